@@ -1,0 +1,23 @@
+#pragma once
+// A private folder under $TMPDIR (else /tmp), removed with everything in it when destroyed.
+
+#include <filesystem>
+#include <string>
+
+namespace vt {
+
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::string& prefix = "vellumtone");
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+    ~ScopedTempFolder();
+
+    bool valid() const { return !path_.empty(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace vt

@@ -1,0 +1,42 @@
+#pragma once
+// The result of an operation that can fail: a cause the fronts can map to their own texts,
+// and an English message naming what failed. The engine never throws.
+
+#include <string>
+#include <utility>
+
+namespace vt {
+
+enum class ErrorKind {
+    None,
+    Unsupported,      // extension not in the table of accepted types
+    OpenFailed,       // input missing or unreadable
+    NotDecodable,     // FFmpeg cannot read the container or its codec
+    NoAudio,          // no audio stream, or it yields no samples
+    TooManyChannels,  // more channels than the editor handles
+    WriteFailed,      // disk full, file removed, rename refused ...
+    Cancelled,        // the run flag was cleared
+    Busy,             // another job or playback holds the engine
+    DeviceFailed,     // the audio device refused
+    InvalidArgument,
+    NetworkFailed,
+};
+
+class Status {
+public:
+    Status() = default;
+    static Status Ok() { return {}; }
+    static Status Fail(ErrorKind kind, std::string message) { return Status(kind, std::move(message)); }
+
+    bool ok() const { return kind_ == ErrorKind::None; }
+    explicit operator bool() const { return ok(); }
+    ErrorKind kind() const { return kind_; }
+    const std::string& message() const { return message_; }
+
+private:
+    Status(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    ErrorKind kind_ = ErrorKind::None;
+    std::string message_;
+};
+
+}  // namespace vt

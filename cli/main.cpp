@@ -1,0 +1,132 @@
+// vellumtone-cli: imports one file into a private working folder and runs editing steps on it
+// with the same engine as the editor.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/ScopedTempFolder.h"
+#include "cli/CliContext.h"
+#include "cli/TerminalProgress.h"
+#include "codec/FileTypes.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnsupported = 3;
+
+struct PlannedStep {
+    const vt::cli::StepSpec* spec;
+    vt::cli::StepArgs args;
+};
+
+void PrintHelp(std::ostream& out) {
+    out << "Usage: vellumtone-cli INPUT [STEP ...]\n"
+           "       vellumtone-cli --help | --version\n\n"
+           "Imports INPUT (any accepted audio or video file) and runs the steps in order on the\n"
+           "current version and the current selection (start = end = 0 after the import).\n\n"
+           "Steps:\n";
+    for (const auto& step : vt::cli::AllSteps()) {
+        std::string head = std::string(step.name) + (*step.usage ? std::string(" ") + step.usage : "");
+        out << "  " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << step.help << '\n';
+    }
+    out << "\nExit codes: 0 success, 1 a step or the import failed, 2 usage error, 3 unsupported file type.\n";
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "vellumtone-cli: " << message << "\nTry 'vellumtone-cli --help'.\n";
+    return kExitUsage;
+}
+
+// Splits the steps and their arguments; an argument that names a step ends an optional list.
+bool PlanSteps(const std::vector<std::string>& words, std::vector<PlannedStep>& plan, std::string& error) {
+    for (std::size_t i = 0; i < words.size();) {
+        const auto* spec = vt::cli::FindStep(words[i]);
+        if (!spec) {
+            error = "unknown step '" + words[i] + "'";
+            return false;
+        }
+        PlannedStep step{spec, {}};
+        ++i;
+        while (static_cast<int>(step.args.size()) < spec->maxArgs && i < words.size()) {
+            const bool required = static_cast<int>(step.args.size()) < spec->minArgs;
+            if (!required && vt::cli::FindStep(words[i])) break;
+            step.args.push_back(words[i++]);
+        }
+        if (static_cast<int>(step.args.size()) < spec->minArgs) {
+            error = std::string("step '") + spec->name + "' needs " + spec->usage;
+            return false;
+        }
+        plan.push_back(std::move(step));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // FFmpeg's own chatter about damaged input would drown our messages.
+    av_log_set_level(AV_LOG_FATAL);
+    if (args.empty()) return Usage("no input file given");
+    if (args[0] == "--help" || args[0] == "-h") {
+        PrintHelp(std::cout);
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        std::cout << "vellumtone-cli " << VT_VERSION << '\n';
+        return kExitOk;
+    }
+
+    const std::string input = args[0];
+    std::vector<PlannedStep> plan;
+    std::string error;
+    if (!PlanSteps({args.begin() + 1, args.end()}, plan, error)) return Usage(error);
+
+    if (!vt::IsSupportedFileType(input)) {
+        std::cerr << "vellumtone-cli: " << input << ": unsupported file type\n";
+        return kExitUnsupported;
+    }
+
+    vt::ScopedTempFolder workFolder("vellumtone-cli");
+    if (!workFolder.valid()) {
+        std::cerr << "vellumtone-cli: cannot create a working folder\n";
+        return kExitFailed;
+    }
+    vt::AudioManage session(workFolder.path());
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+
+    {
+        vt::cli::TerminalProgress progress("Importing");
+        if (terminal) session.codec().progress.store(&progress);
+        vt::AudioInfo info;
+        const vt::Status imported = session.ImportFile(input, info);
+        session.codec().progress.store(nullptr);
+        progress.Finish();
+        if (!imported) {
+            std::cerr << "vellumtone-cli: " << imported.message() << '\n';
+            return imported.kind() == vt::ErrorKind::Unsupported ? kExitUnsupported : kExitFailed;
+        }
+        session.AdoptImport(info);
+    }
+
+    vt::cli::CliContext ctx{session, std::cout, std::cerr, terminal};
+    for (const auto& step : plan) {
+        const vt::Status status = step.spec->run(ctx, step.args);
+        if (!status) {
+            std::cerr << "vellumtone-cli: " << step.spec->name << ": " << status.message() << '\n';
+            return status.kind() == vt::ErrorKind::InvalidArgument ? kExitUsage : kExitFailed;
+        }
+    }
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailed;
+}

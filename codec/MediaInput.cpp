@@ -1,0 +1,132 @@
+#include "codec/MediaInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace vt {
+
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+// Demuxers that open further files (playlists, concat scripts, image sequences) call this;
+// the editor only ever reads the file the user chose.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+}  // namespace
+
+MediaInput::~MediaInput() {
+    // The decoder and the demuxer go before the I/O context they read through.
+    decoder_.reset();
+    format_.reset();
+    io_.reset();
+}
+
+int MediaInput::ReadPacket(void* opaque, std::uint8_t* buf, int size) {
+    auto* self = static_cast<MediaInput*>(opaque);
+    for (;;) {
+        const ssize_t n = ::read(self->fd_.get(), buf, static_cast<std::size_t>(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+        self->bytesRead_ += n;
+        return static_cast<int>(n);
+    }
+}
+
+std::int64_t MediaInput::Seek(void* opaque, std::int64_t offset, int whence) {
+    auto* self = static_cast<MediaInput*>(opaque);
+    if (whence & AVSEEK_SIZE) return self->fileSize_;
+    const off_t pos = ::lseek(self->fd_.get(), static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    if (pos < 0) return AVERROR(errno);
+    self->bytesRead_ = pos;
+    return pos;
+}
+
+Status MediaInput::Open(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) {
+        return Status::Fail(ErrorKind::OpenFailed, "cannot open " + name + ": " + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, name + " is not a regular file");
+    fileSize_ = st.st_size;
+    if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, name + " is empty");
+
+    auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+    if (!ioBuffer) return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+    io_.reset(avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &MediaInput::ReadPacket, nullptr,
+                                 &MediaInput::Seek));
+    if (!io_) {
+        av_free(ioBuffer);
+        return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+    }
+
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+    ctx->pb = io_.get();
+    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    ctx->io_open = &RefuseNestedOpen;
+    AVDictionary* options = nullptr;
+    // Belt and braces: no protocol may be used by anything the demuxer opens on its own.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    const int openResult = avformat_open_input(&ctx, name.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (openResult < 0) {  // avformat_open_input frees the context on failure
+        return Status::Fail(ErrorKind::NotDecodable, "cannot read " + name + ": " + AvErrorText(openResult));
+    }
+    format_.reset(ctx);
+
+    if (const int r = avformat_find_stream_info(ctx, nullptr); r < 0) {
+        return Status::Fail(ErrorKind::NotDecodable, "cannot read " + name + ": " + AvErrorText(r));
+    }
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            streamIndex_ = static_cast<int>(i);
+            break;
+        }
+    }
+    if (streamIndex_ < 0) return Status::Fail(ErrorKind::NoAudio, name + " has no audio stream");
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_) ctx->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    const AVCodecParameters* par = ctx->streams[streamIndex_]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return Status::Fail(ErrorKind::NotDecodable, "no decoder for the audio of " + name);
+    decoder_.reset(avcodec_alloc_context3(codec));
+    if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), par) < 0) {
+        return Status::Fail(ErrorKind::NotDecodable, "cannot set up the decoder for " + name);
+    }
+    if (const int r = avcodec_open2(decoder_.get(), codec, nullptr); r < 0) {
+        return Status::Fail(ErrorKind::NotDecodable, "cannot open the decoder for " + name + ": " + AvErrorText(r));
+    }
+    if (channels() > kMaxInputChannels) {
+        return Status::Fail(ErrorKind::TooManyChannels, name + " has " + std::to_string(channels()) +
+                                                            " channels; at most " + std::to_string(kMaxInputChannels) +
+                                                            " are supported");
+    }
+    if (channels() <= 0 || sampleRate() <= 0) {
+        return Status::Fail(ErrorKind::NotDecodable, name + " has no usable audio format");
+    }
+    return Status::Ok();
+}
+
+double MediaInput::durationSeconds() const {
+    if (!format_ || format_->duration == AV_NOPTS_VALUE || format_->duration <= 0) return -1.0;
+    return static_cast<double>(format_->duration) / AV_TIME_BASE;
+}
+
+}  // namespace vt

@@ -1,0 +1,54 @@
+#pragma once
+// Opens one media file for decoding its first audio stream. FFmpeg reads only that file:
+// the file is opened here and handed to FFmpeg as our own I/O, and every nested open a
+// demuxer attempts (playlists, concat scripts, references) is refused, so a crafted file
+// reaches neither the network nor any other local file.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "app/Status.h"
+#include "app/UniqueFd.h"
+#include "codec/FfmpegPtr.h"
+
+namespace vt {
+
+// The most channels the editor works with.
+inline constexpr int kMaxInputChannels = 8;
+
+class MediaInput {
+public:
+    MediaInput() = default;
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+    ~MediaInput();
+
+    // Opens the container, picks the first audio stream and opens its decoder.
+    Status Open(const std::filesystem::path& path);
+
+    AVFormatContext* format() const { return format_.get(); }
+    AVCodecContext* decoder() const { return decoder_.get(); }
+    int streamIndex() const { return streamIndex_; }
+    int sampleRate() const { return decoder_->sample_rate; }
+    int channels() const { return decoder_->ch_layout.nb_channels; }
+
+    // Container duration in seconds, or a negative value when unknown.
+    double durationSeconds() const;
+    // Bytes of the file read so far and its size, for progress when the duration is unknown.
+    std::int64_t bytesRead() const { return bytesRead_; }
+    std::int64_t fileSize() const { return fileSize_; }
+
+private:
+    static int ReadPacket(void* opaque, std::uint8_t* buf, int size);
+    static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+
+    UniqueFd fd_;
+    std::int64_t fileSize_ = 0;
+    std::int64_t bytesRead_ = 0;
+    AvIoContextPtr io_;
+    AvFormatInputPtr format_;
+    AvCodecContextPtr decoder_;
+    int streamIndex_ = -1;
+};
+
+}  // namespace vt

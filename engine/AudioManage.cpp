@@ -1,0 +1,143 @@
+#include "engine/AudioManage.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/FileHelpers.h"
+#include "app/WorkFolders.h"
+#include "codec/FileTypes.h"
+#include "engine/PcmFileWriter.h"
+#include "engine/PeakSummary.h"
+
+namespace vt {
+
+AudioManage::AudioManage(std::filesystem::path workFolder) : workFolder_(std::move(workFolder)) {}
+
+std::filesystem::path AudioManage::GetVersionPath(int n) const {
+    return workFolder_ / (std::to_string(n) + ".pcm");
+}
+
+std::int64_t AudioManage::GetCurrentSamples() const {
+    if (!hasFile()) return 0;
+    const std::int64_t bytes = GetFileSize64(GetCurrentVersionPath());
+    return bytes > 0 ? bytes / 2 : 0;
+}
+
+double AudioManage::GetCurrentDuration() const {
+    if (info_.sampleRate <= 0 || info_.channels <= 0) return 0.0;
+    return static_cast<double>(GetCurrentSamples()) / info_.sampleRate / info_.channels;
+}
+
+std::int64_t AudioManage::TimeToOffset(double seconds) const {
+    const std::int64_t channels = info_.channels > 0 ? info_.channels : 1;
+    const auto offset = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(info_.sampleRate) * seconds * static_cast<double>(channels) + 0.5));
+    // An offset inside a frame moves down to the frame's start, so channels never swap.
+    return offset - offset % channels;
+}
+
+SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
+    const double duration = GetCurrentDuration();
+    double s = startSeconds;
+    double e = endSeconds;
+    if (s < 0) s = 0;
+    if (e > duration) e = duration;
+    if (s > duration) s = e = duration;
+    if (e < s) e = s;
+    const std::int64_t samples = GetCurrentSamples();
+    SampleSpan span{TimeToOffset(s), TimeToOffset(e)};
+    if (span.end > samples) span.end = samples - samples % (info_.channels > 0 ? info_.channels : 1);
+    if (span.start > span.end) span.start = span.end;
+    return span;
+}
+
+void AudioManage::RemoveVersionFiles(int n) const {
+    const auto path = GetVersionPath(n);
+    ::unlink(path.c_str());
+    ::unlink(PeakPathFor(path).c_str());
+}
+
+void AudioManage::DiscardRedoVersions() {
+    const int current = historyIndex();
+    for (int v = current + 1; v < versionCount(); ++v) {
+        if (pictures_) pictures_->RemovePictureAfterCurrent();
+        RemoveVersionFiles(v);
+    }
+    if (versionCount() > current + 1) versionCount_.store(current + 1);
+}
+
+Status AudioManage::CommitVersion(PcmFileWriter& writer) {
+    if (!hasFile()) {
+        writer.Abandon();
+        return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
+    }
+    DiscardRedoVersions();
+    if (Status s = writer.Commit(); !s) return s;
+    const int next = historyIndex() + 1;
+    versionCount_.store(next + 1);
+    historyIndex_.store(next);
+    if (pictures_) pictures_->AppendVersionPicture(next);
+    return Status::Ok();
+}
+
+bool AudioManage::Undo() {
+    if (IsBusy() || historyIndex() <= 0) return false;
+    historyIndex_.fetch_sub(1);
+    return true;
+}
+
+bool AudioManage::Redo() {
+    if (IsBusy() || historyIndex() >= versionCount() - 1) return false;
+    historyIndex_.fetch_add(1);
+    return true;
+}
+
+void AudioManage::ReturnToSource() { historyIndex_.store(0); }
+
+bool AudioManage::Close() {
+    if (IsBusy()) return false;
+    DeleteFilesInFolder(workFolder_);
+    if (pictures_) pictures_->ClearPictures();
+    versionCount_.store(0);
+    historyIndex_.store(0);
+    return true;
+}
+
+AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const {
+    AudioInfo info;
+    info.pcmPath = GetVersionPath(0);
+    info.sourcePath = source;
+    info.sourceSize = GetFileSize64(source);
+    info.formatCode = GetFileTypeCode(source.string());
+    info.fileName = source.filename().string();
+    info.title = info.fileName;
+    info.folder = source.parent_path();
+    return info;
+}
+
+Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info) {
+    if (hasFile()) return Status::Fail(ErrorKind::Busy, "a file is already open; close it first");
+    info = BuildAudioInfo(source);
+    if (info.formatCode == kUnsupportedFileType) {
+        return Status::Fail(ErrorKind::Unsupported, source.string() + " is not a supported file type");
+    }
+    if (info.sourceSize < 0) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + source.string());
+    const DecodeResult result = codec_.Decode(source, info.pcmPath, true);
+    if (!result.status) return result.status;
+    info.sampleRate = result.sampleRate;
+    info.channels = result.channels;
+    info.bitsPerSample = result.bitsPerSample;
+    info.frames = result.frames;
+    info.decoded = true;
+    return Status::Ok();
+}
+
+void AudioManage::AdoptImport(const AudioInfo& info) {
+    info_ = info;
+    historyIndex_.store(0);
+    versionCount_.store(1);
+}
+
+}  // namespace vt

@@ -1,0 +1,98 @@
+#pragma once
+// One editing session: the working audio, its version files in the session's working
+// folder, and the edit history over them. The editor, the CLI and each test own their own.
+//
+// Threads: the history and `info` belong to the thread that drives the session (the UI
+// thread of the editor); an import worker only calls ImportFile, which touches neither.
+// The history counters are atomics so that readers on other threads see whole values.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+#include "app/Status.h"
+#include "engine/AudioCodec.h"
+#include "engine/AudioInfo.h"
+#include "engine/VersionListener.h"
+
+namespace vt {
+
+class PcmFileWriter;
+
+class AudioManage {
+public:
+    explicit AudioManage(std::filesystem::path workFolder);
+    AudioManage(const AudioManage&) = delete;
+    AudioManage& operator=(const AudioManage&) = delete;
+
+    const std::filesystem::path& workFolder() const { return workFolder_; }
+    const AudioInfo& info() const { return info_; }
+    AudioCodec& codec() { return codec_; }
+    void SetPictureListener(IVersionPictureListener* listener) { pictures_ = listener; }
+
+    // --- history --------------------------------------------------------------------------
+    int versionCount() const { return versionCount_.load(); }
+    int historyIndex() const { return historyIndex_.load(); }
+    bool hasFile() const { return versionCount() > 0; }
+
+    std::filesystem::path GetVersionPath(int n) const;
+    std::filesystem::path GetCurrentVersionPath() const { return GetVersionPath(historyIndex()); }
+    // The path the next edit's version takes: the one after the current.
+    std::filesystem::path NextVersionPath() const { return GetVersionPath(historyIndex() + 1); }
+    // The clipboard and the file waiting to be inserted.
+    std::filesystem::path ClipboardPath() const { return workFolder_ / "copy.pcm"; }
+    std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
+
+    // Samples (16-bit units) and seconds of the current version.
+    std::int64_t GetCurrentSamples() const;
+    double GetCurrentDuration() const;
+
+    // Seconds to a sample offset, rounded to the nearest sample and then down to a whole frame.
+    std::int64_t TimeToOffset(double seconds) const;
+    // The selection [start, end] in seconds as a span of the current version, clamped to it.
+    SampleSpan GetEditRange(double startSeconds, double endSeconds) const;
+
+    // Deletes the versions after the current one.
+    void DiscardRedoVersions();
+    // Makes a fully written version the one after the current: discards the redo versions,
+    // renames the writer's file to NextVersionPath() and moves the history onto it. On
+    // failure nothing of the history changes and the writer's file is gone.
+    Status CommitVersion(PcmFileWriter& writer);
+
+    // Each does nothing (false) at its limit or while the session is busy.
+    bool Undo();
+    bool Redo();
+    // Back to version 0; works while busy. Redo versions stay.
+    void ReturnToSource();
+    // Deletes the working files and empties the history; false while busy.
+    bool Close();
+
+    // --- guard ----------------------------------------------------------------------------
+    // Reading or writing versions is refused while an export runs or playback is active.
+    bool IsBusy() const { return exporting_.load() || IsPlaybackActive(); }
+    bool IsPlaybackActive() const { return false; }
+    void SetExporting(bool exporting) { exporting_.store(exporting); }
+    bool exporting() const { return exporting_.load(); }
+
+    // --- import ---------------------------------------------------------------------------
+    // The record of a file about to be imported (no version number is handed out).
+    AudioInfo BuildAudioInfo(const std::filesystem::path& source) const;
+    // Decodes `source` into version 0. Safe on a worker thread: it changes neither the
+    // history nor `info`; AdoptImport does that on the session's thread.
+    Status ImportFile(const std::filesystem::path& source, AudioInfo& info);
+    // Makes an imported file the open one: version 0 current.
+    void AdoptImport(const AudioInfo& info);
+
+private:
+    void RemoveVersionFiles(int n) const;
+
+    std::filesystem::path workFolder_;
+    AudioInfo info_;
+    AudioCodec codec_;
+    IVersionPictureListener* pictures_ = nullptr;
+    std::atomic<int> versionCount_{0};
+    std::atomic<int> historyIndex_{0};
+    std::atomic<bool> exporting_{false};
+};
+
+}  // namespace vt

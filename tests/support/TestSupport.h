@@ -1,0 +1,47 @@
+#pragma once
+// Helpers the tests share: a private folder per test, running the ffmpeg and sox tools to
+// make fixture media, and reading raw PCM back.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/ScopedTempFolder.h"
+
+namespace vt::test {
+
+// Runs a shell command; returns its exit status and appends its stdout to `output` if given.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// Quotes a text for the shell.
+std::string ShellQuote(const std::string& text);
+
+// Runs ffmpeg quietly with the given arguments (after "ffmpeg -y -v error"); true on success.
+bool Ffmpeg(const std::string& arguments);
+
+// Makes a sine tone file with ffmpeg. `extraArgs` go before the output name (codec, format ...).
+bool MakeTone(const std::filesystem::path& out, int rate, int channels, double seconds, double frequency = 440.0,
+              const std::string& extraArgs = "");
+
+// Decodes a file with the ffmpeg tool to raw s16le at its own rate and channel count.
+std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& file);
+
+// The rate and channel count ffmpeg reports for the first audio stream, or 0, 0.
+struct StreamFacts {
+    int rate = 0;
+    int channels = 0;
+    std::string codec;
+    std::int64_t bitRate = 0;
+    int audioStreams = 0;
+};
+StreamFacts Probe(const std::filesystem::path& file);
+
+std::vector<std::int16_t> ReadPcm(const std::filesystem::path& file);
+bool WritePcm(const std::filesystem::path& file, const std::vector<std::int16_t>& samples);
+std::string ReadText(const std::filesystem::path& file);
+
+// The folder holding the built executables (the test's own folder).
+std::filesystem::path BinFolder();
+
+}  // namespace vt::test
