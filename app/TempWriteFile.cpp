@@ -18,7 +18,8 @@ TempWriteFile::TempWriteFile(TempWriteFile&& other) noexcept
     : fd_(std::move(other.fd_)),
       target_(std::move(other.target_)),
       tempPath_(std::move(other.tempPath_)),
-      failed_(other.failed_) {
+      failed_(other.failed_),
+      finished_(other.finished_) {
     other.tempPath_.clear();
 }
 
@@ -29,6 +30,7 @@ TempWriteFile& TempWriteFile::operator=(TempWriteFile&& other) noexcept {
         target_ = std::move(other.target_);
         tempPath_ = std::move(other.tempPath_);
         failed_ = other.failed_;
+        finished_ = other.finished_;
         other.tempPath_.clear();
     }
     return *this;
@@ -40,6 +42,7 @@ Status TempWriteFile::Open(const std::filesystem::path& target) {
     Abandon();
     target_ = target;
     failed_ = false;
+    finished_ = false;
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
@@ -61,7 +64,8 @@ bool TempWriteFile::Write(const void* data, std::size_t size) {
     return !failed_;
 }
 
-Status TempWriteFile::Commit() {
+Status TempWriteFile::Finish() {
+    if (finished_) return Status::Ok();
     if (!fd_.valid()) return Status::Fail(ErrorKind::WriteFailed, "nothing to write to " + target_.string());
     const int writeErrno = errno;
     const bool closed = fd_.close();
@@ -70,17 +74,25 @@ Status TempWriteFile::Commit() {
         Abandon();
         return Status::Fail(ErrorKind::WriteFailed, "cannot write " + target_.string() + ": " + why);
     }
+    finished_ = true;
+    return Status::Ok();
+}
+
+Status TempWriteFile::Commit() {
+    if (Status s = Finish(); !s) return s;
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         const std::string why = std::strerror(errno);
         Abandon();
         return Status::Fail(ErrorKind::WriteFailed, "cannot create " + target_.string() + ": " + why);
     }
     tempPath_.clear();
+    finished_ = false;
     return Status::Ok();
 }
 
 void TempWriteFile::Abandon() {
     fd_.reset();
+    finished_ = false;
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();

@@ -34,7 +34,11 @@ public:
     void MarkFailed() { failed_ = true; }
     bool failed() const { return failed_; }
 
-    // Closes, checks and renames onto the target. On failure the temporary file is removed.
+    // Closes and checks every write and the close; the file keeps its temporary name.
+    // On failure the temporary file is removed.
+    Status Finish();
+    // Finishes if needed and renames onto the target, replacing it atomically. On failure
+    // the temporary file is removed and the target is untouched.
     Status Commit();
     // Removes the temporary file.
     void Abandon();
@@ -44,6 +48,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path tempPath_;
     bool failed_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace vt

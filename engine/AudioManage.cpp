@@ -73,9 +73,14 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
         writer.Abandon();
         return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
     }
-    DiscardRedoVersions();
+    // The rename replaces a redo version of the same number atomically, so until it has
+    // succeeded the history and every version stay as they were.
     if (Status s = writer.Commit(); !s) return s;
     const int next = historyIndex() + 1;
+    for (int v = next; v < versionCount(); ++v) {
+        if (pictures_) pictures_->RemovePictureAfterCurrent();
+        if (v > next) RemoveVersionFiles(v);
+    }
     versionCount_.store(next + 1);
     historyIndex_.store(next);
     if (pictures_) pictures_->AppendVersionPicture(next);

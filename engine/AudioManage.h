@@ -54,9 +54,9 @@ public:
 
     // Deletes the versions after the current one.
     void DiscardRedoVersions();
-    // Makes a fully written version the one after the current: discards the redo versions,
-    // renames the writer's file to NextVersionPath() and moves the history onto it. On
-    // failure nothing of the history changes and the writer's file is gone.
+    // Makes a fully written version the one after the current: renames the writer's file to
+    // NextVersionPath(), discards the other redo versions and moves the history onto it. On
+    // failure nothing of the history or the versions changes and the writer's file is gone.
     Status CommitVersion(PcmFileWriter& writer);
 
     // Each does nothing (false) at its limit or while the session is busy.

@@ -38,18 +38,28 @@ bool PcmFileWriter::Flush() {
 
 Status PcmFileWriter::Commit() {
     if (!block_.empty()) Flush();
-    const std::filesystem::path target = file_.target();
-    const bool writePeaks = withPeaks_ && !file_.failed();
-    if (writePeaks) {
+    // The audio must be complete before anything is renamed; the summary follows it. A
+    // version whose summary could not be written is still whole (the track can rebuild the
+    // summary), so only a stale summary is removed then.
+    if (Status s = file_.Finish(); !s) return s;
+    TempWriteFile peakFile;
+    if (withPeaks_) {
         peaks_.Finish();
-        if (Status s = WritePeakFile(target, peaks_.peaks()); !s) {
+        const auto& peaks = peaks_.peaks();
+        if (Status s = peakFile.Open(PeakPathFor(file_.target())); !s) {
+            file_.Abandon();
+            return s;
+        }
+        peakFile.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
+        if (Status s = peakFile.Finish(); !s) {
             file_.Abandon();
             return s;
         }
     }
-    Status s = file_.Commit();
-    if (!s && writePeaks) ::unlink(PeakPathFor(target).c_str());
-    return s;
+    const std::filesystem::path target = file_.target();
+    if (Status s = file_.Commit(); !s) return s;
+    if (withPeaks_ && !peakFile.Commit()) ::unlink(PeakPathFor(target).c_str());
+    return Status::Ok();
 }
 
 void PcmFileWriter::Abandon() {

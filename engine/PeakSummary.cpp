@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "app/FileHelpers.h"
-#include "app/TempWriteFile.h"
 #include "app/UniqueFd.h"
 
 namespace vt {
@@ -51,13 +50,6 @@ void PeakAccumulator::Finish() {
     if (inBlock_ > 0) peaks_.push_back(current_);
     inBlock_ = 0;
     current_ = 0;
-}
-
-Status WritePeakFile(const std::filesystem::path& pcmPath, const std::vector<std::uint16_t>& peaks) {
-    TempWriteFile file;
-    if (Status s = file.Open(PeakPathFor(pcmPath)); !s) return s;
-    file.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
-    return file.Commit();
 }
 
 std::vector<std::uint16_t> ReadPeakFile(const std::filesystem::path& pcmPath) {

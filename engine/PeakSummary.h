@@ -33,8 +33,6 @@ private:
     std::vector<std::uint16_t> peaks_;
 };
 
-// Writes a summary next to `pcmPath` (checked, renamed into place).
-Status WritePeakFile(const std::filesystem::path& pcmPath, const std::vector<std::uint16_t>& peaks);
 // Reads the summary of a version; empty when it is missing.
 std::vector<std::uint16_t> ReadPeakFile(const std::filesystem::path& pcmPath);
 

@@ -1,1 +1,287 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "app/FileHelpers.h"
+#include "engine/AudioManage.h"
+#include "engine/ImportWorker.h"
+#include "engine/PeakSummary.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+// Media shared by the import tests, made once per run with the ffmpeg and sox tools.
+class ImportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { media_ = new ScopedTempFolder("vt-import-media"); }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+    static std::filesystem::path Media(const std::string& name) { return media_->path() / name; }
+
+    void SetUp() override { session_ = std::make_unique<AudioManage>(work_.path()); }
+
+    Status Import(const std::filesystem::path& file) {
+        AudioInfo info;
+        Status status = session_->ImportFile(file, info);
+        if (status) session_->AdoptImport(info);
+        return status;
+    }
+
+    static ScopedTempFolder* media_;
+    ScopedTempFolder work_{"vt-import-work"};
+    std::unique_ptr<AudioManage> session_;
+};
+
+ScopedTempFolder* ImportTest::media_ = nullptr;
+
+std::size_t FileCount(const std::filesystem::path& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+struct MediaRow {
+    const char* name;
+    const char* makeArgs;  // ffmpeg arguments after the input; empty when made by `tool`
+    int rate;
+    int channels;
+};
+
+// Every accepted extension but ape, which no tool here writes.
+const MediaRow kEveryType[] = {
+    {"tone.mp3", "-ac 2", 44100, 2},
+    {"mono48k.mp3", "-ar 48000 -ac 1", 48000, 1},
+    {"tone.wav", "-ac 2", 44100, 2},
+    {"tone.ogg", "-c:a libvorbis", 44100, 1},  // planar float
+    {"tone.flac", "-ac 2", 44100, 2},
+    {"tone.mp2", "-ac 2", 44100, 2},  // planar 16-bit
+    {"tone.m4a", "-c:a aac", 44100, 1},
+    {"tone.m4r", "-c:a aac -f ipod", 44100, 1},
+    {"tone.ac3", "-ac 2", 44100, 2},
+    {"tone.wma", "-c:a wmav2", 44100, 1},
+    {"tone.aiff", "", 44100, 1},
+    {"tone.caf", "", 44100, 1},
+    {"tone.aac", "-c:a aac", 44100, 1},
+    {"tone.mmf", "-ar 8000", 8000, 1},
+    {"tone.wv", "-ac 2", 44100, 2},
+    {"tone.au", "", 44100, 1},
+    {"tone.voc", "-ar 22050 -c:a pcm_u8", 22222, 1},
+    {"tone.aifc", "-f aiff", 44100, 1},
+    {"tone.3gp", "-c:a aac -ar 16000", 16000, 1},
+    {"tone.avi", "", 44100, 1},
+    {"tone.flv", "", 44100, 1},
+    {"tone.mkv", "-ac 2", 44100, 2},
+    {"tone.mov", "", 44100, 1},
+    {"tone.mp4", "", 44100, 1},
+    {"tone.mpg", "", 44100, 1},
+    {"tone.swf", "-c:a libmp3lame", 44100, 1},
+    {"tone.wmv", "-c:a wmav2 -f asf", 44100, 1},
+    {"tone.amr", nullptr, 8000, 1},  // sox
+};
+
+TEST_F(ImportTest, EveryAcceptedTypeDecodesAsTheFfmpegToolDoes) {
+    for (const auto& row : kEveryType) {
+        SCOPED_TRACE(row.name);
+        const auto file = Media(row.name);
+        if (row.makeArgs) {
+            ASSERT_TRUE(test::Ffmpeg("-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.3 " +
+                                     std::string(row.makeArgs) + " " + test::ShellQuote(file.string())));
+        } else {
+            ASSERT_EQ(test::RunCommand("sox -n -r 8000 -c 1 -t amr-nb " + test::ShellQuote(file.string()) +
+                                       " synth 1.3 sine 440"), 0);
+        }
+        const std::vector<std::int16_t> expected = test::FfmpegDecode(file);
+        ASSERT_FALSE(expected.empty());
+
+        SetUp();
+        ASSERT_TRUE(Import(file)) << "import failed";
+        const AudioInfo& info = session_->info();
+        EXPECT_EQ(info.sampleRate, row.rate);
+        EXPECT_EQ(info.channels, row.channels);
+        EXPECT_EQ(info.bitsPerSample, 16);
+        EXPECT_EQ(info.frames * info.channels, static_cast<std::int64_t>(expected.size()));
+        EXPECT_TRUE(test::ReadPcm(session_->GetVersionPath(0)) == expected) << "samples differ from ffmpeg's";
+        EXPECT_EQ(session_->versionCount(), 1);
+        EXPECT_EQ(session_->historyIndex(), 0);
+        session_->Close();
+    }
+}
+
+TEST_F(ImportTest, VideoWithAnAudioTrackImportsItsAudio) {
+    const auto file = Media("clip.mp4");
+    ASSERT_TRUE(test::Ffmpeg("-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
+                             "sine=sample_rate=48000:duration=2 -ac 2 -shortest " + test::ShellQuote(file.string())));
+    ASSERT_TRUE(Import(file));
+    EXPECT_EQ(session_->info().sampleRate, 48000);
+    EXPECT_EQ(session_->info().channels, 2);
+    EXPECT_TRUE(test::ReadPcm(session_->GetVersionPath(0)) == test::FfmpegDecode(file));
+}
+
+TEST_F(ImportTest, RecordDescribesTheSource) {
+    const auto file = Media("my.song.wav");
+    ASSERT_TRUE(test::MakeTone(file, 44100, 2, 0.5));
+    ASSERT_TRUE(Import(file));
+    const AudioInfo& info = session_->info();
+    EXPECT_EQ(info.sourcePath, file);
+    EXPECT_EQ(info.fileName, "my.song.wav");
+    EXPECT_EQ(info.title, "my.song.wav");
+    EXPECT_EQ(info.folder, media_->path());
+    EXPECT_EQ(info.formatCode, 1);
+    EXPECT_EQ(info.sourceSize, GetFileSize64(file));
+    EXPECT_EQ(info.pcmPath, session_->GetVersionPath(0));
+    EXPECT_TRUE(info.decoded);
+    EXPECT_EQ(info.frames, 22050);
+}
+
+struct Refusal {
+    const char* name;
+    const char* content;  // written as the file's bytes unless null
+    const char* makeCommand;  // a shell command with {} for the path, when content is null
+    ErrorKind kind;
+};
+
+TEST_F(ImportTest, BadFilesAreRefusedAndLeaveTheHistoryEmpty) {
+    // Targets a crafted playlist or concat script would pull in if nested opens were allowed.
+    ASSERT_TRUE(test::MakeTone(Media("target.mp3"), 44100, 1, 1));
+    ASSERT_TRUE(test::MakeTone(Media("target.wav"), 44100, 1, 1));
+    std::string randomBytes(65536, '\0');
+    for (std::size_t i = 0; i < randomBytes.size(); ++i) randomBytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+
+    const Refusal rows[] = {
+        {"notes.txt", "hello", nullptr, ErrorKind::Unsupported},
+        {"empty.mp3", "", nullptr, ErrorKind::NotDecodable},
+        {"random.mp3", randomBytes.c_str(), nullptr, ErrorKind::NotDecodable},
+        {"missing.wav", nullptr, nullptr, ErrorKind::OpenFailed},
+        {"playlist.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\ntarget.mp3\n#EXT-X-ENDLIST\n", nullptr,
+         ErrorKind::NotDecodable},
+        {"concat.wav", "ffconcat version 1.0\nfile 'target.wav'\n", nullptr, ErrorKind::NotDecodable},
+        {"silentvideo.mp4", nullptr,
+         "ffmpeg -nostdin -y -v error -f lavfi -i testsrc=size=64x48:rate=5:duration=1 {}", ErrorKind::NoAudio},
+        {"ten.wav", nullptr, "sox -n -r 8000 -c 10 {} synth 0.5 sine 440", ErrorKind::TooManyChannels},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = Media(row.name);
+        if (row.content) {
+            std::ofstream(file, std::ios::binary) << row.content;
+        } else if (row.makeCommand) {
+            std::string command = row.makeCommand;
+            command.replace(command.find("{}"), 2, test::ShellQuote(file.string()));
+            ASSERT_EQ(test::RunCommand(command), 0);
+        }
+        const Status status = Import(file);
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.kind(), row.kind) << status.message();
+        EXPECT_FALSE(status.message().empty());
+        EXPECT_EQ(session_->versionCount(), 0);
+        EXPECT_EQ(FileCount(work_.path()), 0u) << "a partial version was left behind";
+    }
+}
+
+TEST_F(ImportTest, TruncatedFileImportsWhatDecodes) {
+    const auto whole = Media("whole.mp3");
+    ASSERT_TRUE(test::MakeTone(whole, 44100, 2, 4));
+    const std::string bytes = test::ReadText(whole);
+    const auto cut = Media("cut.mp3");
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    ASSERT_TRUE(Import(cut));
+    const std::int64_t frames = session_->info().frames;
+    EXPECT_GT(frames, 44100);
+    EXPECT_LT(frames, 3 * 44100);
+    EXPECT_EQ(session_->GetCurrentSamples(), frames * 2);
+}
+
+class RecordingProgress : public IProgressHandler {
+public:
+    void OnProgress(const std::string& path, std::int64_t done, std::int64_t total) override {
+        std::lock_guard lock(mutex_);
+        reports.push_back({path, done, total});
+    }
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override { ADD_FAILURE() << "encoder report"; }
+    struct Report {
+        std::string path;
+        std::int64_t done, total;
+    };
+    std::mutex mutex_;
+    std::vector<Report> reports;
+};
+
+void ExpectOrderlyProgress(const std::vector<RecordingProgress::Report>& reports, const std::string& path) {
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].path, path);
+        if (i > 0) {
+            EXPECT_GE(reports[i].done, reports[i - 1].done);
+        }
+        const bool last = i + 1 == reports.size();
+        EXPECT_EQ(reports[i].done == reports[i].total, last) << "report " << i << " of " << reports.size();
+    }
+}
+
+TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
+    const auto file = Media("progress.flac");
+    ASSERT_TRUE(test::MakeTone(file, 44100, 2, 3));
+    RecordingProgress progress;
+    session_->codec().progress.store(&progress);
+    ImportOutcome outcome;
+    {
+        ImportWorker worker;
+        worker.Start(*session_, file, [&](ImportOutcome o) { outcome = std::move(o); });
+    }  // joins
+    ASSERT_TRUE(outcome.status) << outcome.status.message();
+    EXPECT_EQ(session_->versionCount(), 0) << "the worker must leave the history to the session's thread";
+    session_->AdoptImport(outcome.info);
+    EXPECT_EQ(session_->versionCount(), 1);
+    EXPECT_EQ(session_->info().frames, 3 * 44100);
+    ExpectOrderlyProgress(progress.reports, file.string());
+    EXPECT_EQ(progress.reports.back().total, 3 * 44100 * 2 * 2);
+}
+
+TEST_F(ImportTest, ProgressFallsBackToBytesReadWhenTheDurationIsUnknown) {
+    // Written to a pipe, the Matroska file carries no duration.
+    const auto file = Media("stream.mkv");
+    ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -f lavfi -i sine=duration=2 -f matroska - > " +
+                               test::ShellQuote(file.string())), 0);
+    RecordingProgress progress;
+    session_->codec().progress.store(&progress);
+    ASSERT_TRUE(Import(file));
+    ExpectOrderlyProgress(progress.reports, file.string());
+    EXPECT_EQ(progress.reports.back().total, GetFileSize64(file));
+}
+
+TEST_F(ImportTest, ClearedRunFlagStopsWithoutAVersion) {
+    const auto file = Media("stop.wav");
+    ASSERT_TRUE(test::MakeTone(file, 44100, 2, 1));
+    session_->codec().running.store(false);
+    const Status status = Import(file);
+    EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
+    EXPECT_EQ(FileCount(work_.path()), 0u);
+}
+
+TEST_F(ImportTest, VersionZeroCarriesItsPeakSummary) {
+    const auto file = Media("peaks.wav");
+    // One second of silence, then one of a loud tone, in stereo.
+    ASSERT_TRUE(test::Ffmpeg("-f lavfi -i \"aevalsrc=if(lt(t\\,1)\\,0\\,0.9*sin(2*PI*440*t))|0:s=8000:d=2\" " +
+                             test::ShellQuote(file.string())));
+    ASSERT_TRUE(Import(file));
+    const auto samples = test::ReadPcm(session_->GetVersionPath(0));
+    const auto peaks = ReadPeakFile(session_->GetVersionPath(0));
+    const std::size_t block = static_cast<std::size_t>(kPeakBlockFrames) * 2;
+    ASSERT_EQ(peaks.size(), (samples.size() + block - 1) / block);
+    for (std::size_t b = 0; b < peaks.size(); ++b) {
+        int expected = 0;
+        for (std::size_t i = b * block; i < std::min(samples.size(), (b + 1) * block); ++i) {
+            expected = std::max(expected, std::abs(static_cast<int>(samples[i])));
+        }
+        ASSERT_EQ(peaks[b], expected) << "block " << b;
+    }
+    EXPECT_EQ(peaks.front(), 0);
+    EXPECT_GT(peaks.back(), 28000);
+}
+
+}  // namespace
+}  // namespace vt
