@@ -1,1 +1,102 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tone_ = dir_.path() / "tone one.wav";
+        ASSERT_TRUE(test::MakeTone(tone_, 22050, 2, 1.5));
+    }
+
+    // Runs vellumtone-cli with TMPDIR pointing into the test's folder; returns the exit code.
+    int Cli(const std::string& args, std::string* out = nullptr) {
+        std::filesystem::create_directories(tmp_);
+        const std::string command = "TMPDIR=" + test::ShellQuote(tmp_.string()) + " " +
+                                    test::ShellQuote((test::BinFolder() / "vellumtone-cli").string()) + " " + args +
+                                    " 2>" + test::ShellQuote((dir_.path() / "stderr.txt").string());
+        return test::RunCommand(command, out);
+    }
+    std::string Stderr() { return test::ReadText(dir_.path() / "stderr.txt"); }
+    std::string Q(const std::filesystem::path& p) { return test::ShellQuote(p.string()); }
+
+    ScopedTempFolder dir_{"vt-cli"};
+    std::filesystem::path tmp_ = dir_.path() / "tmp";
+    std::filesystem::path tone_;
+};
+
+std::map<std::string, std::string> KeyValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+TEST_F(CliTest, InfoDescribesTheImportedFile) {
+    std::string out;
+    ASSERT_EQ(Cli(Q(tone_) + " info", &out), 0) << Stderr();
+    auto values = KeyValues(out);
+    EXPECT_EQ(values["rate"], "22050");
+    EXPECT_EQ(values["channels"], "2");
+    EXPECT_EQ(values["frames"], "33075");
+    EXPECT_EQ(values["seconds"], "1.5");
+    EXPECT_EQ(values["version"], "0");
+    EXPECT_EQ(values["versions"], "1");
+    EXPECT_EQ(values["selection_start"], "0");
+    EXPECT_EQ(values["selection_end"], "0");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_)) << "the private working folder must be removed at exit";
+}
+
+TEST_F(CliTest, PcmWritesTheCurrentVersion) {
+    const auto out = dir_.path() / "out.raw";
+    ASSERT_EQ(Cli(Q(tone_) + " undo redo source pcm " + Q(out)), 0) << Stderr();
+    EXPECT_TRUE(test::ReadPcm(out) == test::FfmpegDecode(tone_));
+}
+
+TEST_F(CliTest, ExitCodesAndMessages) {
+    std::ofstream(dir_.path() / "notes.txt") << "text";
+    std::ofstream(dir_.path() / "broken.mp3") << "not audio at all";
+    struct Row {
+        std::string args;
+        int code;
+        const char* message;  // expected in stderr
+    } rows[] = {
+        {"", 2, "no input file"},
+        {Q(tone_) + " dance", 2, "unknown step 'dance'"},
+        {Q(tone_) + " pcm", 2, "needs PATH"},
+        {Q(dir_.path() / "missing.wav") + " wobble", 2, "unknown step"},  // usage is checked first
+        {Q(dir_.path() / "notes.txt") + " info", 3, "unsupported file type"},
+        {Q(dir_.path() / "missing.wav") + " info", 1, "missing.wav"},
+        {Q(dir_.path() / "broken.mp3") + " info", 1, "broken.mp3"},
+        {Q(tone_) + " pcm " + Q(dir_.path() / "no-such-folder" / "x.raw"), 1, "no-such-folder"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Cli(row.args), row.code) << row.args;
+        EXPECT_NE(Stderr().find(row.message), std::string::npos) << row.args << ": " << Stderr();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    std::string out;
+    EXPECT_EQ(Cli("--help", &out), 0);
+    EXPECT_NE(out.find("Usage: vellumtone-cli INPUT [STEP ...]"), std::string::npos);
+    EXPECT_NE(out.find("pcm PATH"), std::string::npos);
+    out.clear();
+    EXPECT_EQ(Cli("--version", &out), 0);
+    EXPECT_EQ(out.rfind("vellumtone-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vt
