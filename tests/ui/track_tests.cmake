@@ -1,0 +1,1 @@
+# Waveform track, ruler and insert dialog tests.

@@ -1,0 +1,1 @@
+# Main window, dialog and start-up tests.
