@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg sox libsox-fmt-all
   fonts-noto-cjk
-  python3 xvfb xauth time
+  python3 xvfb xauth time openssl
 )
 
 missing=()
