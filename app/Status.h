@@ -20,6 +20,7 @@ enum class ErrorKind {
     DeviceFailed,     // the audio device refused
     InvalidArgument,
     NetworkFailed,
+    EncodeFailed,     // the encoder or the container refused the audio
 };
 
 class Status {

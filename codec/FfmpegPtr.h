@@ -4,6 +4,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 }
@@ -31,6 +32,9 @@ struct AvPacketDeleter {
 struct SwrContextDeleter {
     void operator()(SwrContext* swr) const { swr_free(&swr); }
 };
+struct AvAudioFifoDeleter {
+    void operator()(AVAudioFifo* fifo) const { av_audio_fifo_free(fifo); }
+};
 struct AvIoContextDeleter {
     void operator()(AVIOContext* io) const {
         if (io) av_freep(&io->buffer);
@@ -45,6 +49,7 @@ using AvFramePtr = std::unique_ptr<AVFrame, AvFrameDeleter>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 using AvIoContextPtr = std::unique_ptr<AVIOContext, AvIoContextDeleter>;
+using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoDeleter>;
 
 // FFmpeg's text for an error code.
 inline std::string AvErrorText(int err) {

@@ -8,6 +8,7 @@
 
 #include "app/Status.h"
 #include "codec/ProgressHandler.h"
+#include "engine/AudioInfo.h"
 
 namespace vt {
 
@@ -31,6 +32,13 @@ public:
     // signed 16-bit at the source's own rate and channel count). The output appears only
     // when the decode succeeded and yielded audio; on failure nothing is left behind.
     DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output, bool report);
+
+    // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
+    // at `bitRateKbps`; the container and codec follow from the output's extension. The
+    // output appears only when complete; on failure nothing is left there. Progress names
+    // info.sourcePath.
+    Status EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
+                        int bitRateKbps, bool report, const AudioInfo& info);
 };
 
 }  // namespace vt

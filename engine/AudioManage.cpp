@@ -7,6 +7,7 @@
 
 #include "app/FileHelpers.h"
 #include "app/WorkFolders.h"
+#include "codec/ExportName.h"
 #include "codec/FileTypes.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
@@ -108,6 +109,27 @@ bool AudioManage::Close() {
     versionCount_.store(0);
     historyIndex_.store(0);
     return true;
+}
+
+ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
+                                              std::time_t when) const {
+    ExportRequest request;
+    request.versionPath = GetCurrentVersionPath();
+    request.outputPath = ExportOutputPath(folder, baseName, when);
+    request.info = info_;
+    return request;
+}
+
+Status AudioManage::ExportToFile(const ExportRequest& request) {
+    if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is running");
+    bool idle = false;
+    if (!exporting_.compare_exchange_strong(idle, true)) {
+        return Status::Fail(ErrorKind::Busy, "another export is running");
+    }
+    Status status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps,
+                                        request.reportProgress, request.info);
+    exporting_.store(false);
+    return status;
 }
 
 AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const {

@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "app/Status.h"
 #include "engine/AudioCodec.h"
 #include "engine/AudioInfo.h"
+#include "engine/ExportRequest.h"
 #include "engine/VersionListener.h"
 
 namespace vt {
@@ -73,6 +76,16 @@ public:
     bool IsPlaybackActive() const { return false; }
     void SetExporting(bool exporting) { exporting_.store(exporting); }
     bool exporting() const { return exporting_.load(); }
+
+    // --- export ---------------------------------------------------------------------------
+    // The request for exporting the current version into `folder`, named from `baseName`
+    // and the local time of `when`.
+    ExportRequest BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
+                                     std::time_t when) const;
+    // Encodes the request's version into its output path; may run on a worker thread. Holds
+    // the exporting flag for its whole run and refuses (Busy) while another export runs or
+    // playback is active. On failure no file is left at the output path.
+    Status ExportToFile(const ExportRequest& request);
 
     // --- import ---------------------------------------------------------------------------
     // The record of a file about to be imported (no version number is handed out).

@@ -1,0 +1,46 @@
+#pragma once
+// Encodes a file of raw interleaved PCM into a compressed file through FFmpeg: the container
+// is the muxer FFmpeg picks for the output name, the codec is that muxer's default audio
+// codec (MP3 through libmp3lame for ".mp3"), stereo, planar float, at the PCM's own rate.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/Status.h"
+#include "codec/ProgressHandler.h"
+
+namespace vt {
+
+// The shape of raw interleaved PCM.
+struct PcmLayout {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 16;  // 8 (unsigned), 16 (signed) or 32 (float)
+};
+
+struct EncodeJob {
+    std::filesystem::path pcmPath;     // read
+    std::filesystem::path outputPath;  // written; its extension picks the container
+    int bitRateKbps = 320;
+    PcmLayout input;
+    std::string sourcePath;                   // named in progress reports
+    std::map<std::string, std::string> tags;  // container metadata
+};
+
+// Encodes job.pcmPath into job.outputPath. The output is written under a temporary name and
+// renamed into place only when complete: on any failure (no encoder, refused frame or packet,
+// unreadable input, disk full, `running` cleared) nothing is left at the output path and an
+// existing file there is untouched.
+//
+// A rate the encoder does not take becomes the highest rate it takes that is not above it
+// (96,000 Hz gives 48,000 Hz), or its lowest rate when every rate is above it.
+//
+// `running` is checked before every read of the input. `progress`, when not null, receives
+// OnProgressEx(sourcePath, bytes read, input size) every 20 written packets, below the size,
+// and a final (size, size) once the file is in place; a failed encode ends without that one.
+Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressHandler* progress);
+
+}  // namespace vt

@@ -1,0 +1,18 @@
+#include "codec/Mp3Encoder.h"
+#include "engine/AudioCodec.h"
+
+namespace vt {
+
+Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
+                                int bitRateKbps, bool report, const AudioInfo& info) {
+    EncodeJob job;
+    job.pcmPath = versionPath;
+    job.outputPath = outputPath;
+    job.bitRateKbps = bitRateKbps;
+    job.input = PcmLayout{info.sampleRate, info.channels, info.bitsPerSample};
+    job.sourcePath = info.sourcePath.string();
+    job.tags = info.tags;
+    return vt::EncodeToFile(job, running, report ? progress.load() : nullptr);
+}
+
+}  // namespace vt

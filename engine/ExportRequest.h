@@ -1,0 +1,22 @@
+#pragma once
+// What one export hands to the session: every value copied when the export was asked for,
+// so later edits do not change what is written.
+
+#include <filesystem>
+
+#include "engine/AudioInfo.h"
+
+namespace vt {
+
+// Every export is an MP3 at this bit rate.
+inline constexpr int kExportBitRateKbps = 320;
+
+struct ExportRequest {
+    std::filesystem::path versionPath;  // the version shown when the export was asked for
+    std::filesystem::path outputPath;
+    int bitRateKbps = kExportBitRateKbps;
+    bool reportProgress = true;
+    AudioInfo info;  // PCM layout and the source path named in progress reports
+};
+
+}  // namespace vt

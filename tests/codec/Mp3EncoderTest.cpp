@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "codec/Mp3Encoder.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FfmpegDecode;
+using test::MakeTone;
+using test::Probe;
+
+constexpr double kToneHz = 1000.0;
+constexpr char kSource[] = "/music/My.Song.flac";
+
+struct Report {
+    std::string path;
+    std::int64_t done;
+    std::int64_t total;
+};
+
+class RecordingProgress final : public IProgressHandler {
+public:
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override { ADD_FAILURE() << "decoding report"; }
+    void OnProgressEx(const std::string& path, std::int64_t done, std::int64_t total) override {
+        reports.push_back({path, done, total});
+        if (stopOnFirstReport) stop->store(false);
+    }
+    std::vector<Report> reports;
+    bool stopOnFirstReport = false;
+    std::atomic<bool>* stop = nullptr;
+};
+
+// Frequency of one channel of interleaved samples, from its upward zero crossings.
+double ToneFrequency(const std::vector<std::int16_t>& samples, int channels, int channel, int rate) {
+    const std::size_t frames = samples.size() / static_cast<std::size_t>(channels);
+    int crossings = 0;
+    for (std::size_t i = 1; i < frames; ++i) {
+        const auto before = samples[(i - 1) * channels + channel];
+        const auto now = samples[i * channels + channel];
+        if (before < 0 && now >= 0) ++crossings;
+    }
+    return frames > 0 ? crossings * static_cast<double>(rate) / static_cast<double>(frames) : 0.0;
+}
+
+// Names every entry of a folder; a failed export must leave nothing, not even a temporary file.
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class Mp3EncoderTest : public ::testing::Test {
+protected:
+    EncodeJob ToneJob(int rate, int channels, double seconds, const fs::path& output) {
+        EncodeJob job;
+        job.pcmPath = folder_.path() / "in" / (std::to_string(rate) + "-" + std::to_string(channels) + ".pcm");
+        fs::create_directories(job.pcmPath.parent_path());
+        EXPECT_TRUE(MakeTone(job.pcmPath, rate, channels, seconds, kToneHz, "-f s16le"));
+        job.outputPath = output;
+        job.input = PcmLayout{rate, channels, 16};
+        job.sourcePath = kSource;
+        return job;
+    }
+    fs::path Out(const std::string& name = "out.mp3") { return folder_.path() / name; }
+
+    ScopedTempFolder folder_{"vt-mp3"};
+    std::atomic<bool> running_{true};
+};
+
+struct FormatCase {
+    const char* name;
+    int rate;
+    int channels;
+    int outputRate;
+    std::int64_t bitRate;  // below 32 kHz the encoder's highest rate is lower
+};
+
+TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
+    const FormatCase cases[] = {
+        {"stereo 44100 Hz round trip", 44100, 2, 44100, 320000},
+        {"mono 22050 Hz becomes stereo", 22050, 1, 22050, 160000},
+        {"48000 Hz stays", 48000, 2, 48000, 320000},
+        {"96000 Hz is taken down to 48000 Hz", 96000, 2, 48000, 320000},
+        {"88200 Hz is taken down to 48000 Hz", 88200, 1, 48000, 320000},
+        {"six channels become stereo", 44100, 6, 44100, 320000},
+        {"a rate below every MP3 rate goes up to the lowest", 6000, 1, 8000, 64000},
+    };
+    constexpr double kSeconds = 1.5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = Out(std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".mp3");
+        const EncodeJob job = ToneJob(c.rate, c.channels, kSeconds, out);
+        const Status status = EncodeToFile(job, running_, nullptr);
+        ASSERT_TRUE(status.ok()) << status.message();
+
+        const auto facts = Probe(out);
+        EXPECT_EQ(facts.codec, "mp3");
+        EXPECT_EQ(facts.audioStreams, 1);
+        EXPECT_EQ(facts.rate, c.outputRate);
+        EXPECT_EQ(facts.channels, 2);
+        EXPECT_EQ(facts.bitRate, c.bitRate);
+
+        // Length within one encoder frame of the input, the tone unchanged on both sides.
+        const auto decoded = FfmpegDecode(out);
+        const auto frames = static_cast<double>(decoded.size() / 2);
+        EXPECT_NEAR(frames, kSeconds * c.outputRate, 1152.0);
+        EXPECT_NEAR(ToneFrequency(decoded, 2, 0, c.outputRate), kToneHz, 10.0);
+        EXPECT_NEAR(ToneFrequency(decoded, 2, 1, c.outputRate), kToneHz, 10.0);
+    }
+}
+
+TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
+    const EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+    RecordingProgress progress;
+    ASSERT_TRUE(EncodeToFile(job, running_, &progress).ok());
+
+    const std::int64_t total = static_cast<std::int64_t>(fs::file_size(job.pcmPath));
+    ASSERT_GE(progress.reports.size(), 3u);
+    std::int64_t last = 0;
+    for (std::size_t i = 0; i < progress.reports.size(); ++i) {
+        const Report& r = progress.reports[i];
+        EXPECT_EQ(r.path, kSource);
+        EXPECT_EQ(r.total, total);
+        EXPECT_GE(r.done, last);
+        if (i + 1 < progress.reports.size()) {
+            EXPECT_LT(r.done, total);
+        }
+        last = r.done;
+    }
+    EXPECT_EQ(progress.reports.back().done, total);
+}
+
+TEST_F(Mp3EncoderTest, EmptyVersionGivesMp3WithoutAudio) {
+    EncodeJob job;
+    job.pcmPath = folder_.path() / "empty.pcm";
+    ASSERT_TRUE(test::WritePcm(job.pcmPath, {}));
+    job.outputPath = Out();
+    job.input = PcmLayout{44100, 2, 16};
+    job.sourcePath = kSource;
+    RecordingProgress progress;
+    const Status status = EncodeToFile(job, running_, &progress);
+    ASSERT_TRUE(status.ok()) << status.message();
+
+    // An ID3 header, then one MPEG audio frame: the info frame, counting zero audio frames.
+    const std::string bytes = test::ReadText(job.outputPath);
+    ASSERT_GT(bytes.size(), 10u);
+    ASSERT_EQ(bytes.substr(0, 3), "ID3");
+    const std::size_t id3Size = 10 + ((bytes[6] & 0x7f) << 21 | (bytes[7] & 0x7f) << 14 | (bytes[8] & 0x7f) << 7 |
+                                      (bytes[9] & 0x7f));
+    ASSERT_LT(id3Size + 1, bytes.size());
+    EXPECT_EQ(static_cast<unsigned char>(bytes[id3Size]), 0xffu);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[id3Size + 1]) & 0xe0u, 0xe0u);
+    const std::size_t info = bytes.find("Info", id3Size);
+    ASSERT_NE(info, std::string::npos);
+    EXPECT_EQ(bytes.substr(info + 8, 4), std::string(4, '\0'));
+    EXPECT_TRUE(FfmpegDecode(job.outputPath).empty());
+    ASSERT_EQ(progress.reports.size(), 1u);
+    EXPECT_EQ(progress.reports[0].path, kSource);
+    EXPECT_EQ(progress.reports[0].done, 0);
+    EXPECT_EQ(progress.reports[0].total, 0);
+}
+
+TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
+    const fs::path notAFolder = folder_.path() / "plain-file";
+    ASSERT_TRUE(test::WritePcm(notAFolder, {1, 2}));
+    const fs::path outFolder = folder_.path() / "out";
+    fs::create_directory(outFolder);
+    struct Case {
+        const char* name;
+        fs::path pcm;  // empty: the tone
+        fs::path output;
+        ErrorKind kind;
+    } const cases[] = {
+        {"folder missing", {}, folder_.path() / "missing" / "x.mp3", ErrorKind::WriteFailed},
+        {"folder is a file", {}, notAFolder / "x.mp3", ErrorKind::WriteFailed},
+        {"version file missing", folder_.path() / "gone.pcm", outFolder / "x.mp3", ErrorKind::OpenFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncodeJob job = ToneJob(44100, 2, 0.5, c.output);
+        if (!c.pcm.empty()) job.pcmPath = c.pcm;
+        RecordingProgress progress;
+        const Status status = EncodeToFile(job, running_, &progress);
+        EXPECT_EQ(status.kind(), c.kind) << status.message();
+        EXPECT_FALSE(status.message().empty());
+        EXPECT_FALSE(fs::exists(c.output));
+        EXPECT_TRUE(progress.reports.empty());
+    }
+    EXPECT_TRUE(FolderEntries(outFolder).empty());
+}
+
+TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
+    const EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+    RecordingProgress progress;
+    progress.stopOnFirstReport = true;
+    progress.stop = &running_;
+    const Status status = EncodeToFile(job, running_, &progress);
+    EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
+    EXPECT_EQ(progress.reports.size(), 1u);
+    EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"in"});
+}
+
+// The disk fills during the write: a child process whose file size limit lies far below the
+// MP3's size encodes with SIGXFSZ ignored, so its writes fail with EFBIG.
+TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
+    const fs::path outFolder = folder_.path() / "out";
+    fs::create_directory(outFolder);
+    const EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
+    ASSERT_TRUE(test::WritePcm(job.outputPath, {7, 7, 7}));  // an earlier export of that name
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const Status status = EncodeToFile(job, running_, nullptr);
+        const bool reportedAsFull = status.kind() == ErrorKind::WriteFailed &&
+                                    status.message().find("too large") != std::string::npos;
+        ::_exit(reportedAsFull ? 0 : 1);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the write failure was not reported";
+    EXPECT_EQ(test::ReadPcm(job.outputPath), (std::vector<std::int16_t>{7, 7, 7}));
+    EXPECT_EQ(FolderEntries(outFolder), std::vector<std::string>{"x.mp3"});
+}
+
+}  // namespace
+}  // namespace vt
