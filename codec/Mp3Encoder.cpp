@@ -21,18 +21,23 @@ struct AudioStreamSetup {
     AVStream* stream = nullptr;
 };
 
-// The rate to give the encoder for a working rate: the rate itself when the encoder takes it,
-// else the highest rate it takes that is not above it, else its lowest rate.
+// The rate to give the encoder for a working rate: the rate itself when the encoder takes it;
+// else the highest rate it takes that divides the working rate evenly (the same rate family,
+// so 88,200 Hz goes to 44,100 Hz and 96,000 Hz to 48,000 Hz by exact decimation); else the
+// highest rate it takes that is not above it; else its lowest rate.
 int PickEncoderSampleRate(const AVCodec* codec, int wanted) {
     const int* rates = codec->supported_samplerates;
     if (!rates) return wanted;
+    int sameFamily = 0;
     int below = 0;
     int lowest = INT_MAX;
     for (; *rates != 0; ++rates) {
         if (*rates == wanted) return wanted;
+        if (*rates < wanted && wanted % *rates == 0 && *rates > sameFamily) sameFamily = *rates;
         if (*rates < wanted && *rates > below) below = *rates;
         if (*rates < lowest) lowest = *rates;
     }
+    if (sameFamily > 0) return sameFamily;
     return below > 0 ? below : lowest;
 }
 

@@ -93,7 +93,7 @@ TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
         {"mono 22050 Hz becomes stereo", 22050, 1, 22050, 160000},
         {"48000 Hz stays", 48000, 2, 48000, 320000},
         {"96000 Hz is taken down to 48000 Hz", 96000, 2, 48000, 320000},
-        {"88200 Hz is taken down to 48000 Hz", 88200, 1, 48000, 320000},
+        {"88200 Hz is taken down to 44100 Hz", 88200, 1, 44100, 320000},
         {"six channels become stereo", 44100, 6, 44100, 320000},
         {"a rate below every MP3 rate goes up to the lowest", 6000, 1, 8000, 64000},
     };
