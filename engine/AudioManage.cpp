@@ -167,4 +167,16 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     versionCount_.store(1);
 }
 
+Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {
+    if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
+    if (IsBusy()) return Status::Fail(ErrorKind::Busy, "an export or a playback is running");
+    SampleSpan range = GetEditRange(startSeconds, endSeconds);
+    if (range.empty()) {
+        // A click plays from the cursor to the end.
+        const std::int64_t samples = GetCurrentSamples();
+        range.end = samples - samples % info_.channels;
+    }
+    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels}, listener);
+}
+
 }  // namespace vt

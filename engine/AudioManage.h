@@ -16,6 +16,8 @@
 #include "engine/AudioCodec.h"
 #include "engine/AudioInfo.h"
 #include "engine/ExportRequest.h"
+#include "engine/Playback.h"
+#include "engine/PlaybackListener.h"
 #include "engine/VersionListener.h"
 
 namespace vt {
@@ -73,7 +75,7 @@ public:
     // --- guard ----------------------------------------------------------------------------
     // Reading or writing versions is refused while an export runs or playback is active.
     bool IsBusy() const { return exporting_.load() || IsPlaybackActive(); }
-    bool IsPlaybackActive() const { return false; }
+    bool IsPlaybackActive() const { return playback_.IsPlaybackActive(); }
     void SetExporting(bool exporting) { exporting_.store(exporting); }
     bool exporting() const { return exporting_.load(); }
 
@@ -96,6 +98,17 @@ public:
     // Makes an imported file the open one: version 0 current.
     void AdoptImport(const AudioInfo& info);
 
+    // --- playback -------------------------------------------------------------------------
+    // Plays the selection [start, end] in seconds of the current version on the default
+    // output device, or from the cursor to the end for a click (start equal to end). Returns
+    // once the stream runs; the listener (may be null) hears the position and the end on the
+    // playback's own thread. Busy while an export runs or playback is active.
+    Status Play(double startSeconds, double endSeconds, IPlaybackListener* listener);
+    // Stops at once and releases the device; also after a playback that ended by itself.
+    // Returns the read error that cut the playback short, if one did.
+    Status StopPlayback() { return playback_.StopPlayback(); }
+    const Playback& playback() const { return playback_; }
+
 private:
     void RemoveVersionFiles(int n) const;
 
@@ -106,6 +119,8 @@ private:
     std::atomic<int> versionCount_{0};
     std::atomic<int> historyIndex_{0};
     std::atomic<bool> exporting_{false};
+    // Last, so it stops before anything else of the session goes away.
+    Playback playback_;
 };
 
 }  // namespace vt

@@ -1,0 +1,167 @@
+#include "engine/Playback.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "engine/PortAudioHandles.h"
+
+namespace vt {
+
+namespace {
+
+// How often the playback thread reports the position while nothing else wakes it.
+constexpr std::chrono::milliseconds kPositionInterval{20};
+
+std::int64_t NowNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Status DeviceError(const std::string& what, PaError error) {
+    return Status::Fail(ErrorKind::DeviceFailed, what + ": " + Pa_GetErrorText(error));
+}
+
+}  // namespace
+
+struct Playback::Run {
+    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r) : buffers(b), listener(l), range(r) {}
+
+    // Declared first so it is torn down last: Pa_Terminate after the stream is closed.
+    PortAudioLibrary library;
+    PlaybackBuffers& buffers;
+    IPlaybackListener* const listener;
+    const SampleSpan range;
+    PaStreamPtr stream;
+    std::thread thread;
+    Status readStatus;  // written by the playback thread, read after it is joined
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> streamRunning{false};  // cleared when the stream ends
+    std::atomic<std::int64_t> callbacks{0};
+    std::atomic<std::int64_t> maxCallbackNanos{0};
+};
+
+namespace {
+
+// PortAudio's callback thread. Copies out of memory; the only other work is atomics and,
+// at a half switch, waking the playback thread.
+int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+                     PaStreamCallbackFlags, void* userData) {
+    auto& run = *static_cast<Playback::Run*>(userData);
+    const std::int64_t started = NowNanos();
+    const bool finished = run.buffers.Render(static_cast<std::int16_t*>(output), static_cast<std::int64_t>(frameCount));
+    const std::int64_t spent = NowNanos() - started;
+    // This thread is the only writer of both counters.
+    if (spent > run.maxCallbackNanos.load(std::memory_order_relaxed)) {
+        run.maxCallbackNanos.store(spent, std::memory_order_relaxed);
+    }
+    run.callbacks.store(run.callbacks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return finished ? paComplete : paContinue;
+}
+
+// Called by PortAudio once the stream has become inactive: played out, failed or stopped.
+void PlaybackStreamFinished(void* userData) {
+    auto& run = *static_cast<Playback::Run*>(userData);
+    run.streamRunning.store(false);
+    run.buffers.Wake();
+}
+
+// The playback thread: refills the half the callback handed back and reports to the listener.
+void PlaybackThread(Playback::Run& run) {
+    std::int64_t reported = -1;
+    for (;;) {
+        run.buffers.WaitForWork(kPositionInterval);
+        if (run.stopRequested.load()) return;
+        if (Status refilled = run.buffers.RefillBuffer(); !refilled && run.readStatus.ok()) {
+            run.readStatus = std::move(refilled);
+        }
+        // Read the end first: every sample delivered before it is counted below.
+        const bool ended = !run.streamRunning.load();
+        const std::int64_t played = run.buffers.deliveredSamples();
+        if (run.listener && played != reported) {
+            run.listener->OnPlayPosition(run.range, played);
+            reported = played;
+        }
+        if (ended) {
+            if (run.listener) run.listener->OnPlayFinished();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Playback::Playback() = default;
+
+Playback::~Playback() { StopPlayback(); }
+
+Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener) {
+    if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is already running");
+    StopPlayback();
+    if (request.sampleRate <= 0 || request.channels <= 0) {
+        return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
+    }
+
+    auto run = std::make_unique<Run>(buffers_, listener, request.range);
+    if (!run->library.ok()) return DeviceError("cannot start the audio system", run->library.error());
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!deviceInfo) return Status::Fail(ErrorKind::DeviceFailed, "no audio output device");
+
+    PaStreamParameters output{};
+    output.device = device;
+    output.channelCount = request.channels;
+    output.sampleFormat = paInt16;
+    output.suggestedLatency = deviceInfo->defaultLowOutputLatency;
+    output.hostApiSpecificStreamInfo = nullptr;
+
+    PaStream* stream = nullptr;
+    const PaError opened = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate, paFramesPerBufferUnspecified,
+                                         paClipOff, &PlaybackCallback, run.get());
+    if (opened != paNoError) {
+        return DeviceError("the audio device refuses " + std::to_string(request.channels) + " channels at " +
+                               std::to_string(request.sampleRate) + " Hz",
+                           opened);
+    }
+    run->stream.reset(stream);
+    if (Status prepared = buffers_.Prepare(request.path, request.range, request.channels); !prepared) {
+        buffers_.ReleaseFile();
+        return prepared;
+    }
+    Pa_SetStreamFinishedCallback(stream, &PlaybackStreamFinished);
+
+    run->streamRunning.store(true);
+    if (const PaError started = Pa_StartStream(stream); started != paNoError) {
+        buffers_.ReleaseFile();
+        return DeviceError("cannot start the audio stream", started);
+    }
+    run->thread = std::thread(&PlaybackThread, std::ref(*run));
+    run_ = std::move(run);
+    return Status::Ok();
+}
+
+Status Playback::StopPlayback() {
+    if (!run_) return Status::Ok();
+    run_->stopRequested.store(true);
+    buffers_.Wake();
+    if (run_->thread.joinable()) run_->thread.join();
+    // Stops at once: what the device still holds is dropped, not played out.
+    if (Pa_IsStreamStopped(run_->stream.get()) == 0) Pa_AbortStream(run_->stream.get());
+    lastStats_ = stats();
+    Status result = std::move(run_->readStatus);
+    run_.reset();  // closes the stream, then terminates PortAudio
+    buffers_.ReleaseFile();
+    return result;
+}
+
+bool Playback::IsPlaybackActive() const { return run_ && run_->streamRunning.load(); }
+
+PlaybackStats Playback::stats() const {
+    if (!run_) return lastStats_;
+    return {run_->callbacks.load(std::memory_order_relaxed), run_->maxCallbackNanos.load(std::memory_order_relaxed),
+            buffers_.underruns()};
+}
+
+}  // namespace vt

@@ -1,0 +1,63 @@
+#pragma once
+// Plays a span of a version file on the default output device through PortAudio.
+//
+// Threads: Play, StopPlayback, IsPlaybackActive and stats belong to the thread that drives the
+// session. While a playback runs, PortAudio's callback thread only copies samples out of
+// memory (PlaybackBuffers), and one playback thread of its own loads the next chunk of the
+// file and calls the listener. PortAudio is initialised for each playback and terminated when
+// it is stopped, so every play sees the devices present at that moment.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "app/Status.h"
+#include "engine/AudioInfo.h"
+#include "engine/PlaybackBuffers.h"
+#include "engine/PlaybackListener.h"
+
+namespace vt {
+
+struct PlaybackRequest {
+    std::filesystem::path path;  // working PCM
+    SampleSpan range;            // whole frames of that file
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// Figures of the last playback, for the benchmark and diagnostics.
+struct PlaybackStats {
+    std::int64_t callbacks = 0;
+    std::int64_t maxCallbackNanos = 0;  // the slowest callback
+    std::int64_t underruns = 0;         // callbacks that found the next chunk still loading
+};
+
+class Playback {
+public:
+    Playback();
+    ~Playback();
+    Playback(const Playback&) = delete;
+    Playback& operator=(const Playback&) = delete;
+
+    // Opens and starts a stream for the request; returns once it runs. A device that is
+    // missing or refuses the rate or channel count is a DeviceFailed error and leaves the
+    // playback idle. Busy while another playback is active; the remains of one that ended
+    // are released first. `listener` may be null and must outlive the playback.
+    Status Play(const PlaybackRequest& request, IPlaybackListener* listener);
+    // Stops at once, joins the playback thread and releases the stream and PortAudio. Returns
+    // the read error that cut the playback short, if one did. Idle afterwards.
+    Status StopPlayback();
+    // The stream exists and has not ended.
+    bool IsPlaybackActive() const;
+    // Of the current playback, or the last one after StopPlayback.
+    PlaybackStats stats() const;
+
+    struct Run;  // one playback: PortAudio, the stream, the playback thread
+
+private:
+    PlaybackBuffers buffers_;
+    std::unique_ptr<Run> run_;
+    PlaybackStats lastStats_;
+};
+
+}  // namespace vt

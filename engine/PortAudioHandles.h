@@ -1,0 +1,34 @@
+#pragma once
+// Owners for PortAudio's library initialisation and for an open stream.
+
+#include <portaudio.h>
+
+#include <memory>
+
+namespace vt {
+
+// Pa_Initialize for the life of the object; Pa_Terminate only if the initialisation succeeded,
+// so the library's count of users stays balanced.
+class PortAudioLibrary {
+public:
+    PortAudioLibrary() : error_(Pa_Initialize()) {}
+    ~PortAudioLibrary() {
+        if (error_ == paNoError) Pa_Terminate();
+    }
+    PortAudioLibrary(const PortAudioLibrary&) = delete;
+    PortAudioLibrary& operator=(const PortAudioLibrary&) = delete;
+
+    bool ok() const { return error_ == paNoError; }
+    PaError error() const { return error_; }
+
+private:
+    PaError error_;
+};
+
+// Closing a stream that still runs aborts it first.
+struct PaStreamCloser {
+    void operator()(PaStream* stream) const { Pa_CloseStream(stream); }
+};
+using PaStreamPtr = std::unique_ptr<PaStream, PaStreamCloser>;
+
+}  // namespace vt

@@ -1,0 +1,229 @@
+// Plays through a real PortAudio stream into ALSA's file plugin and compares the samples that
+// reached the device with the range that should have played.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "app/ScopedTempFolder.h"
+#include "engine/AudioManage.h"
+#include "tests/support/FileAudioDevice.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+// A private HOME whose .asoundrc makes the default device the file plugin. ALSA reads it when
+// PortAudio starts, so it is set before any test and any thread runs.
+class FileDeviceHome : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home_ = std::make_unique<ScopedTempFolder>("vt-playback-home");
+        ASSERT_TRUE(home_->valid());
+        ASSERT_TRUE(test::WriteFileDeviceConfig(home_->path(), Capture()));
+        ::setenv("HOME", home_->path().c_str(), 1);
+        // PortAudio's JACK host would otherwise try to start a JACK server.
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+    void TearDown() override { home_.reset(); }
+    static std::filesystem::path Capture() { return home_->path() / "capture.wav"; }
+
+private:
+    static inline std::unique_ptr<ScopedTempFolder> home_;
+};
+[[maybe_unused]] ::testing::Environment* const kFileDeviceHome =
+    ::testing::AddGlobalTestEnvironment(new FileDeviceHome);
+
+class RecordingListener final : public IPlaybackListener {
+public:
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+        std::lock_guard lock(mutex_);
+        positions_.push_back(playedSamples);
+        changed_.notify_all();
+    }
+    void OnPlayFinished() override {
+        std::lock_guard lock(mutex_);
+        ++finishes_;
+        changed_.notify_all();
+    }
+    bool WaitFinished() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(120), [this] { return finishes_ > 0; });
+    }
+    bool WaitSomethingPlayed() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60),
+                                 [this] { return !positions_.empty() && positions_.back() > 0; });
+    }
+    std::vector<std::int64_t> positions() {
+        std::lock_guard lock(mutex_);
+        return positions_;
+    }
+    int finishes() {
+        std::lock_guard lock(mutex_);
+        return finishes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::int64_t> positions_;
+    int finishes_ = 0;
+};
+
+// A session whose version 0 is the test pattern.
+struct PatternSession {
+    PatternSession(int rate, int channels, std::int64_t frames) : session(folder.path()) {
+        EXPECT_TRUE(test::WritePcm(session.GetVersionPath(0), test::Pattern(0, frames * channels)));
+        AudioInfo info = session.BuildAudioInfo(folder.path() / "pattern.wav");
+        info.sampleRate = rate;
+        info.channels = channels;
+        info.bitsPerSample = 16;
+        info.frames = frames;
+        info.decoded = true;
+        session.AdoptImport(info);
+    }
+    ScopedTempFolder folder{"vt-playback"};
+    AudioManage session;
+};
+
+// More than two halves of stereo, the last one partly filled.
+constexpr std::int64_t kLongFrames = PlaybackBuffers::kChunkSamples + 500'001;
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove(FileDeviceHome::Capture()); }
+    static test::DeviceCapture Captured() { return test::ReadDeviceCapture(FileDeviceHome::Capture()); }
+};
+
+struct PlayCase {
+    const char* name;
+    int rate;
+    int channels;
+    std::int64_t fileFrames;
+    double selectionStart;  // seconds
+    double selectionEnd;
+    std::int64_t firstFrame;  // what must play
+    std::int64_t endFrame;
+};
+
+void PrintTo(const PlayCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaybackRange : public PlaybackTest, public ::testing::WithParamInterface<PlayCase> {};
+
+TEST_P(PlaybackRange, PlaysExactlyTheRangeAtTheFilesRateAndChannels) {
+    const PlayCase& c = GetParam();
+    PatternSession fixture(c.rate, c.channels, c.fileFrames);
+    RecordingListener listener;
+
+    ASSERT_TRUE(fixture.session.Play(c.selectionStart, c.selectionEnd, &listener).ok());
+    ASSERT_TRUE(listener.WaitFinished());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+
+    const test::DeviceCapture captured = Captured();
+    EXPECT_EQ(captured.rate, c.rate);
+    EXPECT_EQ(captured.channels, c.channels);
+    const std::int64_t expectedSamples = (c.endFrame - c.firstFrame) * c.channels;
+    EXPECT_EQ(test::WithoutOuterSilence(captured.samples), test::Pattern(c.firstFrame * c.channels, expectedSamples));
+    ASSERT_FALSE(listener.positions().empty());
+    EXPECT_EQ(listener.positions().back(), expectedSamples);
+    EXPECT_EQ(listener.finishes(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, PlaybackRange,
+    ::testing::Values(PlayCase{"Selection", 44100, 2, 132300, 0.5, 1.25, 22050, 55125},
+                      PlayCase{"CursorToTheEnd", 44100, 2, 132300, 2.0, 2.0, 88200, 132300},
+                      PlayCase{"MonoAtItsOwnRate", 22050, 1, 44100, 0.2, 1.0, 4410, 22050},
+                      PlayCase{"CursorAtTheEndPlaysNothing", 44100, 2, 132300, 3.0, 3.0, 132300, 132300}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
+TEST_F(PlaybackTest, RangeLongerThanTwoHalvesPlaysWholeWithoutGaps) {
+    PatternSession fixture(44100, 2, kLongFrames);
+    RecordingListener listener;
+
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.0, &listener).ok());
+    EXPECT_TRUE(fixture.session.IsPlaybackActive());
+    EXPECT_TRUE(fixture.session.IsBusy());
+    ASSERT_TRUE(listener.WaitFinished());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+
+    // Any gap at a half switch would show as silence inside the sound or as missing samples.
+    const test::DeviceCapture captured = Captured();
+    EXPECT_TRUE(test::WithoutOuterSilence(captured.samples) == test::Pattern(0, kLongFrames * 2));
+    const std::vector<std::int64_t> positions = listener.positions();
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), kLongFrames * 2);
+}
+
+TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
+    PatternSession fixture(44100, 2, kLongFrames);
+    const std::int64_t first = 441000 * 2;  // the selection 10 s .. 150 s
+    const std::int64_t size = (6615000 - 441000) * 2;
+    RecordingListener listener;
+
+    ASSERT_TRUE(fixture.session.Play(10.0, 150.0, &listener).ok());
+    ASSERT_TRUE(listener.WaitSomethingPlayed());
+    EXPECT_EQ(fixture.session.Play(10.0, 150.0, &listener).kind(), ErrorKind::Busy);
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
+    EXPECT_FALSE(fixture.session.IsBusy());
+    EXPECT_EQ(listener.finishes(), 0) << "stopped before its end, or reported a stop as the end";
+
+    const std::vector<std::int16_t> partial = test::WithoutOuterSilence(Captured().samples);
+    ASSERT_GT(partial.size(), 0u);
+    ASSERT_LT(static_cast<std::int64_t>(partial.size()), size);
+    EXPECT_TRUE(partial == test::Pattern(first, static_cast<std::int64_t>(partial.size())));
+
+    RecordingListener again;
+    ASSERT_TRUE(fixture.session.Play(10.0, 150.0, &again).ok());
+    ASSERT_TRUE(again.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    EXPECT_TRUE(test::WithoutOuterSilence(Captured().samples) == test::Pattern(first, size));
+    EXPECT_EQ(listener.finishes(), 0);
+}
+
+struct RefusedCase {
+    const char* name;
+    int rate;
+    int channels;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaybackRefused : public PlaybackTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(PlaybackRefused, IsAnErrorAndLeavesTheEngineIdle) {
+    const RefusedCase& c = GetParam();
+    {
+        PatternSession fixture(c.rate, c.channels, 1000);
+        RecordingListener listener;
+        const Status played = fixture.session.Play(0.0, 0.0, &listener);
+        EXPECT_EQ(played.kind(), ErrorKind::DeviceFailed) << played.message();
+        EXPECT_FALSE(played.message().empty());
+        EXPECT_FALSE(fixture.session.IsPlaybackActive());
+        EXPECT_FALSE(fixture.session.IsBusy());
+        EXPECT_EQ(listener.finishes(), 0);
+    }
+    // PortAudio was released properly: the next play works.
+    PatternSession fine(44100, 2, 4410);
+    RecordingListener listener;
+    ASSERT_TRUE(fine.session.Play(0.0, 0.0, &listener).ok());
+    ASSERT_TRUE(listener.WaitFinished());
+    EXPECT_TRUE(fine.session.StopPlayback().ok());
+    EXPECT_EQ(test::WithoutOuterSilence(Captured().samples), test::Pattern(0, 4410 * 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PlaybackRefused,
+                         ::testing::Values(RefusedCase{"TooManyChannels", 44100, 129},
+                                           RefusedCase{"RateTooHigh", 4'000'000, 2}),
+                         [](const auto& testParam) { return std::string(testParam.param.name); });
+
+}  // namespace
+}  // namespace vt
