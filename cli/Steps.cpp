@@ -5,6 +5,7 @@
 
 #include "app/FileHelpers.h"
 #include "cli/CliContext.h"
+#include "cli/PlayStep.h"
 #include "cli/TerminalProgress.h"
 
 namespace vt::cli {
@@ -67,6 +68,8 @@ Status Source(CliContext& ctx, const StepArgs&) {
     return Status::Ok();
 }
 
+Status Play(CliContext& ctx, const StepArgs&) { return PlayAndWait(ctx); }
+
 }  // namespace
 
 const std::vector<StepSpec>& AllSteps() {
@@ -77,6 +80,7 @@ const std::vector<StepSpec>& AllSteps() {
         {"undo", 0, 0, "", "go back one version", &Undo},
         {"redo", 0, 0, "", "go forward one version", &Redo},
         {"source", 0, 0, "", "return to the imported source (version 0)", &Source},
+        {"play", 0, 0, "", "play the selection (or from the cursor to the end) on the default output device", &Play},
     };
     return steps;
 }

@@ -1,0 +1,68 @@
+#include "cli/PlayStep.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "engine/PlaybackListener.h"
+
+namespace vt::cli {
+
+namespace {
+
+// "mm:ss.hh" of a sample offset.
+void FormatTime(char (&text)[32], std::int64_t samples, int rate, int channels) {
+    const std::int64_t hundredths = samples * 100 / (static_cast<std::int64_t>(rate) * channels);
+    std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(hundredths / 6000),
+                  static_cast<long long>(hundredths / 100 % 60), static_cast<long long>(hundredths % 100));
+}
+
+// Draws the position on stderr (when it is a terminal) and lets the step wait for the end.
+class PlayWaiter final : public IPlaybackListener {
+public:
+    PlayWaiter(bool showLine, int rate, int channels) : showLine_(showLine), rate_(rate), channels_(channels) {}
+
+    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) override {
+        if (!showLine_) return;
+        char now[32];
+        char end[32];
+        FormatTime(now, range.start + playedSamples, rate_, channels_);
+        FormatTime(end, range.end, rate_, channels_);
+        std::fprintf(stderr, "\rPlaying %s / %s", now, end);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+
+    void OnPlayFinished() override {
+        if (drawn_) std::fputc('\n', stderr);
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        finishedChanged_.notify_all();
+    }
+
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        finishedChanged_.wait(lock, [this] { return finished_; });
+    }
+
+private:
+    const bool showLine_;
+    const int rate_;
+    const int channels_;
+    bool drawn_ = false;  // only the playback thread touches it
+    std::mutex mutex_;
+    std::condition_variable finishedChanged_;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+Status PlayAndWait(CliContext& ctx) {
+    AudioManage& session = ctx.session;
+    PlayWaiter waiter(ctx.progressOnTerminal, session.info().sampleRate, session.info().channels);
+    if (Status started = session.Play(ctx.selectionStart, ctx.selectionEnd, &waiter); !started) return started;
+    waiter.Wait();
+    return session.StopPlayback();
+}
+
+}  // namespace vt::cli
