@@ -40,7 +40,9 @@ struct Playback::Run {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> streamRunning{false};  // cleared when the stream ends
     std::atomic<std::int64_t> callbacks{0};
+    std::atomic<std::int64_t> totalCallbackNanos{0};
     std::atomic<std::int64_t> maxCallbackNanos{0};
+    std::atomic<std::int64_t> callbacksOver1ms{0};
 };
 
 namespace {
@@ -53,10 +55,15 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
     const std::int64_t started = NowNanos();
     const bool finished = run.buffers.Render(static_cast<std::int16_t*>(output), static_cast<std::int64_t>(frameCount));
     const std::int64_t spent = NowNanos() - started;
-    // This thread is the only writer of both counters.
+    // This thread is the only writer of the counters.
     if (spent > run.maxCallbackNanos.load(std::memory_order_relaxed)) {
         run.maxCallbackNanos.store(spent, std::memory_order_relaxed);
     }
+    if (spent > 1'000'000) {
+        run.callbacksOver1ms.store(run.callbacksOver1ms.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    run.totalCallbackNanos.store(run.totalCallbackNanos.load(std::memory_order_relaxed) + spent,
+                                 std::memory_order_relaxed);
     run.callbacks.store(run.callbacks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return finished ? paComplete : paContinue;
 }
@@ -71,8 +78,7 @@ void PlaybackStreamFinished(void* userData) {
 // The playback thread: refills the half the callback handed back and reports to the listener.
 void PlaybackThread(Playback::Run& run) {
     std::int64_t reported = -1;
-    for (;;) {
-        run.buffers.WaitForWork(kPositionInterval);
+    for (;; run.buffers.WaitForWork(kPositionInterval)) {
         if (run.stopRequested.load()) return;
         if (Status refilled = run.buffers.RefillBuffer(); !refilled && run.readStatus.ok()) {
             run.readStatus = std::move(refilled);
@@ -160,8 +166,9 @@ bool Playback::IsPlaybackActive() const { return run_ && run_->streamRunning.loa
 
 PlaybackStats Playback::stats() const {
     if (!run_) return lastStats_;
-    return {run_->callbacks.load(std::memory_order_relaxed), run_->maxCallbackNanos.load(std::memory_order_relaxed),
-            buffers_.underruns()};
+    return {run_->callbacks.load(std::memory_order_relaxed), run_->totalCallbackNanos.load(std::memory_order_relaxed),
+            run_->maxCallbackNanos.load(std::memory_order_relaxed),
+            run_->callbacksOver1ms.load(std::memory_order_relaxed), buffers_.underruns()};
 }
 
 }  // namespace vt

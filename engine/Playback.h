@@ -28,7 +28,9 @@ struct PlaybackRequest {
 // Figures of the last playback, for the benchmark and diagnostics.
 struct PlaybackStats {
     std::int64_t callbacks = 0;
+    std::int64_t totalCallbackNanos = 0;
     std::int64_t maxCallbackNanos = 0;  // the slowest callback
+    std::int64_t callbacksOver1ms = 0;
     std::int64_t underruns = 0;         // callbacks that found the next chunk still loading
 };
 

@@ -49,7 +49,9 @@ Status PlaybackBuffers::Prepare(const std::filesystem::path& path, SampleSpan ra
         file_.reset();
         return Status::Ok();
     }
-    return RefillBuffer();
+    // Only the first chunk: the playback thread loads the second while the first plays, which
+    // halves the wait before the sound starts.
+    return LoadHalf(halves_[0]);
 }
 
 Status PlaybackBuffers::LoadHalf(Half& half) {
