@@ -18,7 +18,7 @@ Status PlaybackBuffers::Prepare(const std::filesystem::path& path, SampleSpan ra
     }
     for (Half& half : halves_) {
         if (!half.samples) half.samples.reset(new (std::nothrow) std::int16_t[static_cast<std::size_t>(chunkSamples_)]);
-        if (!half.samples) return Status::Fail(ErrorKind::WriteFailed, "out of memory for the playback buffers");
+        if (!half.samples) return Status::Fail(ErrorKind::DeviceFailed, "out of memory for the playback buffers");
         half.frames.store(kLoading, std::memory_order_relaxed);
         half.last.store(false, std::memory_order_relaxed);
     }
