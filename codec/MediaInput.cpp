@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
 
@@ -17,6 +19,9 @@ namespace vt {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// A few crafted bytes can make a demuxer ask for gigabytes (a block size read from the file);
+// no audio file needs a single allocation this large.
+constexpr std::size_t kMaxFfmpegAllocation = 256u * 1024 * 1024;
 
 // Demuxers that open further files (playlists, concat scripts, image sequences) call this;
 // the editor only ever reads the file the user chose.
@@ -55,6 +60,8 @@ std::int64_t MediaInput::Seek(void* opaque, std::int64_t offset, int whence) {
 }
 
 Status MediaInput::Open(const std::filesystem::path& path) {
+    static std::once_flag allocationCap;
+    std::call_once(allocationCap, [] { av_max_alloc(kMaxFfmpegAllocation); });
     const std::string name = path.string();
     fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};

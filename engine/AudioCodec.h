@@ -27,6 +27,9 @@ public:
     std::atomic<bool> running{true};
     // Receives progress reports; may be null.
     std::atomic<IProgressHandler*> progress{nullptr};
+    // When positive, a decode stops after this many frames as if the input ended there
+    // (the fuzzer bounds tiny inputs that claim hours of audio).
+    std::atomic<std::int64_t> frameLimit{0};
 
     // Decodes the first audio stream of `input` into working PCM at `output` (interleaved
     // signed 16-bit at the source's own rate and channel count). The output appears only

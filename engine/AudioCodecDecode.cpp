@@ -131,6 +131,7 @@ DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::f
         }
         av_packet_unref(packet.get());
         if (writer.failed() || convertFailed) break;
+        if (const std::int64_t limit = frameLimit.load(); limit > 0 && result.frames >= limit) break;
     }
     if (!cancelled) {
         avcodec_send_packet(decoder, nullptr);

@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest; then runs the playback
-# tests once more under ThreadSanitizer.
+# Installs what is missing, builds, and runs every test through CTest; then runs the engine,
+# codec, CLI and network tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# threaded tests under ThreadSanitizer, and the import fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 
+# sanitizer_build DIR SANITIZER TARGETS...: a build of just what the named tests need.
+sanitizer_build() {
+  local dir=$1 sanitizer=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_SANITIZE="$sanitizer" -DVT_BUILD_UI=OFF \
+    -DVT_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j2 --target "$@"
+}
+
+# Engine, codec, CLI and network tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitizer_build build-asan address app_tests codec_tests engine_tests cli_tests net_tests vellumtone-cli \
+  net_crash_probe vt_fake_catch_noentry vt_fake_catch_null catchhelper
+(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT$')
+
 # The audio callback, the playback thread and the session's thread share the playback buffers;
 # a separate build of just the playback tests runs them under ThreadSanitizer, which must
 # report nothing. The device libraries' own chatter goes to a log shown only on failure.
 tsan_dir=build-tsan
-cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_SANITIZE=thread -DVT_BUILD_UI=OFF \
-  -DVT_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan_dir" -j2 --target playback_tests
+sanitizer_build "$tsan_dir" thread playback_tests
 log="$tsan_dir/playback-tsan.log"
 if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
     "$tsan_dir/bin/playback_tests" --gtest_brief=1 2>"$log" || grep -q ThreadSanitizer "$log"; then
@@ -22,3 +36,6 @@ if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
   exit 1
 fi
 echo "playback tests under ThreadSanitizer: no reports"
+
+# The import path on arbitrary bytes, about a minute.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh
