@@ -2,30 +2,90 @@
 
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+
+#include "app/FileHelpers.h"
 
 namespace vt {
 
 Status PcmFileWriter::Open(const std::filesystem::path& target, int channels, bool withPeaks) {
+    Abandon();
     withPeaks_ = withPeaks;
+    finished_ = false;
     samplesWritten_ = 0;
     peaks_.Reset(channels);
-    block_.clear();
+    scanner_.Reset(channels);
     block_.reserve(kWorkBufferSamples);
     return file_.Open(target);
 }
 
 bool PcmFileWriter::Append(const std::int16_t* samples, std::size_t count) {
     if (file_.failed()) return false;
-    if (withPeaks_) peaks_.Add(samples, count);
+    if (withPeaks_) peaks_.Add(samplesWritten_, samples, count);
     samplesWritten_ += static_cast<std::int64_t>(count);
+    if (block_.empty() && count >= kWorkBufferSamples) {
+        // Whole blocks go straight from the caller's buffer.
+        const std::size_t direct = count - count % kWorkBufferSamples;
+        if (!file_.Write(samples, direct * sizeof(std::int16_t))) return false;
+        samples += direct;
+        count -= direct;
+    }
     while (count > 0) {
-        const std::size_t room = kWorkBufferSamples - block_.size();
-        const std::size_t take = count < room ? count : room;
+        const std::size_t take = std::min(count, kWorkBufferSamples - block_.size());
         block_.insert(block_.end(), samples, samples + take);
         samples += take;
         count -= take;
         if (block_.size() == kWorkBufferSamples && !Flush()) return false;
+    }
+    return true;
+}
+
+bool PcmFileWriter::AppendZeros(std::int64_t count) {
+    if (file_.failed()) return false;
+    samplesWritten_ += count;  // zeros leave the summary's blocks as they are
+    while (count > 0) {
+        const auto take = static_cast<std::size_t>(
+            std::min<std::int64_t>(count, static_cast<std::int64_t>(kWorkBufferSamples - block_.size())));
+        block_.resize(block_.size() + take, 0);
+        count -= static_cast<std::int64_t>(take);
+        if (block_.size() == kWorkBufferSamples && !Flush()) return false;
+    }
+    return true;
+}
+
+bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
+                               const std::vector<std::uint16_t>* sourcePeaks) {
+    if (file_.failed()) return false;
+    if (count <= 0) return true;
+    if (!block_.empty() && !Flush()) return false;
+    const std::int64_t outOffset = samplesWritten_;
+    if (withPeaks_) {
+        const std::int64_t block = peaks_.blockSamples();
+        std::int64_t head = count;  // samples read back; the rest come whole from sourcePeaks
+        std::int64_t wholeBlocks = 0;
+        if (sourcePeaks && (offset - outOffset) % block == 0) {
+            head = std::min(count, (block - outOffset % block) % block);
+            wholeBlocks = (count - head) / block;
+            const std::int64_t firstSourceBlock = (offset + head) / block;
+            if (firstSourceBlock + wholeBlocks > static_cast<std::int64_t>(sourcePeaks->size())) {
+                head = count;
+                wholeBlocks = 0;
+            }
+        }
+        const std::int64_t tailStart = head + wholeBlocks * block;
+        peaks_.AddBlocks((outOffset + head) / block, sourcePeaks ? sourcePeaks->data() + (offset + head) / block : nullptr,
+                         static_cast<std::size_t>(wholeBlocks));
+        if (!scanner_.Queue(fd, offset, head, outOffset) ||
+            !scanner_.Queue(fd, offset + tailStart, count - tailStart, outOffset + tailStart)) {
+            file_.MarkFailed();
+            return false;
+        }
+    }
+    samplesWritten_ += count;
+    const auto bytes = static_cast<std::int64_t>(sizeof(std::int16_t));
+    if (!CopyRange(fd, offset * bytes, count * bytes, file_.fd())) {
+        file_.MarkFailed();
+        return false;
     }
     return true;
 }
@@ -36,35 +96,53 @@ bool PcmFileWriter::Flush() {
     return ok;
 }
 
-Status PcmFileWriter::Commit() {
+Status PcmFileWriter::Finish() {
+    if (finished_) return Status::Ok();
     if (!block_.empty()) Flush();
-    // The audio must be complete before anything is renamed; the summary follows it. A
-    // version whose summary could not be written is still whole (the track can rebuild the
-    // summary), so only a stale summary is removed then.
+    const bool scanned = !withPeaks_ || scanner_.Wait(peaks_);
+    // The audio must be complete before anything is renamed; the summary follows it.
     if (Status s = file_.Finish(); !s) return s;
-    TempWriteFile peakFile;
+    if (!scanned) {
+        const std::string target = file_.target().string();
+        Abandon();
+        return Status::Fail(ErrorKind::WriteFailed, "cannot read back the audio written to " + target);
+    }
     if (withPeaks_) {
-        peaks_.Finish();
-        const auto& peaks = peaks_.peaks();
-        if (Status s = peakFile.Open(PeakPathFor(file_.target())); !s) {
+        const std::vector<std::uint16_t> peaks = peaks_.Finish(samplesWritten_);
+        if (Status s = peakFile_.Open(PeakPathFor(file_.target())); !s) {
             file_.Abandon();
             return s;
         }
-        peakFile.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
-        if (Status s = peakFile.Finish(); !s) {
+        peakFile_.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
+        if (Status s = peakFile_.Finish(); !s) {
             file_.Abandon();
             return s;
         }
     }
+    finished_ = true;
+    return Status::Ok();
+}
+
+Status PcmFileWriter::Commit() {
+    if (Status s = Finish(); !s) return s;
     const std::filesystem::path target = file_.target();
-    if (Status s = file_.Commit(); !s) return s;
-    if (withPeaks_ && !peakFile.Commit()) ::unlink(PeakPathFor(target).c_str());
+    if (Status s = file_.Commit(); !s) {
+        peakFile_.Abandon();
+        return s;
+    }
+    // A version whose summary could not be renamed is still whole (the track can rebuild the
+    // summary), so only a stale summary is removed then.
+    if (withPeaks_ && !peakFile_.Commit()) ::unlink(PeakPathFor(target).c_str());
+    finished_ = false;
     return Status::Ok();
 }
 
 void PcmFileWriter::Abandon() {
+    finished_ = false;
     block_.clear();
+    scanner_.Reset(1);
     file_.Abandon();
+    peakFile_.Abandon();
 }
 
 }  // namespace vt

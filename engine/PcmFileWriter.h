@@ -1,6 +1,8 @@
 #pragma once
 // Writes one file of working PCM (interleaved signed 16-bit) in whole 2 MiB blocks, keeps its
 // peak summary, and only when everything was written renames it into place beside its summary.
+// Samples come from memory, as runs of zeros, or as ranges of another file copied in the
+// kernel (copy_file_range, read/write where the kernel cannot).
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "app/Status.h"
 #include "app/TempWriteFile.h"
+#include "engine/PeakScanner.h"
 #include "engine/PeakSummary.h"
 
 namespace vt {
@@ -22,13 +25,22 @@ public:
     // `withPeaks` writes the summary file too (versions have one; the clipboard does not).
     Status Open(const std::filesystem::path& target, int channels, bool withPeaks = true);
 
-    // Buffers samples; false once a write has failed.
+    // Each returns false once a write has failed.
     bool Append(const std::int16_t* samples, std::size_t count);
+    bool AppendZeros(std::int64_t count);
+    // Copies `count` samples from `offset` (16-bit units) of the file `fd`. `sourcePeaks`,
+    // the summary of that file or null, supplies the peaks of whole blocks when the range
+    // lands at the same block phase; everything else is read back for the summary while
+    // the copy runs. A range the file does not hold fails the write.
+    bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
 
     std::int64_t samplesWritten() const { return samplesWritten_; }
     bool failed() const { return file_.failed(); }
 
-    // Writes the rest, checks, and renames the file (and its summary) into place.
+    // Writes the rest, checks every write and the close, and completes the summary; the
+    // files keep their temporary names. On failure nothing is left behind.
+    Status Finish();
+    // Finishes if needed and renames the file (and its summary) into place.
     Status Commit();
     // Drops everything written so far.
     void Abandon();
@@ -37,9 +49,12 @@ private:
     bool Flush();
 
     TempWriteFile file_;
+    TempWriteFile peakFile_;
     std::vector<std::int16_t> block_;
-    PeakAccumulator peaks_;
+    PeakSummaryBuilder peaks_;
+    PeakScanner scanner_;
     bool withPeaks_ = true;
+    bool finished_ = false;
     std::int64_t samplesWritten_ = 0;
 };
 

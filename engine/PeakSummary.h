@@ -16,20 +16,38 @@ inline constexpr std::int64_t kPeakBlockFrames = 256;
 
 std::filesystem::path PeakPathFor(const std::filesystem::path& pcmPath);
 
-class PeakAccumulator {
+// The largest magnitude among `count` samples; -32768 counts as 32768.
+std::uint16_t PeakOf(const std::int16_t* samples, std::size_t count);
+
+// Blocks a file of `samples` 16-bit samples has in its summary (a last partial block counts).
+std::int64_t PeakBlockCount(std::int64_t samples, int channels);
+
+// Assembles the summary of a file from pieces added in any order: samples that lie at some
+// offset of the file are folded into the blocks they fall in, and blocks whose peaks are
+// already known (a range copied from another version at the same block phase) are taken
+// whole.
+class PeakSummaryBuilder {
 public:
-    explicit PeakAccumulator(int channels = 1);
+    explicit PeakSummaryBuilder(int channels = 1) { Reset(channels); }
     void Reset(int channels);
-    // Adds interleaved samples; they may split frames and blocks anywhere.
-    void Add(const std::int16_t* samples, std::size_t count);
-    // Closes a last, partial block.
-    void Finish();
-    const std::vector<std::uint16_t>& peaks() const { return peaks_; }
+
+    // Samples per block (kPeakBlockFrames frames).
+    std::int64_t blockSamples() const { return blockSamples_; }
+
+    // Folds in `count` samples lying at `offset` (16-bit units) of the file.
+    void Add(std::int64_t offset, const std::int16_t* samples, std::size_t count);
+    // Folds in known peaks: `peaks[i]` is the peak of block `firstBlock + i`.
+    void AddBlocks(std::int64_t firstBlock, const std::uint16_t* peaks, std::size_t count);
+    // Folds in everything another builder of the same block size holds.
+    void Merge(const PeakSummaryBuilder& other);
+
+    // The summary of a file of `totalSamples` samples; the builder is empty afterwards.
+    std::vector<std::uint16_t> Finish(std::int64_t totalSamples);
 
 private:
+    std::uint16_t* Slots(std::int64_t firstBlock, std::int64_t count);
+
     std::int64_t blockSamples_ = kPeakBlockFrames;
-    std::int64_t inBlock_ = 0;
-    std::uint16_t current_ = 0;
     std::vector<std::uint16_t> peaks_;
 };
 

@@ -1,0 +1,86 @@
+#include "engine/PeakScanner.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "engine/PcmFileWriter.h"
+
+namespace vt {
+
+void PeakScanner::Reset(int channels) {
+    Stop();
+    jobs_.clear();
+    channels_ = channels;
+    closing_ = false;
+    readFailed_ = false;
+    scanned_.Reset(channels);
+}
+
+bool PeakScanner::Queue(int fd, std::int64_t offset, std::int64_t count, std::int64_t outOffset) {
+    if (count <= 0) return true;
+    UniqueFd copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid()) return false;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{std::move(copy), offset, count, outOffset});
+    }
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_one();
+    return true;
+}
+
+bool PeakScanner::Wait(PeakSummaryBuilder& summary) {
+    Stop();
+    summary.Merge(scanned_);
+    const bool ok = !readFailed_;
+    Reset(channels_);
+    return ok;
+}
+
+void PeakScanner::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PeakScanner::Run() {
+    std::vector<std::int16_t> buffer(kWorkBufferSamples);
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // closing, and everything queued is done
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        bool failed = false;
+        for (std::int64_t done = 0; done < job.count && !failed;) {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(job.count - done, static_cast<std::int64_t>(buffer.size())));
+            const ssize_t got = ::pread(job.fd.get(), buffer.data(), want * sizeof(std::int16_t),
+                                        (job.offset + done) * static_cast<std::int64_t>(sizeof(std::int16_t)));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0 || got % static_cast<ssize_t>(sizeof(std::int16_t)) != 0) {
+                failed = true;
+                break;
+            }
+            const auto samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+            scanned_.Add(job.outOffset + done, buffer.data(), samples);
+            done += static_cast<std::int64_t>(samples);
+        }
+        if (failed) {
+            std::lock_guard lock(mutex_);
+            readFailed_ = true;
+        }
+    }
+}
+
+}  // namespace vt

@@ -1,0 +1,161 @@
+#include "engine/VersionWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/FileHelpers.h"
+#include "app/UniqueFd.h"
+#include "engine/AudioManage.h"
+#include "engine/PcmFileWriter.h"
+#include "engine/PeakSummary.h"
+
+namespace vt {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+constexpr auto kSampleBytes = static_cast<std::int64_t>(sizeof(std::int16_t));
+
+// The current version opened for reading, with its summary when that matches the file.
+struct SourceVersion {
+    UniqueFd fd;
+    std::int64_t samples = 0;
+    std::vector<std::uint16_t> peaks;
+
+    Status Open(const AudioManage& session) {
+        const auto path = session.GetCurrentVersionPath();
+        fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) {
+            return Status::Fail(ErrorKind::OpenFailed, "cannot open " + path.string() + ": " + std::strerror(errno));
+        }
+        samples = GetFileSize64(path) / kSampleBytes;
+        peaks = ReadPeakFile(path);
+        if (static_cast<std::int64_t>(peaks.size()) != PeakBlockCount(samples, session.info().channels)) peaks.clear();
+        return Status::Ok();
+    }
+};
+
+Status ReadFailed(const std::string& what) {
+    return Status::Fail(ErrorKind::OpenFailed, "cannot read " + what + ": " + std::strerror(errno));
+}
+
+// Streams the list into `writer`. A failed write stops the stream and is reported when the
+// writer finishes; a missing or short input is reported here.
+Status StreamSegments(const SourceVersion& source, int channels, const EditList& segments, PcmFileWriter& writer) {
+    std::vector<std::int16_t> buffer;  // allocated by the first transformed range
+    const std::vector<std::uint16_t>* sourcePeaks = source.peaks.empty() ? nullptr : &source.peaks;
+    auto inSource = [&](const SampleSpan& span) {
+        return span.start >= 0 && span.start <= span.end && span.end <= source.samples;
+    };
+    const Status outside = Status::Fail(ErrorKind::InvalidArgument, "the edit reaches past the end of the audio");
+
+    for (const EditSegment& segment : segments) {
+        if (writer.failed()) break;
+        Status s = std::visit(
+            Overloaded{
+                [&](const CurrentRange& range) {
+                    if (!inSource(range.span)) return outside;
+                    writer.AppendCopy(source.fd.get(), range.span.start, range.span.size(), sourcePeaks);
+                    return Status::Ok();
+                },
+                [&](const WholeFile& file) {
+                    UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+                    if (!fd.valid()) return ReadFailed(file.path.string());
+                    // Files of the working format hold whole frames; a stray partial one is dropped.
+                    std::int64_t samples = GetFileSize64(file.path) / kSampleBytes;
+                    samples -= samples % channels;
+                    writer.AppendCopy(fd.get(), 0, samples, nullptr);
+                    return Status::Ok();
+                },
+                [&](const ZeroRun& zeros) {
+                    writer.AppendZeros(zeros.samples);
+                    return Status::Ok();
+                },
+                [&](const TransformedRange& range) {
+                    if (!inSource(range.span)) return outside;
+                    buffer.resize(kWorkBufferSamples);
+                    for (std::int64_t done = 0; done < range.span.size() && !writer.failed();) {
+                        const auto want = static_cast<std::size_t>(
+                            std::min<std::int64_t>(range.span.size() - done, static_cast<std::int64_t>(buffer.size())));
+                        const ssize_t got = ::pread(source.fd.get(), buffer.data(), want * sizeof(std::int16_t),
+                                                    (range.span.start + done) * kSampleBytes);
+                        if (got < 0 && errno == EINTR) continue;
+                        if (got <= 0 || got % kSampleBytes != 0) return ReadFailed("the current version");
+                        const auto count = static_cast<std::size_t>(got / kSampleBytes);
+                        range.transform(buffer.data(), count, done, range.span.size());
+                        writer.Append(buffer.data(), count);
+                        done += static_cast<std::int64_t>(count);
+                    }
+                    return Status::Ok();
+                },
+            },
+            segment);
+        if (!s) return s;
+    }
+    return Status::Ok();
+}
+
+// Opens `writer` on `target` and streams the list into it, finished but not yet renamed.
+Status WriteFinished(const SourceVersion& source, int channels, const EditList& segments,
+                     const std::filesystem::path& target, bool withPeaks, PcmFileWriter& writer) {
+    if (Status s = writer.Open(target, channels, withPeaks); !s) return s;
+    if (Status s = StreamSegments(source, channels, segments, writer); !s) {
+        writer.Abandon();
+        return s;
+    }
+    return writer.Finish();
+}
+
+Status CheckSession(const AudioManage& session) {
+    if (!session.hasFile() || session.info().channels <= 0) {
+        return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteVersion(AudioManage& session, const EditList& segments, const EditList* clipboard) {
+    if (Status s = CheckSession(session); !s) return s;
+    const int channels = session.info().channels;
+    SourceVersion source;
+    if (Status s = source.Open(session); !s) return s;
+
+    PcmFileWriter clip;
+    if (clipboard) {
+        if (Status s = WriteFinished(source, channels, *clipboard, session.ClipboardPath(), false, clip); !s) return s;
+    }
+    PcmFileWriter version;
+    if (Status s = WriteFinished(source, channels, segments, session.NextVersionPath(), true, version); !s) {
+        return s;
+    }
+    if (clipboard) {
+        if (Status s = clip.Commit(); !s) {
+            version.Abandon();
+            return s;
+        }
+    }
+    return session.CommitVersion(version);
+}
+
+Status WriteClipboard(AudioManage& session, const EditList& segments) {
+    if (Status s = CheckSession(session); !s) return s;
+    SourceVersion source;
+    if (Status s = source.Open(session); !s) return s;
+    PcmFileWriter clip;
+    if (Status s = WriteFinished(source, session.info().channels, segments, session.ClipboardPath(), false, clip); !s) {
+        return s;
+    }
+    return clip.Commit();
+}
+
+}  // namespace vt
