@@ -1,0 +1,69 @@
+#include "engine/ClipboardEdits.h"
+
+#include "app/FileHelpers.h"
+#include "engine/EditCommand.h"
+#include "engine/VersionWriter.h"
+
+namespace vt {
+
+namespace {
+
+// The current version with [span) replaced by `middle`.
+EditList Splice(const AudioManage& session, const SampleSpan& span, EditSegment middle) {
+    return {CurrentRange{{0, span.start}}, std::move(middle), CurrentRange{{span.end, session.GetCurrentSamples()}}};
+}
+
+// Replaces the selection with the whole of `file` and selects what went in.
+EditResult SpliceFile(AudioManage& session, Selection selection, const std::filesystem::path& file) {
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    const std::int64_t bytes = GetFileSize64(file);
+    if (bytes < 0) return {Status::Fail(ErrorKind::OpenFailed, "cannot open " + file.string()), selection};
+    const int channels = session.info().channels;
+    const std::int64_t samples = bytes / 2 - (bytes / 2) % channels;
+    if (Status s = WriteVersion(session, Splice(session, span, WholeFile{file})); !s) return {s, selection};
+    return {Status::Ok(), SelectionOver(session, span, samples), true};
+}
+
+}  // namespace
+
+EditResult OnCopy(AudioManage& session, Selection selection) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    return {WriteClipboard(session, {CurrentRange{span}}), selection};
+}
+
+EditResult OnCut(AudioManage& session, Selection selection) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    const EditList clipboard{CurrentRange{span}};
+    const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
+    if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
+    return {Status::Ok(), SelectionOver(session, span, 0), true};
+}
+
+EditResult OnPaste(AudioManage& session, Selection selection) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    if (!std::filesystem::exists(session.ClipboardPath())) return {Status::Ok(), selection};
+    return SpliceFile(session, selection, session.ClipboardPath());
+}
+
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    if (!(seconds > 0)) return {Status::Ok(), selection};
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    const std::int64_t zeros = session.TimeToOffset(seconds);
+    if (Status s = WriteVersion(session, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};
+    return {Status::Ok(), SelectionOver(session, span, zeros), true};
+}
+
+EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    if (!std::filesystem::exists(session.InsertPath())) {
+        return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
+    }
+    return SpliceFile(session, selection, session.InsertPath());
+}
+
+Selection OnSelectAll(const AudioManage& session) { return {0.0, session.GetCurrentDuration()}; }
+
+}  // namespace vt

@@ -1,0 +1,26 @@
+#pragma once
+// Cut, copy, paste, silence and file insertion, and select-all. Each takes the selection and
+// returns the one to show: a cursor at the cut point after a cut, the pasted or inserted
+// audio selected after a paste or an insert, unchanged after a copy. The clipboard is the
+// working folder's "copy.pcm".
+//
+// Threads: the session's thread (the editor's UI thread).
+
+#include "engine/EditResult.h"
+
+namespace vt {
+
+class AudioManage;
+
+EditResult OnCopy(AudioManage& session, Selection selection);
+EditResult OnCut(AudioManage& session, Selection selection);
+// Does nothing when there is no clipboard; over a selection the clipboard replaces it.
+EditResult OnPaste(AudioManage& session, Selection selection);
+// Inserts `seconds` of silence (whole frames); nothing when `seconds` is not positive.
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds);
+// Splices the prepared insert file (InsertFileJob.h) in place of the selection.
+EditResult InsertPreparedFile(AudioManage& session, Selection selection);
+// The whole current version.
+Selection OnSelectAll(const AudioManage& session);
+
+}  // namespace vt

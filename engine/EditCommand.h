@@ -1,0 +1,21 @@
+#pragma once
+// The steps every edit command shares: the guard, the selection as a span, and the way back
+// from sample offsets to seconds.
+
+#include <optional>
+
+#include "engine/AudioManage.h"
+#include "engine/EditResult.h"
+
+namespace vt {
+
+// The refusal of a command, or nothing when it may run: busy (export or playback) or no file.
+std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection);
+
+// Seconds at a sample offset of the working audio.
+double OffsetToSeconds(const AudioManage& session, std::int64_t offset);
+
+// The selection that starts where `span` starts and lasts `samples` samples.
+Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);
+
+}  // namespace vt

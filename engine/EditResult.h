@@ -1,0 +1,23 @@
+#pragma once
+// What the fronts hand an edit and get back: the selection in seconds (start equal to end
+// for a cursor) and, after the edit, the selection it prescribes.
+
+#include "app/Status.h"
+
+namespace vt {
+
+struct Selection {
+    double start = 0.0;
+    double end = 0.0;
+    friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+struct EditResult {
+    // Busy means the session refused the command (export or playback running): the fronts
+    // show nothing then. Any other failure left the audio and history as they were.
+    Status status;
+    Selection selection;      // the selection to show now
+    bool newVersion = false;  // a version was written and is current
+};
+
+}  // namespace vt

@@ -1,0 +1,144 @@
+#include "engine/Effects.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "engine/EditCommand.h"
+#include "engine/PcmFileWriter.h"
+#include "engine/VersionWriter.h"
+
+namespace vt {
+
+namespace {
+
+// out = trunc((float)x * gain(i)); the index goes through a 32-bit integer where it fits,
+// which converts to float exactly as the 64-bit one does and lets the loop use vector
+// instructions.
+template <bool kFadeIn>
+void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int64_t n) {
+    const auto total = static_cast<float>(n);
+    const std::int64_t last = index + static_cast<std::int64_t>(count);
+    if (last <= std::numeric_limits<std::int32_t>::max() && n <= std::numeric_limits<std::int32_t>::max()) {
+        const auto first = static_cast<std::int32_t>(index);
+        const auto n32 = static_cast<std::int32_t>(n);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int32_t i = first + static_cast<std::int32_t>(k);
+            const float gain = kFadeIn ? static_cast<float>(i) / total : static_cast<float>(n32 - i) / total;
+            samples[k] = static_cast<std::int16_t>(static_cast<float>(samples[k]) * gain);
+        }
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::int64_t i = index + static_cast<std::int64_t>(k);
+        const float gain = kFadeIn ? static_cast<float>(i) / total : static_cast<float>(n - i) / total;
+        samples[k] = static_cast<std::int16_t>(static_cast<float>(samples[k]) * gain);
+    }
+}
+
+EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    const EditList segments{CurrentRange{{0, span.start}}, TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
+                            CurrentRange{{span.end, session.GetCurrentSamples()}}};
+    if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+    return {Status::Ok(), selection, true};
+}
+
+// Reads the span once and returns its silent runs.
+Status FindSilentRuns(const AudioManage& session, const SampleSpan& span, std::vector<SampleSpan>& runs) {
+    const auto path = session.GetCurrentVersionPath();
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + path.string() + ": " + std::strerror(errno));
+    std::vector<std::int16_t> buffer(kWorkBufferSamples);
+    SilenceFinder finder(span.start);
+    for (std::int64_t done = 0; done < span.size();) {
+        const auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(span.size() - done, static_cast<std::int64_t>(buffer.size())));
+        const ssize_t got = ::pread(fd.get(), buffer.data(), want * sizeof(std::int16_t),
+                                    (span.start + done) * static_cast<std::int64_t>(sizeof(std::int16_t)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || got % 2 != 0) {
+            return Status::Fail(ErrorKind::OpenFailed, "cannot read " + path.string() + ": " + std::strerror(errno));
+        }
+        const auto count = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        finder.Scan(buffer.data(), count);
+        done += static_cast<std::int64_t>(count);
+    }
+    runs = finder.Finish();
+    return Status::Ok();
+}
+
+}  // namespace
+
+void FadeInSamples(std::int16_t* samples, std::size_t count, std::int64_t index, std::int64_t n) {
+    Fade<true>(samples, count, index, n);
+}
+
+void FadeOutSamples(std::int16_t* samples, std::size_t count, std::int64_t index, std::int64_t n) {
+    Fade<false>(samples, count, index, n);
+}
+
+void SilenceFinder::Scan(const std::int16_t* samples, std::size_t count) {
+    // |x| < 10.0 on the full magnitude is -10 < x < 10 for 16-bit integers.
+    constexpr int kBelow = static_cast<int>(kSilenceThreshold);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int x = samples[k];
+        if (x > -kBelow && x < kBelow) {
+            ++silent_;
+            continue;
+        }
+        if (silent_ >= kShortestSilentRun) {
+            const std::int64_t p = position_ + static_cast<std::int64_t>(k);
+            runs_.push_back({p - silent_, p});
+        }
+        silent_ = 0;
+    }
+    position_ += static_cast<std::int64_t>(count);
+}
+
+std::vector<SampleSpan> SilenceFinder::Finish() {
+    if (silent_ >= kShortestSilentRun) runs_.push_back({position_ - silent_, position_});
+    silent_ = 0;
+    return std::move(runs_);
+}
+
+std::vector<SampleSpan> WholeFrameRuns(const std::vector<SampleSpan>& runs, int channels) {
+    std::vector<SampleSpan> whole;
+    const std::int64_t c = channels > 0 ? channels : 1;
+    for (const SampleSpan& run : runs) {
+        const SampleSpan frames{(run.start + c - 1) / c * c, run.end / c * c};
+        if (frames.start < frames.end) whole.push_back(frames);
+    }
+    return whole;
+}
+
+EditResult OnFadeIn(AudioManage& session, Selection selection) { return ApplyFade(session, selection, true); }
+
+EditResult OnFadeOut(AudioManage& session, Selection selection) { return ApplyFade(session, selection, false); }
+
+EditResult RemoveSilence(AudioManage& session, Selection selection) {
+    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    if (span.empty()) return {Status::Ok(), selection};
+    std::vector<SampleSpan> runs;
+    if (Status s = FindSilentRuns(session, span, runs); !s) return {s, selection};
+    runs = WholeFrameRuns(runs, session.info().channels);
+    if (runs.empty()) return {Status::Ok(), selection};
+
+    EditList segments;
+    std::int64_t read = 0;
+    for (const SampleSpan& run : runs) {
+        if (run.start > read) segments.push_back(CurrentRange{{read, run.start}});
+        read = run.end;
+    }
+    const std::int64_t end = session.GetCurrentSamples();
+    if (end > read) segments.push_back(CurrentRange{{read, end}});
+    if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+    return {Status::Ok(), selection, true};
+}
+
+}  // namespace vt

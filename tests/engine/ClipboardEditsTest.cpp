@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "codec/PcmConvert.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/InsertFileJob.h"
+#include "tests/engine/EditFixture.h"
+
+namespace vt {
+namespace {
+
+using test::Join;
+using test::Samples;
+using test::Slice;
+
+constexpr int kRate = 44100;
+// Samples of 44,100 Hz stereo at `seconds`.
+constexpr std::int64_t At(double seconds) { return static_cast<std::int64_t>(seconds * kRate * 2 + 0.5); }
+
+class ClipboardEditsTest : public test::EditFixture {
+protected:
+    void SetUp() override { Open(kRate, 2, test::Loud(0, At(1.0))); }
+};
+
+struct ClipboardRow {
+    const char* name;
+    std::function<EditResult(AudioManage&)> run;            // the steps; the last one's result is checked
+    std::function<Samples(const Samples&)> expectVersion;   // from the original audio
+    std::optional<std::function<Samples(const Samples&)>> expectClipboard;
+    Selection expectSelection;
+};
+
+TEST_F(ClipboardEditsTest, EditsWriteTheVersionTheClipboardAndTheSelectionTheyPrescribe) {
+    const ClipboardRow rows[] = {
+        {"copy then paste at a cursor",
+         [](AudioManage& s) {
+             EXPECT_TRUE(OnCopy(s, {0.25, 0.5}).status);
+             return OnPaste(s, {0.75, 0.75});
+         },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.75)), Slice(o, At(0.25), At(0.5)), Slice(o, At(0.75), At(1))); },
+         [](const Samples& o) { return Slice(o, At(0.25), At(0.5)); }, {0.75, 1.0}},
+        {"cut with a selection leaves a cursor at the cut point",
+         [](AudioManage& s) { return OnCut(s, {0.25, 0.5}); },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Slice(o, At(0.5), At(1))); },
+         [](const Samples& o) { return Slice(o, At(0.25), At(0.5)); }, {0.25, 0.25}},
+        {"paste over a selection of another length replaces it",
+         [](AudioManage& s) {
+             EXPECT_TRUE(OnCopy(s, {0.1, 0.2}).status);
+             return OnPaste(s, {0.5, 0.8});
+         },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.5)), Slice(o, At(0.1), At(0.2)), Slice(o, At(0.8), At(1))); },
+         std::nullopt, {0.5, 0.6}},
+        {"pasting an empty clipboard over a selection deletes it",
+         [](AudioManage& s) {
+             EXPECT_TRUE(OnCopy(s, {0.3, 0.3}).status);
+             return OnPaste(s, {0.25, 0.5});
+         },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Slice(o, At(0.5), At(1))); },
+         [](const Samples&) { return Samples{}; }, {0.25, 0.25}},
+        {"1.5 s of silence at a cursor: 132,300 zero samples and nothing lost",
+         [](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.5); },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.5)), Samples(132'300, 0), Slice(o, At(0.5), At(1))); },
+         std::nullopt, {0.5, 2.0}},
+        {"silence replaces a selection",
+         [](AudioManage& s) { return InsertSilence(s, {0.25, 0.5}, 0.1); },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Samples(At(0.1), 0), Slice(o, At(0.5), At(1))); },
+         std::nullopt, {0.25, 0.35}},
+        {"a cut of whole summary blocks takes the rest's summary from the source",
+         [](AudioManage& s) { return OnCut(s, {2560.0 / kRate, 3072.0 / kRate}); },
+         [](const Samples& o) { return Join(Slice(o, 0, 5120), Slice(o, 6144, At(1))); },
+         [](const Samples& o) { return Slice(o, 5120, 6144); }, {2560.0 / kRate, 2560.0 / kRate}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open(kRate, 2, original_);
+        std::filesystem::remove(session_.ClipboardPath());
+        const EditResult result = row.run(session_);
+        ASSERT_TRUE(result.status) << result.status.message();
+        EXPECT_TRUE(result.newVersion);
+        EXPECT_EQ(session_.historyIndex(), 1);
+        EXPECT_TRUE(Current() == row.expectVersion(original_));
+        if (row.expectClipboard) {
+            EXPECT_TRUE(Clipboard() == (*row.expectClipboard)(original_));
+        }
+        EXPECT_NEAR(result.selection.start, row.expectSelection.start, 1e-9);
+        EXPECT_NEAR(result.selection.end, row.expectSelection.end, 1e-9);
+        ExpectSummaryMatches();
+        for (const auto& entry : std::filesystem::directory_iterator(work_.path())) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary file left: " << entry.path();
+        }
+    }
+}
+
+TEST_F(ClipboardEditsTest, CopyWritesNoVersionAndPasteWithoutClipboardDoesNothing) {
+    const EditResult pasted = OnPaste(session_, {0.1, 0.2});
+    EXPECT_TRUE(pasted.status);
+    EXPECT_FALSE(pasted.newVersion);
+    EXPECT_EQ(session_.versionCount(), 1);
+
+    const EditResult copied = OnCopy(session_, {0.1, 0.2});
+    EXPECT_TRUE(copied.status);
+    EXPECT_FALSE(copied.newVersion);
+    EXPECT_EQ(copied.selection, (Selection{0.1, 0.2}));
+    EXPECT_EQ(session_.versionCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(work_.path() / "copy.peaks"));
+
+    EXPECT_EQ(OnSelectAll(session_), (Selection{0.0, 1.0}));
+}
+
+TEST_F(ClipboardEditsTest, BusySessionRefusesEveryEdit) {
+    session_.SetExporting(true);
+    for (const EditResult& r : {OnCopy(session_, {0, 1}), OnCut(session_, {0, 1}), OnPaste(session_, {0, 1}),
+                                InsertSilence(session_, {0, 0}, 1.0), InsertPreparedFile(session_, {0, 0})}) {
+        EXPECT_EQ(r.status.kind(), ErrorKind::Busy);
+        EXPECT_FALSE(r.newVersion);
+    }
+    EXPECT_EQ(session_.versionCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(session_.ClipboardPath()));
+}
+
+struct InsertRow {
+    const char* name;
+    int rate;
+    int channels;
+};
+
+TEST_F(ClipboardEditsTest, InsertedFilesAreConvertedToTheWorkingFormatBeforeTheSplice) {
+    const InsertRow rows[] = {{"22,050 Hz mono", 22050, 1}, {"44,100 Hz mono", 44100, 1}, {"44,100 Hz stereo", 44100, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open(kRate, 2, original_);
+        const auto file = work_.path() / ("in-" + std::to_string(row.rate) + "-" + std::to_string(row.channels) + ".wav");
+        ASSERT_TRUE(test::MakeTone(file, row.rate, row.channels, 0.5, 660.0));
+        // What the inserted audio must be: the file's samples in the working format.
+        const auto decoded = work_.path() / "decoded.raw";
+        const auto expected = work_.path() / "expected.raw";
+        ASSERT_TRUE(test::WritePcm(decoded, test::FfmpegDecode(file)));
+        ASSERT_TRUE(ConvertPcmFile(decoded, {row.rate, row.channels, AV_SAMPLE_FMT_S16}, expected,
+                                   {kRate, 2, AV_SAMPLE_FMT_S16}));
+        const Samples inserted = test::ReadPcm(expected);
+        EXPECT_NEAR(static_cast<double>(inserted.size()), static_cast<double>(At(0.5)), 4.0);
+
+        AudioCodec codec;
+        ASSERT_TRUE(PrepareInsertFile(codec, file, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+        const EditResult result = InsertPreparedFile(session_, {0.5, 0.5});
+        ASSERT_TRUE(result.status) << result.status.message();
+        EXPECT_TRUE(Current() == Join(Slice(original_, 0, At(0.5)), inserted, Slice(original_, At(0.5), At(1))));
+        EXPECT_NEAR(result.selection.start, 0.5, 1e-9);
+        EXPECT_NEAR(result.selection.end, 0.5 + static_cast<double>(inserted.size()) / 2 / kRate, 1e-9);
+        EXPECT_FALSE(std::filesystem::exists(work_.path() / "insert1.pcm"));
+        ExpectSummaryMatches();
+    }
+}
+
+TEST_F(ClipboardEditsTest, FailedInsertDecodeSplicesNothing) {
+    const auto good = work_.path() / "good.wav";
+    const auto broken = work_.path() / "broken.mp3";
+    ASSERT_TRUE(test::MakeTone(good, 22050, 1, 0.2));
+    std::ofstream(broken) << "not audio at all";
+    AudioCodec codec;
+    ASSERT_TRUE(PrepareInsertFile(codec, good, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+
+    // A later job that fails must not leave the earlier file to be spliced.
+    EXPECT_FALSE(PrepareInsertFile(codec, broken, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+    EXPECT_FALSE(std::filesystem::exists(session_.InsertPath()));
+    const EditResult result = InsertPreparedFile(session_, {0.5, 0.5});
+    EXPECT_FALSE(result.status);
+    EXPECT_FALSE(result.newVersion);
+    EXPECT_EQ(session_.versionCount(), 1);
+    EXPECT_TRUE(Current() == original_);
+}
+
+TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
+    const auto file = work_.path() / "tone.flac";
+    ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
+    InsertFileJob job;
+    std::optional<Status> done;
+    job.Start(session_, file, nullptr, [&done](Status s) { done = std::move(s); });
+    job.Join();
+    ASSERT_TRUE(done.has_value());
+    ASSERT_TRUE(*done) << done->message();
+    const auto samples = test::ReadPcm(session_.InsertPath());
+    EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(At(0.3)), 4.0);
+}
+
+}  // namespace
+}  // namespace vt
