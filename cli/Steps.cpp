@@ -1,3 +1,5 @@
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -7,6 +9,9 @@
 #include "cli/CliContext.h"
 #include "cli/PlayStep.h"
 #include "cli/TerminalProgress.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
+#include "engine/InsertFileJob.h"
 
 namespace vt::cli {
 
@@ -70,6 +75,85 @@ Status Source(CliContext& ctx, const StepArgs&) {
 
 Status Play(CliContext& ctx, const StepArgs&) { return PlayAndWait(ctx); }
 
+// A number of seconds, or `end` for the end of the current version when allowed.
+bool ParseSeconds(const CliContext& ctx, const std::string& text, bool endAllowed, double& seconds) {
+    if (endAllowed && text == "end") {
+        seconds = ctx.session.GetCurrentDuration();
+        return true;
+    }
+    char* stop = nullptr;
+    seconds = std::strtod(text.c_str(), &stop);
+    return !text.empty() && stop && *stop == '\0' && std::isfinite(seconds);
+}
+
+Status NotSeconds(const std::string& text) {
+    return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "' is not a number of seconds");
+}
+
+Selection CurrentSelection(const CliContext& ctx) { return {ctx.selectionStart, ctx.selectionEnd}; }
+
+// Applies the selection an edit prescribes; its status is the step's.
+Status Apply(CliContext& ctx, const EditResult& result) {
+    if (result.status) {
+        ctx.selectionStart = result.selection.start;
+        ctx.selectionEnd = result.selection.end;
+    }
+    return result.status;
+}
+
+Status Select(CliContext& ctx, const StepArgs& args) {
+    double start = 0, end = 0;
+    if (!ParseSeconds(ctx, args.at(0), false, start)) return NotSeconds(args.at(0));
+    if (!ParseSeconds(ctx, args.at(1), true, end)) return NotSeconds(args.at(1));
+    if (end < start) return Status::Fail(ErrorKind::InvalidArgument, "the selection ends before it starts");
+    ctx.selectionStart = start;
+    ctx.selectionEnd = end;
+    return Status::Ok();
+}
+
+Status Cursor(CliContext& ctx, const StepArgs& args) {
+    double at = 0;
+    if (!ParseSeconds(ctx, args.at(0), true, at)) return NotSeconds(args.at(0));
+    ctx.selectionStart = ctx.selectionEnd = at;
+    return Status::Ok();
+}
+
+Status All(CliContext& ctx, const StepArgs&) {
+    const Selection all = OnSelectAll(ctx.session);
+    ctx.selectionStart = all.start;
+    ctx.selectionEnd = all.end;
+    return Status::Ok();
+}
+
+Status Copy(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCopy(ctx.session, CurrentSelection(ctx))); }
+Status Cut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCut(ctx.session, CurrentSelection(ctx))); }
+Status Paste(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnPaste(ctx.session, CurrentSelection(ctx))); }
+Status FadeIn(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeIn(ctx.session, CurrentSelection(ctx))); }
+Status FadeOut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeOut(ctx.session, CurrentSelection(ctx))); }
+
+Status Silence(CliContext& ctx, const StepArgs& args) {
+    double seconds = 0;
+    if (!ParseSeconds(ctx, args.at(0), false, seconds)) return NotSeconds(args.at(0));
+    return Apply(ctx, InsertSilence(ctx.session, CurrentSelection(ctx), seconds));
+}
+
+Status RemoveSilent(CliContext& ctx, const StepArgs&) {
+    return Apply(ctx, RemoveSilence(ctx.session, CurrentSelection(ctx)));
+}
+
+Status Insert(CliContext& ctx, const StepArgs& args) {
+    Status prepared;
+    {
+        TerminalProgress progress("Decoding");
+        InsertFileJob job;
+        job.Start(ctx.session, args.at(0), ctx.progressOnTerminal ? &progress : nullptr,
+                  [&prepared](Status s) { prepared = std::move(s); });
+        job.Join();
+    }
+    if (!prepared) return prepared;
+    return Apply(ctx, InsertPreparedFile(ctx.session, CurrentSelection(ctx)));
+}
+
 }  // namespace
 
 const std::vector<StepSpec>& AllSteps() {
@@ -81,6 +165,17 @@ const std::vector<StepSpec>& AllSteps() {
         {"redo", 0, 0, "", "go forward one version", &Redo},
         {"source", 0, 0, "", "return to the imported source (version 0)", &Source},
         {"play", 0, 0, "", "play the selection (or from the cursor to the end) on the default output device", &Play},
+        {"select", 2, 2, "START END", "select from START to END seconds (END may be 'end')", &Select},
+        {"cursor", 1, 1, "T", "place the cursor at T seconds (T may be 'end')", &Cursor},
+        {"all", 0, 0, "", "select the whole current version", &All},
+        {"copy", 0, 0, "", "copy the selection to the clipboard", &Copy},
+        {"cut", 0, 0, "", "cut the selection to the clipboard; the cursor goes to the cut point", &Cut},
+        {"paste", 0, 0, "", "replace the selection with the clipboard and select what was pasted", &Paste},
+        {"silence", 1, 1, "SECONDS", "replace the selection with SECONDS of silence and select it", &Silence},
+        {"insert", 1, 1, "FILE", "replace the selection with the audio of FILE and select it", &Insert},
+        {"fade-in", 0, 0, "", "fade the selection in", &FadeIn},
+        {"fade-out", 0, 0, "", "fade the selection out", &FadeOut},
+        {"remove-silence", 0, 0, "", "remove the silent stretches of the selection", &RemoveSilent},
     };
     return steps;
 }

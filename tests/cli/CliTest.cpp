@@ -80,12 +80,41 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         {Q(dir_.path() / "missing.wav") + " info", 1, "missing.wav"},
         {Q(dir_.path() / "broken.mp3") + " info", 1, "broken.mp3"},
         {Q(tone_) + " pcm " + Q(dir_.path() / "no-such-folder" / "x.raw"), 1, "no-such-folder"},
+        {Q(tone_) + " select 1 0.5 cut", 2, "ends before it starts"},
+        {Q(tone_) + " silence soon", 2, "'soon' is not a number"},
+        {Q(tone_) + " insert " + Q(dir_.path() / "notes.txt"), 1, "not a supported file type"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Cli(row.args), row.code) << row.args;
         EXPECT_NE(Stderr().find(row.message), std::string::npos) << row.args << ": " << Stderr();
     }
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+TEST_F(CliTest, EditStepsLeaveTheSelectionTheEditPrescribes) {
+    const auto mono = dir_.path() / "mono.wav";
+    ASSERT_TRUE(test::MakeTone(mono, 44100, 1, 0.5));
+    struct Row {
+        std::string steps;
+        double seconds, start, end;
+        int version;
+    } rows[] = {
+        {"select 0.5 1 cut", 1.0, 0.5, 0.5, 1},
+        {"select 0.5 1 copy cursor 0 paste", 2.0, 0.0, 0.5, 1},
+        {"cursor end silence 0.25", 1.75, 1.5, 1.75, 1},
+        {"cursor 0.5 insert " + Q(mono), 2.0, 0.5, 1.0, 1},
+        {"all fade-in fade-out", 1.5, 0.0, 1.5, 2},
+        {"select 0 end remove-silence", 1.5, 0.0, 1.5, 0},
+    };
+    for (const auto& row : rows) {
+        std::string out;
+        ASSERT_EQ(Cli(Q(tone_) + " " + row.steps + " info", &out), 0) << row.steps << ": " << Stderr();
+        auto values = KeyValues(out);
+        EXPECT_NEAR(std::stod(values["seconds"]), row.seconds, 1e-4) << row.steps;
+        EXPECT_NEAR(std::stod(values["selection_start"]), row.start, 1e-4) << row.steps;
+        EXPECT_NEAR(std::stod(values["selection_end"]), row.end, 1e-4) << row.steps;
+        EXPECT_EQ(values["version"], std::to_string(row.version)) << row.steps;
+    }
 }
 
 TEST_F(CliTest, HelpAndVersion) {
