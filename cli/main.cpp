@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ struct PlannedStep {
 
 void PrintHelp(std::ostream& out) {
     out << "Usage: vellumtone-cli INPUT [STEP ...]\n"
+           "       vellumtone-cli --timings INPUT [STEP ...]   (each step's wall time on stderr)\n"
            "       vellumtone-cli --help | --version\n\n"
            "Imports INPUT (any accepted audio or video file) and runs the steps in order on the\n"
            "current version and the current selection (start = end = 0 after the import).\n\n"
@@ -71,12 +74,33 @@ bool PlanSteps(const std::vector<std::string>& words, std::vector<PlannedStep>& 
     return true;
 }
 
+// Prints the wall time of one step on stderr when it ends (for the benchmarks).
+class StepTimer {
+public:
+    StepTimer(bool enabled, std::string name) : enabled_(enabled), name_(std::move(name)) {}
+    StepTimer(const StepTimer&) = delete;
+    StepTimer& operator=(const StepTimer&) = delete;
+    ~StepTimer() {
+        if (!enabled_) return;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+        std::cerr << "vellumtone-cli: " << name_ << " took " << std::fixed << std::setprecision(4) << took.count()
+                  << " s\n";
+    }
+
+private:
+    bool enabled_;
+    std::string name_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // FFmpeg's own chatter about damaged input would drown our messages.
     av_log_set_level(AV_LOG_FATAL);
+    const bool timings = !args.empty() && args[0] == "--timings";
+    if (timings) args.erase(args.begin());
     if (args.empty()) return Usage("no input file given");
     if (args[0] == "--help" || args[0] == "-h") {
         PrintHelp(std::cout);
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
 
     {
+        StepTimer timer(timings, "import");
         vt::cli::TerminalProgress progress("Importing");
         if (terminal) session.codec().progress.store(&progress);
         vt::AudioInfo info;
@@ -121,6 +146,7 @@ int main(int argc, char** argv) {
 
     vt::cli::CliContext ctx{session, std::cout, std::cerr, terminal};
     for (const auto& step : plan) {
+        StepTimer timer(timings, step.spec->name);
         const vt::Status status = step.spec->run(ctx, step.args);
         if (!status) {
             std::cerr << "vellumtone-cli: " << step.spec->name << ": " << status.message() << '\n';

@@ -15,28 +15,33 @@ namespace vt {
 
 namespace {
 
-// out = trunc((float)x * gain(i)); the index goes through a 32-bit integer where it fits,
-// which converts to float exactly as the 64-bit one does and lets the loop use vector
-// instructions.
+template <bool kFadeIn, class Index>
+inline void FadeOne(std::int16_t& sample, Index i, Index n, float total) {
+    const float gain = kFadeIn ? static_cast<float>(i) / total : static_cast<float>(n - i) / total;
+    sample = static_cast<std::int16_t>(static_cast<float>(sample) * gain);
+}
+
+// out = trunc((float)x * gain(i)). Where the index fits 32 bits it goes through a 32-bit
+// integer, which converts to float exactly as the 64-bit one does, in runs of a fixed
+// length the compiler turns into vector instructions: a fade over a whole file is bound by
+// the disk, not by this loop.
 template <bool kFadeIn>
 void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int64_t n) {
     const auto total = static_cast<float>(n);
-    const std::int64_t last = index + static_cast<std::int64_t>(count);
-    if (last <= std::numeric_limits<std::int32_t>::max() && n <= std::numeric_limits<std::int32_t>::max()) {
-        const auto first = static_cast<std::int32_t>(index);
+    std::size_t k = 0;
+    if (index + static_cast<std::int64_t>(count) <= std::numeric_limits<std::int32_t>::max() &&
+        n <= std::numeric_limits<std::int32_t>::max()) {
+        constexpr std::size_t kLanes = 64;
         const auto n32 = static_cast<std::int32_t>(n);
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::int32_t i = first + static_cast<std::int32_t>(k);
-            const float gain = kFadeIn ? static_cast<float>(i) / total : static_cast<float>(n32 - i) / total;
-            samples[k] = static_cast<std::int16_t>(static_cast<float>(samples[k]) * gain);
+        for (; k + kLanes <= count; k += kLanes) {
+            const auto base = static_cast<std::int32_t>(index + static_cast<std::int64_t>(k));
+            std::int16_t* run = samples + k;
+            for (std::size_t j = 0; j < kLanes; ++j) {
+                FadeOne<kFadeIn>(run[j], base + static_cast<std::int32_t>(j), n32, total);
+            }
         }
-        return;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int64_t i = index + static_cast<std::int64_t>(k);
-        const float gain = kFadeIn ? static_cast<float>(i) / total : static_cast<float>(n - i) / total;
-        samples[k] = static_cast<std::int16_t>(static_cast<float>(samples[k]) * gain);
-    }
+    for (; k < count; ++k) FadeOne<kFadeIn>(samples[k], index + static_cast<std::int64_t>(k), n, total);
 }
 
 EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
@@ -85,18 +90,34 @@ void FadeOutSamples(std::int16_t* samples, std::size_t count, std::int64_t index
 void SilenceFinder::Scan(const std::int16_t* samples, std::size_t count) {
     // |x| < 10.0 on the full magnitude is -10 < x < 10 for 16-bit integers.
     constexpr int kBelow = static_cast<int>(kSilenceThreshold);
-    for (std::size_t k = 0; k < count; ++k) {
-        const int x = samples[k];
-        if (x > -kBelow && x < kBelow) {
+    auto isSilent = [](int x) { return x > -kBelow && x < kBelow; };
+    auto step = [&](std::size_t k) {
+        if (isSilent(samples[k])) {
             ++silent_;
-            continue;
+            return;
         }
         if (silent_ >= kShortestSilentRun) {
             const std::int64_t p = position_ + static_cast<std::int64_t>(k);
             runs_.push_back({p - silent_, p});
         }
         silent_ = 0;
+    };
+    // Runs of a fixed length that are all loud or all silent (most of any recording) are
+    // counted with vector instructions; mixed ones go sample by sample.
+    constexpr std::size_t kLanes = 64;
+    std::size_t k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        int quiet = 0;
+        for (std::size_t j = 0; j < kLanes; ++j) quiet += isSilent(samples[k + j]) ? 1 : 0;
+        if (quiet == static_cast<int>(kLanes)) {
+            silent_ += static_cast<std::int64_t>(kLanes);
+        } else if (quiet == 0 && silent_ == 0) {
+            continue;
+        } else {
+            for (std::size_t j = 0; j < kLanes; ++j) step(k + j);
+        }
     }
+    for (; k < count; ++k) step(k);
     position_ += static_cast<std::int64_t>(count);
 }
 

@@ -7,9 +7,14 @@
 #include <cerrno>
 #include <vector>
 
-#include "engine/PcmFileWriter.h"
-
 namespace vt {
+
+namespace {
+
+// Small enough to stay in the processor's cache between the read and the scan.
+constexpr std::size_t kScanBufferSamples = 262'144;
+
+}  // namespace
 
 void PeakScanner::Reset(int channels) {
     Stop();
@@ -51,7 +56,7 @@ void PeakScanner::Stop() {
 }
 
 void PeakScanner::Run() {
-    std::vector<std::int16_t> buffer(kWorkBufferSamples);
+    std::vector<std::int16_t> buffer(kScanBufferSamples);
     for (;;) {
         Job job;
         {

@@ -44,6 +44,29 @@ TEST_F(EffectsTest, FadesScaleEverySampleOfTheSpanAndNothingElse) {
     }
 }
 
+TEST_F(EffectsTest, LongFadesFollowTheSingleFloatFormulaAtEverySample) {
+    const Samples input = Loud(0, 1'200'001);  // more than one 2 MiB chunk
+    Open(1000, 1, input);
+    const SampleSpan span{1000, 1'200'001};
+    ASSERT_TRUE(OnFadeIn(session_, {1.0, 2000.0}).status);
+    const Samples in = Current();
+    ASSERT_TRUE(session_.Undo());
+    ASSERT_TRUE(OnFadeOut(session_, {1.0, 2000.0}).status);
+    const Samples out = Current();
+    ASSERT_EQ(in.size(), input.size());
+    ASSERT_EQ(out.size(), input.size());
+    const auto n = static_cast<float>(span.size());
+    for (std::int64_t p = 0; p < static_cast<std::int64_t>(input.size()); ++p) {
+        const auto i = p - span.start;
+        const float x = input[p];
+        const auto fadedIn = p < span.start ? input[p] : static_cast<std::int16_t>(x * (static_cast<float>(i) / n));
+        const auto fadedOut =
+            p < span.start ? input[p] : static_cast<std::int16_t>(x * (static_cast<float>(span.size() - i) / n));
+        ASSERT_EQ(in[p], fadedIn) << "fade in, sample " << p;
+        ASSERT_EQ(out[p], fadedOut) << "fade out, sample " << p;
+    }
+}
+
 // Pieces of 44,100 Hz stereo audio; `removed` marks what silence removal must take out.
 struct Piece {
     enum Kind { kLoud, kConstant } kind;
