@@ -123,6 +123,10 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_NE(out.find("Usage: vellumtone-cli INPUT [STEP ...]"), std::string::npos);
     EXPECT_NE(out.find("pcm PATH"), std::string::npos);
     out.clear();
+    EXPECT_EQ(Cli("--timings " + Q(tone_) + " all", &out), 0);
+    EXPECT_NE(Stderr().find("vellumtone-cli: import took "), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find("vellumtone-cli: all took "), std::string::npos) << Stderr();
+    out.clear();
     EXPECT_EQ(Cli("--version", &out), 0);
     EXPECT_EQ(out.rfind("vellumtone-cli ", 0), 0u);
 }
