@@ -57,10 +57,15 @@ std::int64_t ReadFully(int fd, void* data, std::size_t size) {
 }
 
 bool WriteFully(int fd, const void* data, std::size_t size) {
+    // Each write goes to the kernel in small pieces: a large write makes it fill large
+    // page-cache folios, and on virtual machines that hand free memory back to their host
+    // the first touch of those costs many times the copy (635 MB written in 2 MiB calls took
+    // 2 to 7 s here, in 64 KiB calls 0.4 to 3 s, in 16 KiB calls 0.45 s every time).
+    constexpr std::size_t kMostPerWrite = 16'384;
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
+        const ssize_t n = ::write(fd, bytes + done, std::min(size - done, kMostPerWrite));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

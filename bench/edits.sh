@@ -11,6 +11,7 @@ source "$(dirname "$0")/common.sh"
 
 input="$scratch/sixty-minutes.wav"
 raw="$scratch/sixty-minutes.raw"
+working="$scratch/working.raw"
 out="$scratch/peer-out.raw"
 # A tone with 0.4 s of digital silence every 3 s, so silence removal has work to do.
 ffmpeg -nostdin -v error -y -f lavfi \
@@ -30,15 +31,21 @@ edit() {
   local took rss
   took=$(sed -n "s/^vellumtone-cli: $last took \([0-9.]*\) s$/\1/p" "$scratch/edit.err")
   read -r _ rss < "$scratch/edit.time"
+  [ -z "${VERBOSE:-}" ] || echo "  $name ${took}s" >&2
   keep_best "$name" "$took" "$rss"
 }
 
-# peer NAME COMMAND...: one run of a peer tool writing $out.
+# peer NAME COMMAND...: one run of a peer tool reading $working and writing $out. Like our
+# edit, which runs right after the import wrote the working file in 16 KiB writes, the peer
+# gets that file freshly written the same way: on a virtual machine that hands free memory
+# back to its host, what ran just before decides how fast fresh page cache comes.
 peer() {
   local name=$1; shift
   sync
+  dd if="$raw" of="$working" bs=16k status=none
   measure _peer "$@"
-  rm -f "$out"
+  rm -f "$out" "$working"
+  [ -z "${VERBOSE:-}" ] || echo "  $name ${_peer_wall}s" >&2
   keep_best "$name" "$_peer_wall" "$_peer_rss"
 }
 
@@ -53,11 +60,11 @@ keep_best() {
 runs=${RUNS:-3}
 for _ in $(seq "$runs"); do
   edit cut select 1795 1805 cut
-  peer cp cp "$raw" "$out"
+  peer cp cp "$working" "$out"
   edit fade all fade-in
-  peer soxfade sox "${sox_raw[@]}" "$raw" "${sox_raw[@]}" "$out" fade t 3600
+  peer soxfade sox "${sox_raw[@]}" "$working" "${sox_raw[@]}" "$out" fade t 3600
   edit silence all remove-silence
-  peer soxsilence sox "${sox_raw[@]}" "$raw" "${sox_raw[@]}" "$out" silence 1 0.15 0.03% -1 0.15 0.03%
+  peer soxsilence sox "${sox_raw[@]}" "$working" "${sox_raw[@]}" "$out" silence 1 0.15 0.03% -1 0.15 0.03%
 done
 
 echo "cut 10 s of 60 min:   vellumtone-cli ${cut_wall}s, cp ${cp_wall}s, ratio $(ratio "$cut_wall" "$cp_wall") (target <= 1.2)"
