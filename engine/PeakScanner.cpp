@@ -17,8 +17,11 @@ constexpr std::size_t kScanBufferSamples = 262'144;
 }  // namespace
 
 void PeakScanner::Reset(int channels) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.clear();  // nobody waits for them
+    }
     Stop();
-    jobs_.clear();
     channels_ = channels;
     closing_ = false;
     readFailed_ = false;
