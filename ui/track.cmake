@@ -1,3 +1,13 @@
 # Sources of the waveform track, time ruler, spin control and insert dialog.
 target_sources(vt_ui PRIVATE
+  Attributes.cpp Attributes.h
+  AudioTrack.cpp AudioTrack.h
+  InsertAudioDlg.cpp InsertAudioDlg.h
+  SpinButton.cpp SpinButton.h
+  TimeRuler.cpp TimeRuler.h
+  TimeText.cpp TimeText.h
+  TrackTexts.h
+  TrackView.cpp TrackView.h
+  WindowEvents.h
+  layout/insertaudio.ui
 )

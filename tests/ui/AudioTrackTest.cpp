@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/PeakSummary.h"
+#include "tests/ui/TrackTestSupport.h"
+#include "ui/AudioTrack.h"
+#include "ui/TimeRuler.h"
+#include "ui/TrackView.h"
+#include "ui/WindowEvents.h"
+
+namespace vt {
+namespace {
+
+// One second is exactly 32 summary blocks at this rate, so bars never straddle seconds.
+constexpr int kRate = 8192;
+constexpr int kHeight = 242;
+constexpr int kCentre = kHeight / 2;
+
+test::SampleFunction Constant(std::int16_t value) {
+    return [value](std::int64_t, int) { return value; };
+}
+
+// Seconds of silence, then full scale on the right channel only, then half scale on the left.
+std::int16_t SilentFullHalf(std::int64_t frame, int channel) {
+    const std::int64_t second = frame / kRate;
+    const std::int16_t sign = frame % 2 ? 1 : -1;
+    if (second == 1 && channel == 1) return static_cast<std::int16_t>(sign * 32767);
+    if (second == 2 && channel == 0) return static_cast<std::int16_t>(sign * 16384);
+    return 0;
+}
+
+// The track with its ruler and texts, alone (the track 1600 x 242) or inside a shown
+// scroll view 800 pixels wide as in the editor page.
+class Panel {
+public:
+    explicit Panel(bool scrolled = false) {
+        auto* content = new QWidget;
+        ruler = new TimeRuler(content);
+        track = new SAudioTrack(content);
+        ruler->SetAttribute(QStringLiteral("offset"), QStringLiteral("184"));
+        track->SetAttribute(QStringLiteral("track_offset"), QStringLiteral("8"));
+        track->setFixedHeight(kHeight);
+        if (scrolled) {
+            auto* layout = new QVBoxLayout(content);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            layout->addWidget(ruler);
+            layout->addWidget(track);
+            scroll.setWidget(content);
+            scroll.setWidgetResizable(true);
+            scroll.resize(800, 300);
+        } else {
+            host.reset(content);
+            track->setGeometry(0, 20, 1600, kHeight);
+        }
+        view.Attach(track, ruler, scrolled ? &scroll : nullptr, &position, &start, &end, &length);
+        view.SetViewWidth(TrackView::kMinViewWidth);
+        if (scrolled) {
+            scroll.show();
+            QApplication::processEvents();
+        }
+    }
+
+    void Open(AudioManage& session) {
+        track->SetSession(&session);
+        const auto& info = session.info();
+        view.OnImportCompleted(static_cast<double>(info.frames) / info.sampleRate);
+        QApplication::processEvents();
+    }
+
+    void ZoomInToOneSecondPerUnit() {
+        while (view.SecondsPerUnit() > 1) view.ZoomIn();
+        QApplication::processEvents();
+    }
+
+    QImage Grab() { return track->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    void Mouse(QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        const QPointF local(x, 100);
+        QMouseEvent event(type, local, track->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(track, &event);
+    }
+    void Press(double x) { Mouse(QEvent::MouseButtonPress, x, Qt::LeftButton); }
+    void Move(double x) { Mouse(QEvent::MouseMove, x, Qt::LeftButton); }
+    void Release(double x) { Mouse(QEvent::MouseButtonRelease, x, Qt::NoButton); }
+
+    std::string Texts() const {
+        return (start.text() + u' ' + end.text() + u' ' + length.text()).toStdString();
+    }
+
+    TrackView view;
+    QLabel position, start, end, length;
+    std::unique_ptr<QWidget> host;
+    QScrollArea scroll;
+    TimeRuler* ruler;
+    SAudioTrack* track;
+};
+
+// Rows of column `x` painted in the bar colour.
+int BarRows(const QImage& image, int x) {
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) rows += test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor);
+    return rows;
+}
+
+double At(int x) { return x / 184.0; }
+
+// --- bars -----------------------------------------------------------------------------------
+
+TEST(TrackBars, TwentyThreeBarsPerUnitAndTheLastUnitByItsFraction) {
+    struct Case {
+        double seconds;
+        int bars;
+        int lastBarX;
+    } cases[] = {{2.0, 46, 368}, {2.5, 57, 456}, {1.0, 23, 184}, {0.1, 2, 16}};
+    for (const auto& c : cases) {
+        test::TestSession audio(kRate, 1, std::llround(c.seconds * kRate), Constant(20000));
+        Panel panel;
+        panel.Open(audio.session());
+        ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
+        const auto runs = test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor);
+        ASSERT_EQ(static_cast<int>(runs.size()), c.bars) << c.seconds << " s";
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            EXPECT_EQ(runs[k], std::make_pair(8 * static_cast<int>(k + 1), 8 * static_cast<int>(k + 1) + 3));
+        }
+        EXPECT_EQ(runs.back().first, c.lastBarX);
+    }
+}
+
+void ExpectSilentFullHalfBars(Panel& panel) {
+    const QImage image = panel.Grab();
+    for (int k = 1; k <= 69; ++k) {
+        const int expected = k <= 23 ? 0 : k <= 46 ? 2 * 99 : 2 * 50;
+        ASSERT_EQ(BarRows(image, 8 * k + 1), expected) << "bar " << k;
+    }
+    // A full bar reaches 99 pixels either side of the centre and no further.
+    EXPECT_TRUE(test::SameRgb(image.pixel(8 * 30, kCentre - 99), SAudioTrack::kBarColor));
+    EXPECT_FALSE(test::SameRgb(image.pixel(8 * 30, kCentre - 100), SAudioTrack::kBarColor));
+}
+
+TEST(TrackBars, HeightIsThePeakOfAllChannelsUnderTheBar) {
+    test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
+    Panel panel;
+    panel.Open(audio.session());
+    ExpectSilentFullHalfBars(panel);
+}
+
+TEST(TrackBars, AMissingSummaryIsBuiltInOnePassAndKept) {
+    test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
+    const auto peaks = PeakPathFor(audio.session().GetVersionPath(0));
+    const auto written = ReadPeakFile(audio.session().GetVersionPath(0));
+    ASSERT_TRUE(std::filesystem::remove(peaks));
+    Panel panel;
+    panel.Open(audio.session());
+    ExpectSilentFullHalfBars(panel);
+    EXPECT_EQ(ReadPeakFile(audio.session().GetVersionPath(0)), written);
+}
+
+// --- pictures per version -------------------------------------------------------------------
+
+TEST(TrackPictures, UndoAndRedoShowEachVersionsEarlierPicture) {
+    test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    const QImage first = panel.Grab();
+
+    ASSERT_TRUE(audio.Commit(kRate, Constant(8000)));
+    panel.view.InvalidatePanel();
+    const QImage second = panel.Grab();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(panel.track->pictureCount(), 2);
+
+    ASSERT_TRUE(audio.session().Undo());
+    panel.view.InvalidatePanel();
+    EXPECT_EQ(panel.Grab(), first);
+    ASSERT_TRUE(audio.session().Redo());
+    panel.view.InvalidatePanel();
+    EXPECT_EQ(panel.Grab(), second);
+    audio.session().ReturnToSource();
+    panel.view.InvalidatePanel();
+    EXPECT_EQ(panel.Grab(), first);
+
+    // A new edit from version 0 replaces the redo version's picture with its own.
+    ASSERT_TRUE(audio.Commit(kRate / 2, Constant(8000)));
+    EXPECT_EQ(panel.track->pictureCount(), 2);
+    EXPECT_EQ(panel.track->barCount(1), 11);
+
+    // Closing the file empties the cache; the track then shows only its background.
+    ASSERT_TRUE(audio.session().Close());
+    EXPECT_EQ(panel.track->pictureCount(), 0);
+    EXPECT_TRUE(test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).empty());
+}
+
+TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColour) {
+    test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    panel.track->SetPlayLine(50);
+    const QImage before = panel.Grab();
+    EXPECT_TRUE(test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
+
+    panel.view.SetWindowState(1);  // maximized: the picture was built for the other state
+    panel.view.InvalidatePanel();
+    const QImage rebuilt = panel.Grab();
+    EXPECT_TRUE(test::SameRgb(rebuilt.pixel(50, 0), SAudioTrack::kRebuiltPlayLineColor));
+    const QImage after = panel.Grab();
+    EXPECT_TRUE(test::SameRgb(after.pixel(50, 0), SAudioTrack::kPlayLineColor));
+    // The bars themselves are the same picture.
+    EXPECT_EQ(test::ColorRuns(after, kCentre, SAudioTrack::kBarColor),
+              test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
+}
+
+class MessageRecorder : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() < QEvent::User) return QObject::event(event);
+        const auto* message = static_cast<WindowMessageEvent*>(event);
+        received.emplace_back(static_cast<int>(message->type()), message->lParam());
+        return true;
+    }
+    std::vector<std::pair<int, std::int64_t>> received;
+};
+
+TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
+    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    Panel panel;
+    MessageRecorder window;
+    panel.view.SetWindow(&window);
+    panel.Open(audio.session());
+    EXPECT_EQ(window.received, (std::vector<std::pair<int, std::int64_t>>{{UM_PROGRESS, 100}}));
+    EXPECT_EQ(panel.view.SecondsPerUnit(), 1);
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, 0);
+    EXPECT_EQ(panel.track->GetSelectionTimes().end, 0);
+    EXPECT_EQ(panel.Texts(), "00:00.00 00:00.00 00:00.00");
+    EXPECT_TRUE(test::SameRgb(panel.Grab().pixel(0, 0), SAudioTrack::kCursorColor));
+}
+
+// --- zoom -----------------------------------------------------------------------------------
+
+TEST(TrackZoom, InitialZoomAndContentWidthFollowTheDuration) {
+    struct Case {
+        double seconds;
+        int secondsPerUnit;
+        int contentWidth;
+    } cases[] = {
+        {3, 1, 552},      {4, 1, 736},       {4.2, 5, 184},      {14, 5, 368},      {29, 15, 184},
+        {59, 30, 184},    {100, 60, 184},    {299, 60, 736},     {300, 300, 184},   {899, 300, 368},
+        {1799, 900, 184}, {3599, 1800, 184}, {3600, 3600, 184},  {7200, 3600, 368},
+    };
+    TrackView view;
+    for (const auto& c : cases) {
+        view.PickInitialZoom(c.seconds);
+        EXPECT_EQ(view.SecondsPerUnit(), c.secondsPerUnit) << c.seconds << " s";
+        EXPECT_EQ(view.LargestZoomIndex(), view.ZoomIndex());
+        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, view.SecondsPerUnit(), 184), c.contentWidth) << c.seconds;
+    }
+}
+
+TEST(TrackZoom, ZoomStopsAtIndexZeroAndAtTheImportLevel) {
+    TrackView view;
+    view.PickInitialZoom(100);
+    view.ZoomOut();
+    EXPECT_EQ(view.SecondsPerUnit(), 60);
+    for (int i = 0; i < 6; ++i) view.ZoomIn();
+    EXPECT_EQ(view.SecondsPerUnit(), 1);
+    view.ZoomOut();
+    EXPECT_EQ(view.SecondsPerUnit(), 5);
+}
+
+TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes) {
+    test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session());
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
+    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    panel.Press(92);
+    panel.Move(184);
+    panel.Release(184);
+    const SelectionTimes times = panel.track->GetSelectionTimes();
+    EXPECT_DOUBLE_EQ(times.start, At(91) * 60);
+    EXPECT_DOUBLE_EQ(times.end, 60);
+
+    panel.ZoomInToOneSecondPerUnit();
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
+    EXPECT_EQ(panel.track->barCount(0), 100 * 23);
+    EXPECT_EQ(panel.track->width(), 100 * 184 + 10);
+    EXPECT_EQ(panel.ruler->width(), 100 * 184 + 10);
+    EXPECT_EQ(panel.scroll.widget()->width(), 100 * 184 + 10);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{static_cast<int>(std::lround(At(91) * 60 * 184)), 60 * 184}));
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, times.start);
+    EXPECT_EQ(panel.track->GetSelectionTimes().end, times.end);
+
+    for (int i = 0; i < 4; ++i) panel.view.ZoomOut();
+    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{91, 184}));
+}
+
+// --- mouse and selection --------------------------------------------------------------------
+
+TEST(TrackMouse, AClickGivesACursorAtTheClick) {
+    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    panel.Press(100);
+    panel.Release(100);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{99, 100}));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
+    EXPECT_EQ(panel.Texts(), "00:00.54 00:00.54 00:00.00");
+    const QImage image = panel.Grab();
+    EXPECT_TRUE(test::SameRgb(image.pixel(99, 0), SAudioTrack::kCursorColor));
+    EXPECT_FALSE(test::SameRgb(image.pixel(0, 0), SAudioTrack::kCursorColor));
+}
+
+TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
+    struct Case {
+        const char* what;
+        int press;
+        std::vector<double> moves;
+        PixelSpan selection;
+        double start;
+        double end;
+        const char* texts;
+    } cases[] = {
+        {"right", 100, {300}, {99, 300}, At(99), At(300), "00:00.53 00:01.63 00:01.09"},
+        {"left", 300, {100}, {99, 300}, At(99), At(300), "00:00.53 00:01.63 00:01.09"},
+        {"back over the anchor", 300, {100, 300}, {299, 300}, At(300), At(300), "00:01.63 00:01.63 00:00.00"},
+        {"onto the anchor's left", 300, {100, 299}, {299, 300}, At(300), At(300), "00:01.63 00:01.63 00:00.00"},
+        {"left of the track edge", 100, {-50}, {-51, 100}, 0, At(100), "00:00.00 00:00.54 00:00.54"},
+    };
+    for (const auto& c : cases) {
+        test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+        Panel panel;
+        panel.Open(audio.session());
+        panel.Press(c.press);
+        for (double x : c.moves) panel.Move(x);
+        panel.Release(c.moves.back());
+        EXPECT_EQ(panel.track->selection(), c.selection) << c.what;
+        EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, c.start) << c.what;
+        EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, c.end) << c.what;
+        EXPECT_EQ(panel.Texts(), c.texts) << c.what;
+    }
+}
+
+TEST(TrackMouse, TheSelectionBandIsBlendedOverTheTrack) {
+    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    panel.Press(100);
+    panel.Move(300);
+    panel.Release(300);
+    const QImage image = panel.Grab();
+    // 213 at 180/255 over 238.
+    const QRgb inside = image.pixel(200, 2);
+    EXPECT_NEAR(qRed(inside), 220, 1);
+    EXPECT_EQ(qRed(inside), qBlue(inside));
+    EXPECT_EQ(image.pixel(98, 2), image.pixel(301, 2));
+    EXPECT_EQ(qRed(image.pixel(98, 2)), 0xee);
+}
+
+TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
+    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    // An insertion at a click selects what was inserted.
+    panel.Press(100);
+    panel.Release(100);
+    panel.track->SetSelectionWidth(460);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{100, 560}));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(560));
+    EXPECT_EQ(panel.Texts(), "00:00.54 00:03.04 00:02.50");
+    // A cut leaves a cursor where the cut selection started.
+    panel.track->SetSelectionWidth(1);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{99, 100}));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
+
+    panel.track->SelectFromStart(368);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{0, 368}));
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, 0);
+    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, 2);
+}
+
+TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
+    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session());
+    panel.ZoomInToOneSecondPerUnit();
+    ASSERT_EQ(panel.track->width(), 30 * 184 + 10);
+    QScrollBar* bar = panel.scroll.horizontalScrollBar();
+    const int line = bar->singleStep();
+    const int visible = panel.view.VisibleWidth();
+    ASSERT_GT(line, 0);
+    ASSERT_LT(visible, 800);
+
+    // The pointer stays put on screen while the content moves under it.
+    const auto moveTo = [&](int viewportX) { panel.Move(viewportX + panel.view.ScrollX()); };
+    panel.Press(700);
+    moveTo(visible + 5);
+    EXPECT_EQ(panel.view.ScrollX(), line);
+    moveTo(visible + 5);
+    EXPECT_EQ(panel.view.ScrollX(), 2 * line);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{699, visible + 5 + 2 * line}));
+    moveTo(visible - 5);
+    EXPECT_EQ(panel.view.ScrollX(), 2 * line);
+    moveTo(-5);
+    EXPECT_EQ(panel.view.ScrollX(), line);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{-6 + line, 700}));
+    panel.Release(0);
+}
+
+TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
+    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session());
+    panel.ZoomInToOneSecondPerUnit();
+    const int visible = panel.view.VisibleWidth();
+    panel.view.FollowPlayTime(2.0);
+    EXPECT_EQ(panel.view.ScrollX(), 0);
+    EXPECT_EQ(panel.track->playLineX(), 368);
+
+    panel.view.FollowPlayTime(At(visible) + 0.5);
+    EXPECT_EQ(panel.view.ScrollX(), panel.scroll.horizontalScrollBar()->pageStep());
+    EXPECT_EQ(panel.track->playLineX(), static_cast<int>((At(visible) + 0.5) * 184));
+}
+
+}  // namespace
+}  // namespace vt

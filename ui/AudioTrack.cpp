@@ -1,0 +1,375 @@
+#include "ui/AudioTrack.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "app/FileHelpers.h"
+#include "engine/AudioManage.h"
+#include "engine/PeakSummary.h"
+#include "ui/Attributes.h"
+#include "ui/TimeText.h"
+#include "ui/TrackView.h"
+#include "ui/WindowEvents.h"
+
+namespace vt {
+
+namespace {
+
+constexpr int kFullScale = 32768;
+
+// The largest peak over summary blocks [first, last), clamped to the summary.
+std::uint16_t PeakOver(const std::vector<std::uint16_t>& peaks, std::int64_t first, std::int64_t last) {
+    const auto size = static_cast<std::int64_t>(peaks.size());
+    first = std::min(first, size);
+    last = std::min(last, size);
+    std::uint16_t peak = 0;
+    for (std::int64_t b = first; b < last; ++b) peak = std::max(peak, peaks[static_cast<std::size_t>(b)]);
+    return peak;
+}
+
+}  // namespace
+
+SAudioTrack::SAudioTrack(QWidget* parent) : QWidget(parent), view_(&TrackView::Instance()) {
+    setObjectName(QStringLiteral("audiotrack"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ResetSelection();
+}
+
+SAudioTrack::~SAudioTrack() {
+    if (session_) session_->SetPictureListener(nullptr);
+}
+
+bool SAudioTrack::SetAttribute(const QString& name, const QString& value) {
+    if (name.compare(QLatin1String("track_offset"), Qt::CaseInsensitive) == 0) {
+        barSpacing_ = ParseAttributeInt(value);
+    } else if (name.compare(QLatin1String("colorBkgnd"), Qt::CaseInsensitive) == 0) {
+        background_ = QColor(value);
+    } else {
+        return false;
+    }
+    update();
+    return true;
+}
+
+bool SAudioTrack::event(QEvent* event) {
+    QString name, value;
+    if (DynamicAttribute(this, event, name, value)) SetAttribute(name, value);
+    return QWidget::event(event);
+}
+
+void SAudioTrack::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
+
+void SAudioTrack::SetSession(AudioManage* session) {
+    if (session_) session_->SetPictureListener(nullptr);
+    session_ = session;
+    if (session_) session_->SetPictureListener(this);
+}
+
+// --- pictures -------------------------------------------------------------------------------
+
+SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds,
+                                               int windowState) const {
+    const int spu = view_->SecondsPerUnit();
+    const int ppu = view_->PixelsPerUnit();
+    Picture picture;
+    picture.windowState = windowState;
+    picture.secondsPerUnit = spu;
+    if (!(durationSeconds > 0)) {
+        picture.width = 10;
+        return picture;
+    }
+    const auto units = static_cast<std::int64_t>(std::ceil(durationSeconds / spu));
+    picture.width = static_cast<int>(std::min<std::int64_t>(units * ppu + 10, INT32_MAX));
+
+    // Every unit has its full count of bars except the last, which gets its share.
+    const double fraction = (durationSeconds - static_cast<double>(spu) * static_cast<double>(units - 1)) / spu;
+    const auto lastBars = std::clamp<std::int64_t>(static_cast<std::int64_t>(fraction * kBarsPerUnit), 0, kBarsPerUnit);
+    const std::int64_t bars = (units - 1) * kBarsPerUnit + lastBars;
+
+    const int rate = session_ ? session_->info().sampleRate : 0;
+    const int channels = session_ ? session_->info().channels : 0;
+    std::vector<std::uint16_t> peaks;
+    if (rate > 0 && channels > 0) peaks = LoadPeaks(version, channels);
+
+    // Bar j covers [j, j + 1) / 23 of a unit; its height is the peak of every summary block
+    // that overlaps that stretch.
+    picture.barPeaks.resize(static_cast<std::size_t>(bars));
+    const std::int64_t framesTimes23PerBar = static_cast<std::int64_t>(spu) * rate;
+    for (std::int64_t j = 0; j < bars && !peaks.empty(); ++j) {
+        const std::int64_t firstFrame = j * framesTimes23PerBar / kBarsPerUnit;
+        const std::int64_t endFrame = (j + 1) * framesTimes23PerBar / kBarsPerUnit;
+        const std::int64_t firstBlock = firstFrame / kPeakBlockFrames;
+        const std::int64_t endBlock =
+            std::max(firstBlock + 1, (endFrame + kPeakBlockFrames - 1) / kPeakBlockFrames);
+        picture.barPeaks[static_cast<std::size_t>(j)] = PeakOver(peaks, firstBlock, endBlock);
+    }
+    return picture;
+}
+
+double SAudioTrack::VersionDuration(int index) const {
+    if (!session_) return 0;
+    const auto& info = session_->info();
+    if (info.sampleRate <= 0 || info.channels <= 0) return 0;
+    const std::int64_t bytes = GetFileSize64(session_->GetVersionPath(index));
+    if (bytes <= 0) return 0;
+    return static_cast<double>(bytes) / info.sampleRate / info.channels * 0.5;
+}
+
+void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
+    // The content is never narrower than the panel's standard width, and shrinks back with
+    // the picture so that no empty stretch stays scrollable after zooming out.
+    const int width = std::max(TrackView::kMinViewWidth, std::min(pictureWidth, QWIDGETSIZE_MAX));
+    if (!defer) {
+        view_->SetViewWidth(width);
+        return;
+    }
+    // Resizing inside a paint would disturb the paint in progress; do it right after.
+    QTimer::singleShot(0, this, [this, width] { view_->SetViewWidth(width); });
+}
+
+void SAudioTrack::BuildInitialPicture() {
+    if (!session_) return;
+    const auto& info = session_->info();
+    const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
+    pictures_.clear();
+    pictures_.push_back(BuildPicture(session_->GetVersionPath(0), duration, 0));
+    // A new file starts with a cursor at its start and no play line.
+    ResetSelection();
+    playLineX_ = -1;
+    FitViewWidth(pictures_.back().width, false);
+    update();
+    if (QObject* window = view_->window()) {
+        WindowMessageEvent done(UM_PROGRESS, 0, 100);
+        QCoreApplication::sendEvent(window, &done);
+    }
+}
+
+void SAudioTrack::AppendVersionPicture(int historyIndex) {
+    if (!session_ || historyIndex < 0) return;
+    // Entries line up with versions: the new one lands at its own index.
+    pictures_.resize(static_cast<std::size_t>(historyIndex));
+    pictures_.push_back(
+        BuildPicture(session_->GetVersionPath(historyIndex), VersionDuration(historyIndex), view_->WindowState()));
+    FitViewWidth(pictures_.back().width, false);
+}
+
+void SAudioTrack::RemovePictureAfterCurrent() {
+    if (!session_) return;
+    const auto next = static_cast<std::size_t>(session_->historyIndex() + 1);
+    if (next < pictures_.size()) pictures_.erase(pictures_.begin() + static_cast<std::ptrdiff_t>(next));
+}
+
+void SAudioTrack::ClearPictures() {
+    pictures_.clear();
+    pictures_.shrink_to_fit();
+    update();
+}
+
+SAudioTrack::Picture* SAudioTrack::CurrentPicture() {
+    if (!session_) return nullptr;
+    const int index = session_->historyIndex();
+    if (index < 0 || index >= static_cast<int>(pictures_.size())) return nullptr;
+    return &pictures_[static_cast<std::size_t>(index)];
+}
+
+bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
+    Picture* picture = CurrentPicture();
+    if (!picture) return false;
+    if (picture->windowState == view_->WindowState() && picture->secondsPerUnit == view_->SecondsPerUnit()) {
+        return false;
+    }
+    const int index = session_->historyIndex();
+    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index), view_->WindowState());
+    FitViewWidth(picture->width, deferWidth);
+    rebuiltSincePaint_ = true;
+    return true;
+}
+
+void SAudioTrack::EnsureCurrentPicture() { RebuildCurrentPictureIfStale(false); }
+
+int SAudioTrack::barCount(int index) const {
+    if (index < 0 || index >= static_cast<int>(pictures_.size())) return 0;
+    return static_cast<int>(pictures_[static_cast<std::size_t>(index)].barPeaks.size());
+}
+
+int SAudioTrack::pictureWidth(int index) const {
+    if (index < 0 || index >= static_cast<int>(pictures_.size())) return 0;
+    return pictures_[static_cast<std::size_t>(index)].width;
+}
+
+std::size_t SAudioTrack::heldBytes() const {
+    std::size_t bytes = pictures_.capacity() * sizeof(Picture);
+    for (const auto& p : pictures_) bytes += p.barPeaks.capacity() * sizeof(std::uint16_t);
+    return bytes;
+}
+
+// --- selection ------------------------------------------------------------------------------
+
+void SAudioTrack::ResetSelection() {
+    anchor_ = selection_ = PixelSpan{-1, 0};
+    UpdateSelectionTexts(selection_);
+}
+
+void SAudioTrack::OnZoomChanged() {
+    // The selection's times are what edits and playback use; its band follows them to the
+    // new scale instead of staying on pixels that now mean other times.
+    const auto pixelOf = [this](double seconds) {
+        return static_cast<int>(std::lround(seconds / view_->SecondsPerUnit() * view_->PixelsPerUnit()));
+    };
+    if (selection_.isCursor()) {
+        const int x = pixelOf(times_.end);
+        selection_ = PixelSpan{x - 1, x};
+    } else {
+        const int left = pixelOf(times_.start);
+        selection_ = PixelSpan{left, std::max(pixelOf(times_.end), left + 2)};
+    }
+    update();
+}
+
+void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
+    const int ppu = view_->PixelsPerUnit();
+    const int spu = view_->SecondsPerUnit();
+    const int contentWidth = std::max(width(), 0);
+    const int left = std::clamp(selection.left, 0, contentWidth);
+    const int right = std::clamp(selection.right, 0, contentWidth);
+    const auto secondsAt = [&](int x) { return static_cast<double>(x) / ppu * spu; };
+
+    QString startText, endText, lengthText = QString::fromUtf8("00:00.00");
+    if (selection.isCursor()) {
+        // A cursor stands where GetSelectionTimes puts it, and its texts say so.
+        times_ = {secondsAt(right), secondsAt(right)};
+        startText = endText = PixelTimeText(right, ppu, spu);
+    } else {
+        times_ = {secondsAt(left), secondsAt(right)};
+        startText = PixelTimeText(left, ppu, spu);
+        if (right - left <= 1) {
+            endText = startText;
+        } else {
+            endText = PixelTimeText(right, ppu, spu);
+            lengthText = PixelTimeText(right - left, ppu, spu);
+        }
+    }
+    if (QLabel* label = view_->startText()) label->setText(startText);
+    if (QLabel* label = view_->endText()) label->setText(endText);
+    if (QLabel* label = view_->lengthText()) label->setText(lengthText);
+}
+
+SelectionTimes SAudioTrack::GetSelectionTimes() const {
+    if (selection_.isCursor()) return {times_.end, times_.end};
+    return times_;
+}
+
+void SAudioTrack::SetSelection(PixelSpan selection) {
+    selection_ = selection;
+    UpdateSelectionTexts(selection_);
+    update();
+}
+
+void SAudioTrack::SetSelectionWidth(int width) {
+    // An edit at a cursor happened at the cursor's time, one over a selection at its start.
+    const int base = selection_.isCursor() ? selection_.right : selection_.left;
+    SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width});
+}
+
+void SAudioTrack::SelectFromStart(int width) { SetSelection(width < 2 ? PixelSpan{-1, 0} : PixelSpan{0, width}); }
+
+void SAudioTrack::SetPlayLine(int px) {
+    playLineX_ = px + view_->ScrollX();
+    update();
+}
+
+// --- mouse ----------------------------------------------------------------------------------
+
+void SAudioTrack::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    dragging_ = true;
+    const double x = event->position().x();
+    anchor_ = PixelSpan{static_cast<int>(std::floor(x - 0.5)), static_cast<int>(std::floor(x + 0.5))};
+    SetSelection(anchor_);
+}
+
+void SAudioTrack::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!dragging_) return;
+    const double x = event->position().x();
+    // Past the visible right edge the view moves one line right; left of the visible area,
+    // one line left. The pointer stays where it is on screen, so its track position moves
+    // with the scroll.
+    const int scrollBefore = view_->ScrollX();
+    const double viewportX = x + view_->ViewportX(0);
+    if (viewportX >= view_->VisibleWidth()) view_->ScrollLines(1);
+    if (viewportX < 0) view_->ScrollLines(-1);
+    const double mouseX = x + (view_->ScrollX() - scrollBefore);
+
+    PixelSpan selection = anchor_;
+    if (mouseX > anchor_.left) {
+        selection = PixelSpan{anchor_.left, static_cast<int>(std::floor(mouseX + 0.5))};
+    } else if (mouseX < anchor_.left) {
+        selection = PixelSpan{static_cast<int>(std::floor(mouseX - 0.5)), anchor_.right};
+    }
+    SetSelection(selection);
+}
+
+void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    dragging_ = false;
+}
+
+// --- paint ----------------------------------------------------------------------------------
+
+void SAudioTrack::PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const {
+    const int spacing = barSpacing_;
+    const auto bars = static_cast<std::int64_t>(picture.barPeaks.size());
+    if (spacing <= 0 || bars == 0) return;
+    // Bar k (from 1) stands at x = k * spacing; only those reaching into `area` are drawn.
+    const std::int64_t first = std::max<std::int64_t>(1, (area.left() - kBarWidth) / spacing);
+    const std::int64_t last = std::min<std::int64_t>(bars, area.right() / spacing + 1);
+    const int centre = height() / 2;
+    const int fullBar = std::max(1, kFullBarPer242 * height() / 242);
+    for (std::int64_t k = first; k <= last; ++k) {
+        const int peak = picture.barPeaks[static_cast<std::size_t>(k - 1)];
+        const int half = (peak * fullBar + kFullScale - 1) / kFullScale;
+        if (half == 0) continue;
+        painter.fillRect(QRect(static_cast<int>(k * spacing), centre - half, kBarWidth, 2 * half), kBarColor);
+    }
+}
+
+void SAudioTrack::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, background_);
+    const bool rebuilt = RebuildCurrentPictureIfStale(true) || rebuiltSincePaint_;
+    rebuiltSincePaint_ = false;
+    const Picture* picture = CurrentPicture();
+    if (!picture) return;
+    PaintBars(painter, *picture, area);
+
+    const int bottom = height() - 1;
+    if (selection_.isCursor()) {
+        const int x = std::max(selection_.left, 0);
+        painter.setPen(QPen(kCursorColor, 0, Qt::DashLine));
+        painter.drawLine(x, 0, x, bottom);
+    } else {
+        painter.fillRect(QRect(selection_.left, 0, selection_.width(), height()).intersected(area), kSelectionColor);
+    }
+    if (playLineX_ >= 0) {
+        painter.setPen(QPen(rebuilt ? kRebuiltPlayLineColor : kPlayLineColor, 0, Qt::DashLine));
+        painter.drawLine(playLineX_, 0, playLineX_, bottom);
+    }
+}
+
+}  // namespace vt

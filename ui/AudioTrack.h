@@ -1,0 +1,139 @@
+#pragma once
+// The waveform track: one bar per 1/23 of a zoom unit whose height is the peak level of the
+// audio under it, a cursor or selection placed with the mouse, and the play line.
+//
+// Positions here are track coordinates: x = 0 is time 0 and x grows with time over the
+// whole content, however far the scroll view has moved. Each version of the history has its
+// own picture (the peak under every bar at the zoom it was built for); only the visible part
+// of it is drawn, so the cost of a paint does not grow with the length of the audio.
+// Everything here runs on the UI thread.
+
+#include <QColor>
+#include <QWidget>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "engine/VersionListener.h"
+
+namespace vt {
+
+class AudioManage;
+class TrackView;
+
+// Columns [left, right) of the track; narrower than 2 it is a cursor at `right`.
+struct PixelSpan {
+    int left = 0;
+    int right = 0;
+    int width() const { return right - left; }
+    bool isCursor() const { return width() < 2; }
+    friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
+};
+
+struct SelectionTimes {
+    double start = 0;
+    double end = 0;
+};
+
+class SAudioTrack : public QWidget, public IVersionPictureListener {
+    Q_OBJECT
+
+public:
+    static constexpr int kBarsPerUnit = 23;
+    static constexpr int kBarWidth = 3;
+    // Bar half-heights reach this many pixels of every 242 of track height at full scale.
+    static constexpr int kFullBarPer242 = 99;
+    static inline const QColor kBarColor{221, 36, 33};
+    static inline const QColor kCursorColor{0, 162, 255};
+    static inline const QColor kSelectionColor{213, 213, 213, 180};
+    static inline const QColor kPlayLineColor{75, 224, 68};
+    static inline const QColor kRebuiltPlayLineColor{255, 192, 0};
+
+    explicit SAudioTrack(QWidget* parent = nullptr);
+    ~SAudioTrack() override;
+
+    // "track_offset" (the bar spacing, decimal or 0x hex) and "colorBkgnd"; false for others.
+    bool SetAttribute(const QString& name, const QString& value);
+    int barSpacing() const { return barSpacing_; }
+
+    void SetTrackView(TrackView* view);
+    TrackView& view() const { return *view_; }
+    // The session whose versions are shown; the track becomes its picture listener. The
+    // session must outlive the track or be replaced (or set to null) first.
+    void SetSession(AudioManage* session);
+
+    // --- pictures -----------------------------------------------------------------------
+    // The picture of a freshly imported file (version 0); then UM_PROGRESS 100 to the window.
+    void BuildInitialPicture();
+    void AppendVersionPicture(int historyIndex) override;
+    void RemovePictureAfterCurrent() override;
+    void ClearPictures() override;
+    // Rebuilds the shown version's picture when the zoom or window state changed since it
+    // was built.
+    void EnsureCurrentPicture();
+    // The zoom changed: the selection keeps its times and its band moves to them.
+    void OnZoomChanged();
+
+    // --- selection ----------------------------------------------------------------------
+    void UpdateSelectionTexts(PixelSpan selection);
+    SelectionTimes GetSelectionTimes() const;
+    // After an edit: a selection `width` pixels wide from where the edit happened (the
+    // cursor, or the selection's start); 1 or less leaves a cursor there.
+    void SetSelectionWidth(int width);
+    // From time 0, `width` pixels wide (select all).
+    void SelectFromStart(int width);
+    // The play line at `px` + the scroll origin: px is relative to the visible area.
+    void SetPlayLine(int px);
+
+    // --- state, for the window and tests -------------------------------------------------
+    PixelSpan selection() const { return selection_; }
+    int playLineX() const { return playLineX_; }
+    int pictureCount() const { return static_cast<int>(pictures_.size()); }
+    // Bars in the picture of version `index`, and the content width it needs.
+    int barCount(int index) const;
+    int pictureWidth(int index) const;
+    // Bytes the cached pictures hold.
+    std::size_t heldBytes() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Picture {
+        std::vector<std::uint16_t> barPeaks;  // the peak under each bar, 0 to 32768
+        int windowState = 0;
+        int secondsPerUnit = 0;
+        int width = 0;  // the content width the bars need
+    };
+
+    Picture BuildPicture(const std::filesystem::path& version, double durationSeconds, int windowState) const;
+    // Rebuilds the shown version's picture if stale; true when it did.
+    bool RebuildCurrentPictureIfStale(bool deferWidth);
+    void FitViewWidth(int pictureWidth, bool defer);
+    Picture* CurrentPicture();
+    double VersionDuration(int index) const;
+    void ResetSelection();
+    void SetSelection(PixelSpan selection);
+    void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
+
+    TrackView* view_;
+    AudioManage* session_ = nullptr;
+    int barSpacing_ = 8;
+    QColor background_{0xee, 0xee, 0xee};
+
+    std::vector<Picture> pictures_;  // one per version, indexed by history index
+    bool rebuiltSincePaint_ = false;
+
+    PixelSpan anchor_;
+    PixelSpan selection_;
+    SelectionTimes times_;
+    bool dragging_ = false;
+    int playLineX_ = -1;
+};
+
+}  // namespace vt

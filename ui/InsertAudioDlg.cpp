@@ -1,0 +1,103 @@
+#include "ui/InsertAudioDlg.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <system_error>
+
+#include "codec/FileTypes.h"
+#include "ui/TimeText.h"
+#include "ui/TrackTexts.h"
+#include "ui_insertaudio.h"
+
+namespace vt {
+
+namespace {
+
+// The buttons whose presses the dialog handles, by name.
+const QStringList& CommandNames() {
+    static const QStringList names{QStringLiteral("btn_close"), QStringLiteral("btn_cancel"),
+                                   QStringLiteral("btn_up"),    QStringLiteral("btn_down"),
+                                   QStringLiteral("btn_select"), QStringLiteral("btn_ok")};
+    return names;
+}
+
+}  // namespace
+
+InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
+    : QDialog(parent), ui_(std::make_unique<Ui::InsertAudioLayout>()), actions_(std::move(actions)) {
+    ui_->setupUi(this);
+    setWindowTitle(QString::fromUtf8(texts::kInsertTitle));
+    ui_->btn_select->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    ui_->edit_spin->setText(QString::fromUtf8(texts::kZeroTime));
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName();
+        if (!CommandNames().contains(name)) continue;
+        connect(button, &QAbstractButton::clicked, this, [this, name] { OnCommand(name); });
+    }
+}
+
+InsertAudio::~InsertAudio() = default;
+
+void InsertAudio::reject() { done(kClosed); }
+
+void InsertAudio::OnCommand(const QString& name) {
+    if (name == QLatin1String("btn_close") || name == QLatin1String("btn_cancel")) {
+        done(kClosed);
+    } else if (name == QLatin1String("btn_up")) {
+        ui_->edit_spin->setText(IncrementLengthText(ui_->edit_spin->text()));
+    } else if (name == QLatin1String("btn_down")) {
+        ui_->edit_spin->setText(DecrementLengthText(ui_->edit_spin->text()));
+    } else if (name == QLatin1String("btn_select")) {
+        ChooseFile();
+    } else if (name == QLatin1String("btn_ok")) {
+        OnOk();
+    }
+}
+
+void InsertAudio::ChooseFile() {
+    const QString path = actions_.chooseFile
+                             ? actions_.chooseFile(this)
+                             : QFileDialog::getOpenFileName(this, QString::fromUtf8(texts::kChooseInsertFile), QString(),
+                                                            QString::fromUtf8(texts::kAllFilesFilter));
+    if (!path.isEmpty()) ui_->edit_select->setText(path);
+}
+
+int InsertAudio::ShowTip(const QString& text, const QString& title) {
+    if (actions_.showTip) return actions_.showTip(text, title);
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Ok)->setText(QString::fromUtf8(texts::kTipOk));
+    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(texts::kTipCancel));
+    const int answer = box.exec();
+    return answer == QMessageBox::Ok ? 1 : answer == QMessageBox::Cancel ? 2 : kClosed;
+}
+
+void InsertAudio::OnOk() {
+    if (ui_->radio_1->isChecked()) {
+        const double seconds = ParseLengthText(ui_->edit_spin->text()).Seconds();
+        if (seconds <= 0) return;
+        choice_ = Choice::Silence;
+        silenceSeconds_ = seconds;
+        if (actions_.insertSilence) actions_.insertSilence(seconds);
+        done(kClosed);
+        return;
+    }
+    const QString text = ui_->edit_select->text();
+    const std::filesystem::path path(QFile::encodeName(text).toStdString());
+    if (text.isEmpty() || GetFileTypeCode(path.string()) == kUnsupportedFileType) {
+        ShowTip(QString::fromUtf8(texts::kUnsupportedInsertFile), QString::fromUtf8(texts::kTipTitle));
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        choice_ = Choice::File;
+        insertFile_ = path;
+        if (actions_.startInsertFile) actions_.startInsertFile(path);
+    }
+    done(kClosed);
+}
+
+}  // namespace vt

@@ -1,0 +1,109 @@
+#include "ui/TimeRuler.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "ui/Attributes.h"
+#include "ui/TrackTexts.h"
+#include "ui/TrackView.h"
+
+namespace vt {
+
+namespace {
+
+// The label font: the CJK sans whose line (ascent plus descent) is 16 pixels high.
+QFont MakeLabelFont() {
+    QFont font(QString::fromUtf8(texts::kLabelFontFamily));
+    font.setWeight(QFont::Normal);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    constexpr int kLineHeight = 16;
+    for (int size = kLineHeight; size > 6; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).height() <= kLineHeight) break;
+    }
+    return font;
+}
+
+QString LabelText(long long seconds) {
+    return QString::asprintf("%02lld:%02lld.00", seconds / 60, seconds % 60);
+}
+
+}  // namespace
+
+TimeRuler::TimeRuler(QWidget* parent)
+    : QWidget(parent), view_(&TrackView::Instance()), labelFont_(MakeLabelFont()) {
+    setObjectName(QStringLiteral("timeruler"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(20);
+}
+
+bool TimeRuler::SetAttribute(const QString& name, const QString& value) {
+    if (name.compare(QLatin1String("offset"), Qt::CaseInsensitive) == 0) {
+        pixelsPerUnit_ = ParseAttributeInt(value);
+    } else if (name.compare(QLatin1String("colorBkgnd"), Qt::CaseInsensitive) == 0) {
+        background_ = QColor(value);
+    } else {
+        return false;
+    }
+    update();
+    return true;
+}
+
+bool TimeRuler::event(QEvent* event) {
+    QString name, value;
+    if (DynamicAttribute(this, event, name, value)) SetAttribute(name, value);
+    return QWidget::event(event);
+}
+
+void TimeRuler::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
+
+std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsPerUnit, int secondsPerUnit,
+                                              int fromX, int toX) {
+    std::vector<Mark> marks;
+    const int tickBottom = height - kTickGap;
+    // A label reaches at most this far either side of its tick.
+    constexpr int kReachLeft = 37;
+    constexpr int kReachRight = 48;
+    // The first mark whose label reaches fromX.
+    const long long reach = static_cast<long long>(fromX) - kReachRight;
+    const long long firstK = pixelsPerUnit > 0 && reach > 0 ? (reach + pixelsPerUnit - 1) / pixelsPerUnit : 0;
+    for (long long k = firstK;; ++k) {
+        const long long x = k * pixelsPerUnit;
+        // Without a positive unit the scale cannot advance past the first mark.
+        if (k > 0 && (pixelsPerUnit <= 0 || x + 1 >= width)) break;
+        if (x - kReachLeft > toX) break;
+        const int xi = static_cast<int>(x);
+        Mark mark;
+        mark.k = static_cast<int>(k);
+        mark.tick = QRect(QPoint(xi, 0), QPoint(xi, tickBottom - 1));
+        if (k == 0) {
+            mark.label = QRect(QPoint(0, kLabelTop), QPoint(59, height - 1));  // its box ends at a fixed x
+        } else if (x + 49 > width) {
+            mark.label = QRect(QPoint(xi - 37, kLabelTop), QPoint(xi + 2, height - 1));
+        } else {
+            mark.label = QRect(QPoint(xi - 21, kLabelTop), QPoint(xi + 48, height - 1));
+        }
+        mark.text = LabelText(k * secondsPerUnit);
+        marks.push_back(mark);
+    }
+    return marks;
+}
+
+void TimeRuler::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.fillRect(area, background_);
+    painter.setFont(labelFont_);
+    painter.setPen(Qt::white);
+    const int ppu = pixelsPerUnit_;
+    const int step = view_->SecondsPerUnit();
+    // Only the marks that reach into the exposed area are drawn; an hour at one second per
+    // unit has thousands of them.
+    for (const Mark& mark : Marks(width(), height(), ppu, step, area.left(), area.right())) {
+        painter.drawText(mark.label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, mark.text);
+        painter.fillRect(mark.tick, Qt::white);
+    }
+}
+
+}  // namespace vt

@@ -1,0 +1,59 @@
+#pragma once
+// The ruler above the waveform track: a white tick and a time label at the start of every
+// zoom unit. Its "offset" attribute is the width of a unit in pixels and so the scale of the
+// whole panel (TrackView::PixelsPerUnit reads it).
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <climits>
+#include <vector>
+
+namespace vt {
+
+class TrackView;
+
+class TimeRuler : public QWidget {
+    Q_OBJECT
+
+public:
+    // Ticks end this many pixels above the bottom.
+    static constexpr int kTickGap = 11;
+    // Labels start this many pixels below the top.
+    static constexpr int kLabelTop = 7;
+
+    explicit TimeRuler(QWidget* parent = nullptr);
+
+    // "offset" (decimal or 0x hex) and "colorBkgnd"; false for other names.
+    bool SetAttribute(const QString& name, const QString& value);
+    int PixelsPerUnit() const { return pixelsPerUnit_; }
+
+    void SetTrackView(TrackView* view);
+    const QFont& labelFont() const { return labelFont_; }
+
+    struct Mark {
+        int k = 0;
+        QRect tick;
+        QRect label;
+        QString text;
+    };
+    // The ticks and labels of a ruler `width` pixels wide and `height` high that reach into
+    // columns [fromX, toX]: tick k marks k * secondsPerUnit at x = k * pixelsPerUnit while
+    // x + 1 < width; a label that would pass the right edge stands left of its tick.
+    static std::vector<Mark> Marks(int width, int height, int pixelsPerUnit, int secondsPerUnit, int fromX = 0,
+                                   int toX = INT_MAX);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TrackView* view_;
+    int pixelsPerUnit_ = 0;
+    QColor background_{0x55, 0x55, 0x55};
+    QFont labelFont_;
+};
+
+}  // namespace vt

@@ -1,0 +1,90 @@
+#include "ui/TimeText.h"
+
+#include <cmath>
+
+namespace vt {
+
+QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths) {
+    return QString::asprintf("%02lld:%02d.%02d", static_cast<long long>(minutes), seconds, hundredths);
+}
+
+QString PixelTimeText(std::int64_t pixels, int pixelsPerUnit, int secondsPerUnit) {
+    if (pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
+    const double t = static_cast<double>(pixels) / pixelsPerUnit * secondsPerUnit;
+    const auto minutes = static_cast<std::int64_t>(t / 60);
+    auto seconds = static_cast<std::int64_t>(t);
+    if (seconds >= 60) seconds %= 60;
+    const double inUnit = static_cast<double>(pixels % pixelsPerUnit) / pixelsPerUnit * secondsPerUnit;
+    const auto hundredths = static_cast<int>(100 * (inUnit - std::floor(inUnit)));
+    return FormatTimeText(minutes, static_cast<int>(seconds), hundredths);
+}
+
+namespace {
+
+int ParsePart(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    int value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > kLengthPartLimit) value = kLengthPartLimit;
+    }
+    return value;
+}
+
+}  // namespace
+
+LengthParts ParseLengthText(const QString& text) {
+    const QStringView bounded = QStringView(text).left(kLengthTextLimit);
+    LengthParts parts;
+    const qsizetype colon = bounded.indexOf(u':');
+    parts.minutes = ParsePart(colon < 0 ? bounded : bounded.left(colon));
+    if (colon < 0) return parts;
+    const QStringView rest = bounded.mid(colon + 1);
+    const qsizetype dot = rest.indexOf(u'.');
+    parts.seconds = ParsePart(dot < 0 ? rest : rest.left(dot));
+    if (dot >= 0) parts.hundredths = ParsePart(rest.mid(dot + 1));
+    return parts;
+}
+
+QString FormatLengthText(const LengthParts& parts) {
+    return FormatTimeText(parts.minutes, parts.seconds, parts.hundredths);
+}
+
+QString IncrementLengthText(const QString& text) {
+    LengthParts p = ParseLengthText(text);
+    p.hundredths += 1;
+    if (p.hundredths > 99) {
+        p.seconds += p.hundredths / 100;
+        p.hundredths %= 100;
+        if (p.seconds > 59) {
+            p.minutes += p.seconds / 60;
+            p.seconds %= 60;
+        }
+    }
+    return FormatLengthText(p);
+}
+
+QString DecrementLengthText(const QString& text) {
+    LengthParts p = ParseLengthText(text);
+    if (p.hundredths == 0) {
+        if (p.seconds > 0) {
+            p.seconds -= 1;
+        } else if (p.minutes < 1) {
+            return FormatLengthText({});
+        } else {
+            p.seconds = 59;
+            p.minutes -= 1;
+        }
+        p.hundredths = 100;
+    }
+    p.hundredths -= 1;
+    // A typed hundredths part over 100 wraps into range; so does a typed seconds part.
+    if (p.hundredths > 99) {
+        p.hundredths %= 100;
+        if (p.seconds > 59) p.seconds %= 60;
+    }
+    return FormatLengthText(p);
+}
+
+}  // namespace vt

@@ -1,0 +1,107 @@
+#pragma once
+// The waveform panel as a whole: the track, the ruler above it, the scroll view holding both,
+// the selection texts beside it, and the zoom state they share. The program has one
+// (Instance); tests make their own and attach their widgets to it.
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <array>
+
+#include "ui/AudioTrack.h"
+#include "ui/TimeRuler.h"
+
+namespace vt {
+
+class TrackView {
+public:
+    static constexpr std::array<int, 9> kZoomTable{1, 5, 15, 30, 60, 300, 900, 1800, 3600};
+    // The panel's narrowest content width, and the unit width when no ruler gives one.
+    static constexpr int kMinViewWidth = 1600;
+    static constexpr int kDefaultPixelsPerUnit = 184;
+
+    static TrackView& Instance();
+
+    TrackView() = default;
+    TrackView(const TrackView&) = delete;
+    TrackView& operator=(const TrackView&) = delete;
+
+    // The panel's parts; any may be null. Attaching binds the track and ruler to this view.
+    void Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position, QLabel* start,
+                QLabel* end, QLabel* length);
+    // Finds the parts under `window` by their names ("audiotrack", "timeruler", "scroll",
+    // "position", "start_time", "end_time", "sele_time") and attaches them; a missing name or
+    // a control of another class leaves that part null.
+    void AttachByName(QWidget* window);
+    // The main window: receives the messages the panel sends (UM_PROGRESS).
+    void SetWindow(QObject* window) { window_ = window; }
+    QObject* window() const { return window_; }
+
+    SAudioTrack* track() const { return track_; }
+    TimeRuler* ruler() const { return ruler_; }
+    QScrollArea* scroll() const { return scroll_; }
+    QLabel* positionText() const { return position_; }
+    QLabel* startText() const { return start_; }
+    QLabel* endText() const { return end_; }
+    QLabel* lengthText() const { return length_; }
+
+    // The main window's maximized flag; pictures remember the state they were built in.
+    void SetWindowState(int maximized) { windowState_ = maximized; }
+    int WindowState() const { return windowState_; }
+
+    // --- scale --------------------------------------------------------------------------
+    int SecondsPerUnit() const { return kZoomTable[static_cast<std::size_t>(zoomIndex_)]; }
+    // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
+    int PixelsPerUnit() const;
+    int ZoomIndex() const { return zoomIndex_; }
+    int LargestZoomIndex() const { return largestZoomIndex_; }
+    // Width in pixels of a duration, truncated (the selection after paste and insert).
+    int PixelsForSeconds(double seconds) const;
+    // The time at a content x (0 is time 0).
+    double SecondsAt(double contentX) const;
+
+    void ZoomIn();
+    void ZoomOut();
+    static int InitialZoomIndex(double durationSeconds);
+    void PickInitialZoom(double durationSeconds);
+    // The content width of a freshly imported file at its initial zoom.
+    static int InitialContentWidth(double durationSeconds, int secondsPerUnit, int pixelsPerUnit);
+
+    // The width of the scroll view's content, the track and the ruler.
+    void SetViewWidth(int width);
+    // Repaints the panel; the shown version's picture is brought up to date first. The
+    // window calls it wherever the panel must show a new state (edits, undo, redo, zoom).
+    void InvalidatePanel();
+
+    // --- scrolling ----------------------------------------------------------------------
+    // The scroll view's horizontal origin (0 without a scroll view).
+    int ScrollX() const;
+    // The visible width of the panel: the scroll view's viewport, else the track's width.
+    int VisibleWidth() const;
+    // x of a track position within the visible area.
+    int ViewportX(int trackX) const;
+    void ScrollLines(int lines);
+    void ScrollPageRight();
+
+    // --- protocols ----------------------------------------------------------------------
+    // An import completed: initial zoom, content width, the first picture.
+    void OnImportCompleted(double durationSeconds);
+    // Playback reached `seconds`: turns the page when the time passed the visible right
+    // edge, then moves the play line there.
+    void FollowPlayTime(double seconds);
+
+private:
+    QPointer<SAudioTrack> track_;
+    QPointer<TimeRuler> ruler_;
+    QPointer<QScrollArea> scroll_;
+    QPointer<QLabel> position_;
+    QPointer<QLabel> start_;
+    QPointer<QLabel> end_;
+    QPointer<QLabel> length_;
+    QPointer<QObject> window_;
+    int windowState_ = 0;
+    int zoomIndex_ = 0;
+    int largestZoomIndex_ = 0;
+};
+
+}  // namespace vt
