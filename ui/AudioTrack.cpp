@@ -1,6 +1,5 @@
 #include "ui/AudioTrack.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,9 +12,8 @@
 #include "engine/AudioManage.h"
 #include "engine/PeakSummary.h"
 #include "ui/Attributes.h"
-#include "ui/TimeText.h"
+#include "ui/TrackTime.h"
 #include "ui/TrackView.h"
-#include "ui/WindowEvents.h"
 
 namespace vt {
 
@@ -144,10 +142,7 @@ void SAudioTrack::BuildInitialPicture() {
     playLineX_ = -1;
     FitViewWidth(pictures_.back().width, false);
     update();
-    if (QObject* window = view_->window()) {
-        WindowMessageEvent done(UM_PROGRESS, 0, 100);
-        QCoreApplication::sendEvent(window, &done);
-    }
+    view_->ReportProgress(100);
 }
 
 void SAudioTrack::AppendVersionPicture(int historyIndex) {
@@ -216,19 +211,32 @@ void SAudioTrack::ResetSelection() {
     UpdateSelectionTexts(selection_);
 }
 
-void SAudioTrack::OnZoomChanged() {
-    // The selection's times are what edits and playback use; its band follows them to the
-    // new scale instead of staying on pixels that now mean other times.
+PixelSpan SAudioTrack::BandOf(SelectionTimes times, bool cursor) const {
     const auto pixelOf = [this](double seconds) {
         return static_cast<int>(std::lround(seconds / view_->SecondsPerUnit() * view_->PixelsPerUnit()));
     };
-    if (selection_.isCursor()) {
-        const int x = pixelOf(times_.end);
-        selection_ = PixelSpan{x - 1, x};
-    } else {
-        const int left = pixelOf(times_.start);
-        selection_ = PixelSpan{left, std::max(pixelOf(times_.end), left + 2)};
+    if (cursor) {
+        const int x = pixelOf(times.end);
+        return PixelSpan{x - 1, x};
     }
+    const int left = pixelOf(times.start);
+    return PixelSpan{left, std::max(pixelOf(times.end), left + 2)};
+}
+
+void SAudioTrack::OnZoomChanged() {
+    // The selection's times are what edits and playback use; its band follows them to the
+    // new scale instead of staying on pixels that now mean other times.
+    selection_ = BandOf(times_, selection_.isCursor());
+    update();
+}
+
+void SAudioTrack::ShowSelection(double start, double end) {
+    const bool cursor = !(end > start);
+    times_ = cursor ? SelectionTimes{end, end} : SelectionTimes{start, end};
+    selection_ = BandOf(times_, cursor);
+    if (QLabel* label = view_->startText()) label->setText(FormatSeconds(times_.start));
+    if (QLabel* label = view_->endText()) label->setText(FormatSeconds(times_.end));
+    if (QLabel* label = view_->lengthText()) label->setText(FormatSeconds(times_.end - times_.start));
     update();
 }
 

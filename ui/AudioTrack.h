@@ -64,7 +64,7 @@ public:
     void SetSession(AudioManage* session);
 
     // --- pictures -----------------------------------------------------------------------
-    // The picture of a freshly imported file (version 0); then UM_PROGRESS 100 to the window.
+    // The picture of a freshly imported file (version 0); then reports progress 100.
     void BuildInitialPicture();
     void AppendVersionPicture(int historyIndex) override;
     void RemovePictureAfterCurrent() override;
@@ -83,6 +83,8 @@ public:
     void SetSelectionWidth(int width);
     // From time 0, `width` pixels wide (select all).
     void SelectFromStart(int width);
+    // Exactly these times (what an engine edit returns); start equal to end is a cursor.
+    void ShowSelection(double start, double end);
     // The play line at `px` + the scroll origin: px is relative to the visible area.
     void SetPlayLine(int px);
 
@@ -118,6 +120,8 @@ private:
     Picture* CurrentPicture();
     double VersionDuration(int index) const;
     void ResetSelection();
+    // The band of a selection's times at the current scale; a range is at least 2 wide.
+    PixelSpan BandOf(SelectionTimes times, bool cursor) const;
     void SetSelection(PixelSpan selection);
     void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
 

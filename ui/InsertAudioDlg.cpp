@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "codec/FileTypes.h"
-#include "ui/TimeText.h"
+#include "ui/TrackTime.h"
 #include "ui/TrackTexts.h"
 #include "ui_insertaudio.h"
 

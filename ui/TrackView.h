@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <array>
+#include <functional>
 
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
@@ -33,9 +34,12 @@ public:
     // "position", "start_time", "end_time", "sele_time") and attaches them; a missing name or
     // a control of another class leaves that part null.
     void AttachByName(QWidget* window);
-    // The main window: receives the messages the panel sends (UM_PROGRESS).
-    void SetWindow(QObject* window) { window_ = window; }
-    QObject* window() const { return window_; }
+    // Where the panel reports the progress of a job it finishes: the main window's
+    // UM_PROGRESS (the first picture of an import ends with 100, closing the progress dialog).
+    void SetProgressSink(std::function<void(int percent)> sink) { progressSink_ = std::move(sink); }
+    void ReportProgress(int percent) const {
+        if (progressSink_) progressSink_(percent);
+    }
 
     SAudioTrack* track() const { return track_; }
     TimeRuler* ruler() const { return ruler_; }
@@ -98,7 +102,7 @@ private:
     QPointer<QLabel> start_;
     QPointer<QLabel> end_;
     QPointer<QLabel> length_;
-    QPointer<QObject> window_;
+    std::function<void(int)> progressSink_;
     int windowState_ = 0;
     int zoomIndex_ = 0;
     int largestZoomIndex_ = 0;

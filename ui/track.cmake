@@ -5,9 +5,8 @@ target_sources(vt_ui PRIVATE
   InsertAudioDlg.cpp InsertAudioDlg.h
   SpinButton.cpp SpinButton.h
   TimeRuler.cpp TimeRuler.h
-  TimeText.cpp TimeText.h
+  TrackTime.cpp TrackTime.h
   TrackTexts.h
   TrackView.cpp TrackView.h
-  WindowEvents.h
   layout/insertaudio.ui
 )

@@ -15,7 +15,6 @@
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
-#include "ui/WindowEvents.h"
 
 namespace vt {
 namespace {
@@ -219,24 +218,13 @@ TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColou
               test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
 }
 
-class MessageRecorder : public QObject {
-public:
-    bool event(QEvent* event) override {
-        if (event->type() < QEvent::User) return QObject::event(event);
-        const auto* message = static_cast<WindowMessageEvent*>(event);
-        received.emplace_back(static_cast<int>(message->type()), message->lParam());
-        return true;
-    }
-    std::vector<std::pair<int, std::int64_t>> received;
-};
-
 TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
     test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
     Panel panel;
-    MessageRecorder window;
-    panel.view.SetWindow(&window);
+    std::vector<int> progress;
+    panel.view.SetProgressSink([&progress](int percent) { progress.push_back(percent); });
     panel.Open(audio.session());
-    EXPECT_EQ(window.received, (std::vector<std::pair<int, std::int64_t>>{{UM_PROGRESS, 100}}));
+    EXPECT_EQ(progress, std::vector<int>{100});
     EXPECT_EQ(panel.view.SecondsPerUnit(), 1);
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 0);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, 0);
@@ -389,6 +377,27 @@ TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
     EXPECT_EQ(panel.track->selection(), (PixelSpan{0, 368}));
     EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, 0);
     EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, 2);
+}
+
+TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
+    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 30);
+    panel.track->ShowSelection(1.0, 3.5);
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
+    EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
+    EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
+    // Narrower than 2 pixels at this scale, the band still shows a selection, not a cursor.
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{6, 21}));
+    panel.track->ShowSelection(0.1, 0.2);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{1, 3}));
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, 0.1);
+
+    panel.track->ShowSelection(12.0, 12.0);
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{73, 74}));
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, 12.0);
+    EXPECT_EQ(panel.Texts(), "00:12.00 00:12.00 00:00.00");
 }
 
 TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/Attributes.h"
-#include "ui/TimeText.h"
+#include "ui/TrackTime.h"
 
 namespace vt {
 namespace {
@@ -74,6 +74,15 @@ TEST(PixelTimeText, FollowsTheScale) {
         EXPECT_EQ(PixelTimeText(c.pixels, 184, c.secondsPerUnit).toStdString(), c.text)
             << c.pixels << " px at " << c.secondsPerUnit;
     }
+}
+
+TEST(FormatSeconds, CutsOffBelowTheHundredth) {
+    struct Case {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "00:00.00"}, {0.29, "00:00.29"}, {2.5, "00:02.50"}, {59.999, "00:59.99"},
+                 {61.25, "01:01.25"}, {7200, "120:00.00"}, {-3, "00:00.00"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatSeconds(c.seconds).toStdString(), c.text) << c.seconds;
 }
 
 TEST(Attributes, IntegersAsLayoutsWriteThem) {

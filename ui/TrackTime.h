@@ -1,5 +1,5 @@
 #pragma once
-// Time texts of the panel ("mm:ss.hh") and the insert dialog's length text.
+// Times on the waveform panel ("mm:ss.hh") and the insert dialog's length text.
 
 #include <QString>
 #include <cstdint>
@@ -8,6 +8,9 @@ namespace vt {
 
 // "%02d:%02d.%02d"; minutes may have more than two digits.
 QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
+
+// A time in seconds, its hundredths cut off (negative times show as zero).
+QString FormatSeconds(double seconds);
 
 // The time of a pixel offset (or pixel width) on the panel's scale, where one unit of
 // `pixelsPerUnit` pixels stands for `secondsPerUnit` seconds. The hundredths come from the

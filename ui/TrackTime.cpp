@@ -1,4 +1,4 @@
-#include "ui/TimeText.h"
+#include "ui/TrackTime.h"
 
 #include <cmath>
 
@@ -6,6 +6,12 @@ namespace vt {
 
 QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths) {
     return QString::asprintf("%02lld:%02d.%02d", static_cast<long long>(minutes), seconds, hundredths);
+}
+
+QString FormatSeconds(double seconds) {
+    // A hair above the hundredth, so that 0.29 (stored as 0.28999...) shows as 0.29.
+    const auto hundredths = seconds > 0 ? static_cast<std::int64_t>(std::floor(seconds * 100 + 1e-6)) : 0;
+    return FormatTimeText(hundredths / 6000, static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100));
 }
 
 QString PixelTimeText(std::int64_t pixels, int pixelsPerUnit, int secondsPerUnit) {
