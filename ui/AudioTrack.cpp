@@ -132,7 +132,11 @@ void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
 }
 
 void SAudioTrack::BuildInitialPicture() {
-    if (!session_) return;
+    // The import's progress dialog closes on the 100 whatever happens here.
+    if (!session_) {
+        view_->ReportProgress(100);
+        return;
+    }
     const auto& info = session_->info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     pictures_.clear();
