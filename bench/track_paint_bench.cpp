@@ -27,6 +27,7 @@
 #include "app/ScopedTempFolder.h"
 #include "app/UniqueFd.h"
 #include "engine/AudioManage.h"
+#include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
@@ -52,7 +53,8 @@ long StatusKib(const char* field) {
 bool MakeVersion(const std::filesystem::path& pcm) {
     vt::UniqueFd fd(::open(pcm.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid() || ::ftruncate(fd.get(), kFrames * kChannels * 2) != 0) return false;
-    std::vector<std::uint16_t> peaks(static_cast<std::size_t>(vt::PeakCountFor(kFrames * kChannels, kChannels)));
+    const auto blocks = (kFrames + vt::kPeakBlockFrames - 1) / vt::kPeakBlockFrames;
+    std::vector<std::uint16_t> peaks(static_cast<std::size_t>(blocks));
     for (std::size_t i = 0; i < peaks.size(); ++i) {
         const double envelope = 0.5 + 0.5 * std::sin(static_cast<double>(i) * 0.0007);
         const auto jitter = static_cast<double>((i * 2654435761u >> 7) % 100) / 100;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/FileHelpers.h"
-#include "app/TempWriteFile.h"
 #include "app/UniqueFd.h"
 
 namespace vt {
@@ -93,51 +92,6 @@ std::vector<std::uint16_t> ReadPeakFile(const std::filesystem::path& pcmPath) {
     std::vector<std::uint16_t> peaks(static_cast<std::size_t>(size) / sizeof(std::uint16_t));
     const auto bytes = peaks.size() * sizeof(std::uint16_t);
     if (ReadFully(fd.get(), peaks.data(), bytes) != static_cast<std::int64_t>(bytes)) return {};
-    return peaks;
-}
-
-std::int64_t PeakCountFor(std::int64_t samples, int channels) {
-    const std::int64_t blockSamples = kPeakBlockFrames * std::max(channels, 1);
-    return samples <= 0 ? 0 : (samples + blockSamples - 1) / blockSamples;
-}
-
-namespace {
-
-// Bytes read per call while building a summary.
-constexpr std::size_t kBuildChunkBytes = 2'097'152;
-
-std::vector<std::uint16_t> BuildPeaks(const std::filesystem::path& pcmPath, int channels) {
-    UniqueFd fd(::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return {};
-    PeakAccumulator accumulator(channels);
-    std::vector<std::int16_t> chunk(kBuildChunkBytes / sizeof(std::int16_t));
-    for (;;) {
-        const std::int64_t got = ReadFully(fd.get(), chunk.data(), kBuildChunkBytes);
-        if (got < 0) return {};
-        // A stray last byte is half a sample and belongs to no frame.
-        accumulator.Add(chunk.data(), static_cast<std::size_t>(got) / sizeof(std::int16_t));
-        if (got < static_cast<std::int64_t>(kBuildChunkBytes)) break;
-    }
-    accumulator.Finish();
-    return accumulator.peaks();
-}
-
-}  // namespace
-
-std::vector<std::uint16_t> LoadPeaks(const std::filesystem::path& pcmPath, int channels) {
-    const std::int64_t bytes = GetFileSize64(pcmPath);
-    if (bytes < 0) return {};
-    const std::int64_t expected = PeakCountFor(bytes / 2, channels);
-    std::vector<std::uint16_t> peaks = ReadPeakFile(pcmPath);
-    if (static_cast<std::int64_t>(peaks.size()) == expected) return peaks;
-
-    peaks = BuildPeaks(pcmPath, channels);
-    if (static_cast<std::int64_t>(peaks.size()) != expected) return {};
-    TempWriteFile file;
-    if (file.Open(PeakPathFor(pcmPath))) {
-        file.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
-        file.Commit();
-    }
     return peaks;
 }
 

@@ -54,13 +54,4 @@ private:
 // Reads the summary of a version; empty when it is missing.
 std::vector<std::uint16_t> ReadPeakFile(const std::filesystem::path& pcmPath);
 
-// The number of summary values a version of `samples` 16-bit samples has.
-std::int64_t PeakCountFor(std::int64_t samples, int channels);
-
-// The summary of a version of `channels` channels. When the file beside it is missing or does
-// not match the version's length, it is built in one pass over the version and written
-// beside it for next time (a failed write only costs the next caller another pass). Empty
-// when the version cannot be read.
-std::vector<std::uint16_t> LoadPeaks(const std::filesystem::path& pcmPath, int channels);
-
 }  // namespace vt

@@ -10,6 +10,7 @@
 
 #include "app/FileHelpers.h"
 #include "engine/AudioManage.h"
+#include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
 #include "ui/Attributes.h"
 #include "ui/TrackTime.h"
