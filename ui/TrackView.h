@@ -1,7 +1,8 @@
 #pragma once
 // The waveform panel as a whole: the track, the ruler above it, the scroll view holding both,
 // the selection texts beside it, and the zoom state they share. The program has one
-// (Instance); tests make their own and attach their widgets to it.
+// (Instance); tests make their own and attach their widgets to it. UI thread only: a worker
+// that needs the scale gets its values handed over before it starts.
 
 #include <QLabel>
 #include <QPointer>
