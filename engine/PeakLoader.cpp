@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
-
 #include "app/FileHelpers.h"
 #include "app/TempWriteFile.h"
 #include "app/UniqueFd.h"
@@ -16,25 +14,22 @@ namespace {
 // Bytes read per call while building a summary.
 constexpr std::size_t kBuildChunkBytes = 2'097'152;
 
-std::int64_t ExpectedPeaks(std::int64_t samples, int channels) {
-    const std::int64_t blockSamples = kPeakBlockFrames * std::max(channels, 1);
-    return samples <= 0 ? 0 : (samples + blockSamples - 1) / blockSamples;
-}
-
 std::vector<std::uint16_t> BuildPeaks(const std::filesystem::path& pcmPath, int channels) {
     UniqueFd fd(::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return {};
-    PeakAccumulator accumulator(channels);
+    PeakSummaryBuilder summary(channels);
     std::vector<std::int16_t> chunk(kBuildChunkBytes / sizeof(std::int16_t));
+    std::int64_t samples = 0;
     for (;;) {
         const std::int64_t got = ReadFully(fd.get(), chunk.data(), kBuildChunkBytes);
         if (got < 0) return {};
         // A stray last byte is half a sample and belongs to no frame.
-        accumulator.Add(chunk.data(), static_cast<std::size_t>(got) / sizeof(std::int16_t));
+        const auto count = static_cast<std::size_t>(got) / sizeof(std::int16_t);
+        summary.Add(samples, chunk.data(), count);
+        samples += static_cast<std::int64_t>(count);
         if (got < static_cast<std::int64_t>(kBuildChunkBytes)) break;
     }
-    accumulator.Finish();
-    return accumulator.peaks();
+    return summary.Finish(samples);
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ std::vector<std::uint16_t> BuildPeaks(const std::filesystem::path& pcmPath, int 
 std::vector<std::uint16_t> LoadPeaks(const std::filesystem::path& pcmPath, int channels) {
     const std::int64_t bytes = GetFileSize64(pcmPath);
     if (bytes < 0) return {};
-    const std::int64_t expected = ExpectedPeaks(bytes / 2, channels);
+    const std::int64_t expected = PeakBlockCount(bytes / 2, channels);
     std::vector<std::uint16_t> peaks = ReadPeakFile(pcmPath);
     if (static_cast<std::int64_t>(peaks.size()) == expected) return peaks;
 

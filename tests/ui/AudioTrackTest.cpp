@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -10,9 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/ClipboardEdits.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/TrackTestSupport.h"
 #include "ui/AudioTrack.h"
+#include "ui/InsertAudioDlg.h"
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
 
@@ -426,6 +431,44 @@ TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
     EXPECT_EQ(panel.view.ScrollX(), line);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{-6 + line, 700}));
     panel.Release(0);
+}
+
+TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
+    const auto ramp = [](std::int64_t frame, int) { return static_cast<std::int16_t>(frame % 1000 + 1); };
+    test::TestSession audio(kRate, 1, 3 * kRate, ramp);
+    Panel panel;
+    panel.Open(audio.session());
+    panel.Press(184);  // one second in
+    panel.Release(184);
+
+    InsertAudioActions actions;
+    actions.insertSilence = [&](double seconds) {
+        const SelectionTimes at = panel.track->GetSelectionTimes();
+        const EditResult result = InsertSilence(audio.session(), Selection{at.start, at.end}, seconds);
+        ASSERT_TRUE(result.status) << result.status.message();
+        panel.track->ShowSelection(result.selection.start, result.selection.end);
+    };
+    InsertAudio dialog(nullptr, actions);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("edit_spin"))->setText(QStringLiteral("00:02.50"));
+    dialog.findChild<QAbstractButton*>(QStringLiteral("btn_ok"))->click();
+    EXPECT_EQ(dialog.result(), InsertAudio::kClosed);
+
+    const auto samples = test::ReadPcm(audio.session().GetCurrentVersionPath());
+    ASSERT_EQ(samples.size(), std::size_t{3 * kRate + kRate * 5 / 2});
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto frame = static_cast<std::int64_t>(i);
+        const std::int16_t expected = frame < kRate ? ramp(frame, 0)
+                                      : frame < kRate + kRate * 5 / 2 ? 0
+                                                                      : ramp(frame - kRate * 5 / 2, 0);
+        ASSERT_EQ(samples[i], expected) << "frame " << i;
+    }
+    EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
+    EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
+    EXPECT_EQ(panel.track->selection().width(), panel.view.PixelsForSeconds(2.5));
+    EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
+    EXPECT_EQ(panel.track->pictureCount(), 2);
+    EXPECT_EQ(panel.track->barCount(1), 5 * 23 + 11);
 }
 
 TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
