@@ -1,3 +1,27 @@
 # Sources of the main window, dialogs, drop handling and start-up.
+set(VT_UPDATE_URL "" CACHE STRING "Update service answering the newest version number (VELLUMTONE_UPDATE_URL overrides it)")
+
 target_sources(vt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DropTarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineBridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InterimTrackPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Texts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TipDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UpdateCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WechatDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowMover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layout/MainDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/layout/ProgressDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/layout/TipDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/layout/WechatDlg.ui
+  ${CMAKE_CURRENT_LIST_DIR}/layout/vellumtone.qrc
 )
+target_compile_definitions(vt_ui PRIVATE VT_UPDATE_URL="${VT_UPDATE_URL}")

@@ -1,0 +1,50 @@
+// The editor's process: user folders, one instance per user, the main window, the loop.
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/SingleInstance.h"
+#include "app/WorkFolders.h"
+#include "engine/AudioManage.h"
+#include "ui/MainDlg.h"
+#include "ui/Skin.h"
+#include "ui/UserDialogs.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellumtone"));
+    QApplication::setApplicationDisplayName(QStringLiteral(VT_TITLE));
+
+    vt::InitUserFolders();
+    vt::SingleInstance instance(vt::GetUserRootFolder());
+    if (!instance.Acquire()) {
+        // Another editor owns the temp folder: show it, leave its files alone.
+        instance.AskFirstToRaise();
+        return 0;
+    }
+    // Left over from a run that ended without closing its window.
+    vt::DeleteFilesInFolder(vt::GetTempFolder());
+
+    vt::ui::ApplySkin(app);
+    vt::AudioManage session(vt::GetTempFolder());
+    vt::ui::DesktopDialogs dialogs;
+    vt::ui::CMainDlg window(session, dialogs);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    }
+    window.show();
+
+    instance.OnRaiseRequest([&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    });
+
+    // `vellumtone FILE` opens FILE as a drop would.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        const QString file = arguments.at(1);
+        QTimer::singleShot(0, &window, [&window, file] { window.OnFilesDropped({file}); });
+    }
+    return QApplication::exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A stand-in for the desktop's modal dialogs: answers from a script and records what the
+// window asked for, so that window tests never block on a dialog.
+
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "ui/UserDialogs.h"
+
+namespace vt::ui::test {
+
+class ScriptedDialogs : public IUserDialogs {
+public:
+    int RunTip(QWidget*, const TipText& tip) override {
+        tips.push_back(tip);
+        if (tipAnswers.empty()) return kTipClosed;
+        const int answer = tipAnswers.front();
+        tipAnswers.pop_front();
+        return answer;
+    }
+    QString ChooseOpenFile(QWidget*) override {
+        ++fileChoices;
+        return fileToChoose;
+    }
+    std::optional<QString> ChooseFolder(QWidget*) override {
+        ++folderChoices;
+        return folderToChoose;
+    }
+    int RunMenu(QWidget*, QPoint) override {
+        ++menus;
+        return menuAnswer;
+    }
+    void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+    void RunInsertAudio(QWidget*) override { ++insertDialogs; }
+    void CheckForUpdate(QWidget*) override { ++updateChecks; }
+
+    QStringList TipTexts() const {
+        QStringList texts;
+        for (const TipText& tip : tips) texts << tip.text;
+        return texts;
+    }
+
+    std::deque<int> tipAnswers;
+    std::vector<TipText> tips;
+    QString fileToChoose;
+    std::optional<QString> folderToChoose;
+    int menuAnswer = 0;
+    int fileChoices = 0;
+    int folderChoices = 0;
+    int menus = 0;
+    int insertDialogs = 0;
+    int updateChecks = 0;
+    std::vector<QUrl> urls;
+};
+
+}  // namespace vt::ui::test

@@ -1,0 +1,66 @@
+#include "ui/DropTarget.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+namespace vt::ui {
+
+namespace {
+
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+}  // namespace
+
+void CDropTarget::RegisterOn(QWidget* root, IFileDropHandler* handler) {
+    auto* target = new CDropTarget(handler, root);
+    for (int id = 2001; id <= 2009; ++id) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            if (w->property("dropId").toInt() == id) {
+                w->setAcceptDrops(true);
+                w->installEventFilter(target);
+            }
+        }
+    }
+}
+
+bool CDropTarget::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (LocalFiles(drag->mimeData()).isEmpty()) {
+                drag->ignore();
+            } else {
+                drag->setDropAction(Qt::LinkAction);
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = LocalFiles(drop->mimeData());
+            if (paths.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::LinkAction);
+            drop->accept();
+            if (handler_) handler_->OnFilesDropped(paths);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+    }
+}
+
+}  // namespace vt::ui

@@ -1,0 +1,217 @@
+#include "ui/MainDlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QWheelEvent>
+#include <QWindowStateChangeEvent>
+
+#include "app/WorkFolders.h"
+#include "ui/InterimTrackPanel.h"
+#include "ui/ProgressDlg.h"
+#include "ui/Texts.h"
+#include "ui/WindowEvents.h"
+#include "ui/WindowMover.h"
+#include "ui_MainDlg.h"
+
+namespace vt::ui {
+
+CMainDlg* g_pMainDlg = nullptr;
+
+CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      ui_(std::make_unique<Ui::MainDlg>()),
+      session_(session),
+      dialogs_(dialogs),
+      panel_(panel ? std::move(panel) : std::make_unique<InterimTrackPanel>()) {
+    ui_->setupUi(this);
+    text::ApplyControlTexts(this);
+    WindowMover::Install(ui_->caption);
+    ConnectButtons();
+    InitDialog();
+}
+
+CMainDlg::~CMainDlg() {
+    session_.codec().running.store(false);
+    insertRunning_.store(false);
+    WaitForJobs();
+    if (insertThread_.joinable()) insertThread_.join();
+    session_.SetPictureListener(nullptr);
+    session_.codec().progress.store(nullptr);
+    if (g_pMainDlg == this) g_pMainDlg = nullptr;
+}
+
+void CMainDlg::InitDialog() {
+    g_pMainDlg = this;
+    panel_->Bind(this);
+    session_.SetPictureListener(panel_.get());
+    session_.codec().progress.store(this);
+    CDropTarget::RegisterOn(ui_->tab_main->widget(0), this);
+    m_bLayoutReady = true;
+
+    m_pProgressDlg = new SProgressDlg(this);
+    m_pProgressDlg->hide();
+
+    overlay_ = ui_->bkgnd_hm;
+    overlay_->raise();
+
+    m_bPlaying = false;
+    m_bMaximized = false;
+    m_strCopyPath = QString::fromStdString(session_.ClipboardPath().string());
+    m_nPlayTicks = 0;
+    m_bExporting = false;
+    m_bImporting = false;
+
+    // The wheel is this window's business wherever it turns (see OnCtrlWheel).
+    qApp->installEventFilter(this);
+}
+
+void CMainDlg::ConnectButtons() {
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("radio_"))) continue;
+        connect(button, &QAbstractButton::clicked, this, [this, button] { OnCommand(button->objectName()); });
+    }
+}
+
+QWidget* CMainDlg::control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
+
+void CMainDlg::SetEnabled(const char* name, bool on) {
+    if (QWidget* w = control(name)) w->setEnabled(on);
+}
+
+void CMainDlg::LockFileButtons(bool lock) {
+    SetEnabled("btn_save", !lock);
+    SetEnabled("btn_clear", !lock);
+}
+
+void CMainDlg::EnableEditControls(bool on) {
+    for (const char* name : {"btn_clear", "btn_save", "btn_view", "btn_effect"}) SetEnabled(name, on);
+}
+
+bool CMainDlg::IsPlaybackActive() const { return session_.IsPlaybackActive(); }
+
+// --- posted messages -------------------------------------------------------------------------
+
+bool CMainDlg::event(QEvent* event) {
+    switch (static_cast<int>(event->type())) {
+        case UM_PROGRESS:
+            OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
+            return true;
+        case UM_PLAY_POSITION:
+            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->delivered);
+            return true;
+        case UM_PLAY_FINISHED:
+            OnPlayFinished();
+            return true;
+        case UM_IMPORT_DONE:
+            OnImportDone(*static_cast<ImportDoneEvent*>(event));
+            return true;
+        case UM_INSERT_START:
+            OnInsertStart();
+            return true;
+        case UM_INSERT_DONE:
+            OnInsertDone(*static_cast<InsertDoneEvent*>(event));
+            return true;
+        case UM_EXPORT_DONE:
+            OnExportDone(*static_cast<ExportDoneEvent*>(event));
+            return true;
+        default:
+            return QWidget::event(event);
+    }
+}
+
+void CMainDlg::PostProgress(std::int64_t done, std::int64_t total) {
+    // Only changes are posted: a decode reports once per frame.
+    const int percent = ProgressPercent(done, total);
+    if (lastPostedPercent_.exchange(percent) == percent) return;
+    QCoreApplication::postEvent(this, new ProgressEvent(percent));
+}
+
+void CMainDlg::OnProgress(const std::string&, std::int64_t done, std::int64_t total) { PostProgress(done, total); }
+
+void CMainDlg::OnProgressEx(const std::string&, std::int64_t done, std::int64_t total) { PostProgress(done, total); }
+
+void CMainDlg::OnProgressMessage(int percent) {
+    if (!m_pProgressDlg) return;
+    if (!m_pProgressDlg->isVisible()) m_pProgressDlg->show();
+    m_pProgressDlg->SetProgress(percent);
+    if (percent > 99) {
+        m_pProgressDlg->hide();
+        lastPostedPercent_.store(-1);
+    }
+}
+
+// --- window state, wheel and close ---------------------------------------------------------
+
+void CMainDlg::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && m_bLayoutReady) {
+        if (isMaximized()) {
+            ui_->btn_restore->show();
+            ui_->btn_max->hide();
+        } else if (!isMinimized()) {
+            ui_->btn_restore->hide();
+            ui_->btn_max->show();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The overlay fills the window while the customer-service picture is open.
+    if (overlay_ && overlay_->width() > 0) overlay_->setGeometry(rect());
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        OnCtrlWheel(static_cast<QWheelEvent*>(event));
+        return true;  // the wheel never scrolls anything in this window
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
+    if (wheel->modifiers() != Qt::ControlModifier || wheel->buttons() != Qt::NoButton) return false;
+    if (IsPlaybackActive()) return false;
+    if (!session_.hasFile()) return false;
+    const QRect track = panel_->TrackRect();
+    const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
+    const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
+    if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
+    if (m_bExporting) return false;
+    if (wheel->angleDelta().y() > 0) {
+        panel_->ZoomIn();
+    } else {
+        panel_->ZoomOut();
+    }
+    return true;
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (!closing_) OnClose();
+    event->accept();
+}
+
+void CMainDlg::WaitForJobs() {
+    importWorker_.Join();
+    if (exportThread_.joinable()) exportThread_.join();
+    // What the threads posted last is handled now, while the window still exists.
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void CMainDlg::OnClose() {
+    if (closing_) return;
+    if (IsPlaybackActive() || m_bPlaying) StopPlaying();
+    // Running jobs stop at their next frame; their threads end before the files go.
+    session_.codec().running.store(false);
+    insertRunning_.store(false);
+    closing_ = true;
+    WaitForJobs();
+    if (insertThread_.joinable()) insertThread_.join();
+    DeleteFilesInFolder(session_.workFolder());
+    if (m_pProgressDlg) m_pProgressDlg->hide();
+    close();
+}
+
+}  // namespace vt::ui

@@ -1,0 +1,182 @@
+#pragma once
+// The editor's main window: the drop page and the editor page, the routing of every button
+// to the session, the enabled state of the buttons, and the mailbox through which worker
+// threads report (posted events numbered as the UM_* messages).
+//
+// Threads: everything here runs on the UI thread except OnProgress/OnProgressEx and the
+// playback reports, which only post events.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "codec/ProgressHandler.h"
+#include "engine/AudioManage.h"
+#include "engine/ImportWorker.h"
+#include "ui/DropTarget.h"
+#include "ui/EngineBridge.h"
+#include "ui/TrackPanel.h"
+#include "ui/UserDialogs.h"
+
+namespace Ui {
+class MainDlg;
+}
+
+namespace vt::ui {
+
+class SProgressDlg;
+class CMainDlg;
+
+// The one main window, set when it initialises.
+extern CMainDlg* g_pMainDlg;
+
+class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IPlaybackReports {
+    Q_OBJECT
+public:
+    enum class Route { NotHandled, Ran, Refused };
+
+    // `session` works in its own folder (the editor's temp folder); `dialogs` runs every
+    // modal dialog; `panel` is the waveform panel (the stand-in when null).
+    CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel = nullptr,
+             QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    // A press of the control named `name`: the first entry of the routing table with that
+    // name runs unless its guard refuses.
+    Route OnCommand(const QString& name);
+
+    // Files dropped on the drop page (also `vellumtone FILE`); only the last one is used.
+    void OnFilesDropped(const QStringList& paths) override;
+
+    // Decoding and encoding progress, from any thread: posts the percentage.
+    void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
+    void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
+
+    // Playback reports, from the playback thread: post UM_PLAY_POSITION and UM_PLAY_FINISHED.
+    void OnPlayedSamples(std::int64_t delivered) override;
+    void OnPlaybackEnded() override;
+
+    // "btn_save" and "btn_clear" off (lock) or on.
+    void LockFileButtons(bool lock);
+    // "btn_clear", "btn_save", "btn_view" and "btn_effect" on or off.
+    void EnableEditControls(bool on);
+
+    // Stops playback and every job, waits for their threads, empties the working folder and
+    // closes the window.
+    void OnClose();
+
+    // Waits for the import and export threads and handles what they posted (tests, shutdown).
+    void WaitForJobs();
+
+    SProgressDlg* progressDialog() const { return m_pProgressDlg; }
+    ITrackPanel& panel() const { return *panel_; }
+    AudioManage& session() const { return session_; }
+    QWidget* control(const char* name) const;
+    bool IsPlaybackActive() const;
+    bool closed() const { return closing_; }
+
+    // Flags of the window.
+    std::atomic<bool> m_bExporting{false};
+    bool m_bImporting = false;
+    bool m_bPlaying = false;
+    bool m_bMaximized = false;
+    bool m_bLayoutReady = false;
+    int m_nPlayTicks = 0;
+    QString m_strSourceFolder;
+    QString m_strCopyPath;
+    QString m_strInsertFile;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct RouteEntry;
+    static const RouteEntry kRoutes[];
+
+    void InitDialog();
+    void ConnectButtons();
+    bool Refuses(unsigned guards) const;
+    void SetEnabled(const char* name, bool on);
+    void PostProgress(std::int64_t done, std::int64_t total);
+
+    // Commands.
+    void OnMinimize();
+    void OnMaximize();
+    void OnRestore();
+    void OnInsertAudio();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnCopy() { OnEdit(EditCommand::Copy); }
+    void OnCut() { OnEdit(EditCommand::Cut); }
+    void OnPaste() { OnEdit(EditCommand::Paste); }
+    void OnFadeIn() { OnEdit(EditCommand::FadeIn); }
+    void OnFadeOut() { OnEdit(EditCommand::FadeOut); }
+    void OnRemoveSilence() { OnEdit(EditCommand::RemoveSilence); }
+    void OnEdit(EditCommand command);
+    void OnUndo();
+    void OnRedo();
+    void OnPlay();
+    void OnExport();
+    void OnChooseOutputFolder();
+    void OnWechat();
+    void OnQQ();
+    void OnWeb();
+    void OnMenu();
+    void OnOpenFile();
+    void OnClear();
+    void OnReturnToSource();
+    void OnSelectAll();
+    void OnMenuCommand(int id);
+
+    // Import (open-file command and drop).
+    void StartImport(const QString& path);
+    void SetSourceNames(const QString& path);
+    void OnImportDone(const class ImportDoneEvent& done);
+    void ShowNotice(const char* utf8Text);
+
+    // Insert-file chain.
+    void OnInsertStart();
+    void OnInsertDone(const class InsertDoneEvent& done);
+
+    // Export.
+    void StartExport();
+    void OnExportDone(const class ExportDoneEvent& done);
+
+    // Playback.
+    void StopPlaying();
+    void OnPlayPosition(std::int64_t delivered);
+    void OnPlayFinished();
+
+    // Progress and zoom.
+    void OnProgressMessage(int percent);
+    bool OnCtrlWheel(class QWheelEvent* wheel);
+
+    int SecondsToPixels(double seconds) const;
+    void ApplyEditResult(const EditResult& result);
+
+    std::unique_ptr<Ui::MainDlg> ui_;
+    AudioManage& session_;
+    IUserDialogs& dialogs_;
+    std::unique_ptr<ITrackPanel> panel_;
+    SProgressDlg* m_pProgressDlg = nullptr;
+    QPointer<QWidget> overlay_;
+
+    ImportWorker importWorker_;
+    std::thread exportThread_;
+    std::thread insertThread_;
+    std::atomic<bool> insertRunning_{true};
+    std::atomic<int> lastPostedPercent_{-1};
+    std::int64_t playStart_ = 0;  // first sample of the range being played
+    bool closing_ = false;
+};
+
+}  // namespace vt::ui

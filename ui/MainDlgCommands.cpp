@@ -1,0 +1,192 @@
+// The routing of button presses: one table, searched in order by the sender's name.
+#include <QCursor>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "ui/MainDlg.h"
+#include "ui/Texts.h"
+#include "ui/WechatDlg.h"
+#include "ui_MainDlg.h"
+
+namespace vt::ui {
+
+namespace {
+// Conditions under which a command does nothing.
+enum Guard : unsigned {
+    kNone = 0,
+    kWhileExporting = 1u << 0,
+    kWhilePlaying = 1u << 1,
+    kWhileImporting = 1u << 2,
+    kWithoutFile = 1u << 3,
+};
+constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying;
+}  // namespace
+
+struct CMainDlg::RouteEntry {
+    const char* name;
+    unsigned guards;
+    void (CMainDlg::*action)();
+};
+
+const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
+    {"btn_close", kNone, &CMainDlg::OnClose},
+    {"btn_min", kNone, &CMainDlg::OnMinimize},
+    {"btn_max", kWhileBusy, &CMainDlg::OnMaximize},
+    {"btn_restore", kWhilePlaying, &CMainDlg::OnRestore},
+    {"btn_insert_audio", kWhileBusy, &CMainDlg::OnInsertAudio},
+    {"btn_track_big", kWhileExporting, &CMainDlg::OnZoomIn},
+    {"btn_track_small", kWhileExporting, &CMainDlg::OnZoomOut},
+    {"btn_copy", kWhileBusy, &CMainDlg::OnCopy},
+    {"btn_paste", kWhileBusy, &CMainDlg::OnPaste},
+    {"btn_undo", kWhileBusy, &CMainDlg::OnUndo},
+    {"btn_redo", kWhileBusy, &CMainDlg::OnRedo},
+    {"btn_cut", kWhileBusy, &CMainDlg::OnCut},
+    {"btn_play", kWhileExporting | kWithoutFile, &CMainDlg::OnPlay},
+    {"btn_fadein", kWhileBusy, &CMainDlg::OnFadeIn},
+    {"btn_fadeout", kWhileBusy, &CMainDlg::OnFadeOut},
+    {"btn_truncsilent", kWhileBusy, &CMainDlg::OnRemoveSilence},
+    // A second export while one runs is refused.
+    {"btn_save", kWhileBusy | kWithoutFile, &CMainDlg::OnExport},
+    {"btn_addmulu", kNone, &CMainDlg::OnChooseOutputFolder},
+    {"btn_wechat", kNone, &CMainDlg::OnWechat},
+    {"btn_qq", kNone, &CMainDlg::OnQQ},
+    {"btn_web", kNone, &CMainDlg::OnWeb},
+    {"btn_menu", kNone, &CMainDlg::OnMenu},
+    // Opening a file closes the open one, which neither an export nor playback allows.
+    {"btn_addFile", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
+    {"btn_addFile1", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
+    {"btn_clear", kWhileBusy, &CMainDlg::OnClear},
+    {"btn_init", kNone, &CMainDlg::OnReturnToSource},
+    {"all_select", kWithoutFile, &CMainDlg::OnSelectAll},
+};
+
+bool CMainDlg::Refuses(unsigned guards) const {
+    if ((guards & kWhileExporting) && (m_bExporting.load() || session_.exporting())) return true;
+    if ((guards & kWhilePlaying) && IsPlaybackActive()) return true;
+    if ((guards & kWhileImporting) && m_bImporting) return true;
+    if ((guards & kWithoutFile) && !session_.hasFile()) return true;
+    return false;
+}
+
+CMainDlg::Route CMainDlg::OnCommand(const QString& name) {
+    if (closing_) return Route::NotHandled;
+    for (const RouteEntry& entry : kRoutes) {
+        if (name != QLatin1String(entry.name)) continue;
+        if (Refuses(entry.guards)) return Route::Refused;
+        (this->*entry.action)();
+        return Route::Ran;
+    }
+    return Route::NotHandled;
+}
+
+void CMainDlg::OnMinimize() { showMinimized(); }
+
+void CMainDlg::OnMaximize() {
+    m_bMaximized = true;
+    showMaximized();
+}
+
+void CMainDlg::OnRestore() {
+    m_bMaximized = false;
+    showNormal();
+}
+
+void CMainDlg::OnInsertAudio() {
+    dialogs_.RunInsertAudio(this);
+    panel_->Refresh();
+}
+
+void CMainDlg::OnZoomIn() { panel_->ZoomIn(); }
+
+void CMainDlg::OnZoomOut() { panel_->ZoomOut(); }
+
+void CMainDlg::OnUndo() {
+    if (session_.Undo()) panel_->Refresh();
+}
+
+void CMainDlg::OnRedo() {
+    if (session_.Redo()) panel_->Refresh();
+}
+
+void CMainDlg::OnReturnToSource() {
+    if (!session_.hasFile()) return;
+    session_.ReturnToSource();
+    panel_->Refresh();
+}
+
+void CMainDlg::OnClear() {
+    if (!session_.Close()) return;
+    ui_->tab_main->setCurrentIndex(0);
+    LockFileButtons(true);
+    panel_->SetViewWidth(1600);
+}
+
+int CMainDlg::SecondsToPixels(double seconds) const {
+    return static_cast<int>(seconds / panel_->SecondsPerUnit() * panel_->PixelsPerUnit());
+}
+
+void CMainDlg::OnSelectAll() { panel_->SelectFromStart(SecondsToPixels(session_.GetCurrentDuration())); }
+
+void CMainDlg::ApplyEditResult(const EditResult& result) {
+    if (!result.status) {
+        ShowNotice(text::kEditFailed);
+        return;
+    }
+    if (result.selectionSeconds >= 0.0) {
+        const int pixels = SecondsToPixels(result.selectionSeconds);
+        panel_->SetSelectionWidth(pixels < 1 ? 1 : pixels);
+    }
+    panel_->Refresh();
+}
+
+void CMainDlg::OnEdit(EditCommand command) {
+    ApplyEditResult(RunEdit(session_, command, panel_->GetSelectionTimes()));
+}
+
+void CMainDlg::OnChooseOutputFolder() {
+    // Cancelling empties the field.
+    const std::optional<QString> folder = dialogs_.ChooseFolder(this);
+    ui_->txt_outpath->setText(folder.value_or(QString()));
+}
+
+void CMainDlg::OnWechat() {
+    if (overlay_) {
+        overlay_->setGeometry(rect());
+        overlay_->raise();
+    }
+    auto* dialog = new WechatDlg(this, overlay_);
+    dialog->setModal(false);
+    dialog->show();
+    dialog->move(geometry().center() - dialog->rect().center());
+}
+
+void CMainDlg::OnQQ() {
+    QUrl chat(QStringLiteral("tencent://message/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("uin"), QStringLiteral(VT_SERVICE_QQ));
+    chat.setQuery(query);
+    dialogs_.OpenUrl(chat);
+}
+
+void CMainDlg::OnWeb() { dialogs_.OpenUrl(QUrl(QStringLiteral(VT_WEB_URL))); }
+
+void CMainDlg::OnMenu() { OnMenuCommand(dialogs_.RunMenu(this, QCursor::pos())); }
+
+void CMainDlg::OnMenuCommand(int id) {
+    switch (id) {
+        case 1:
+            OnWeb();
+            break;
+        case 2:
+        case 3:
+            OnQQ();
+            break;
+        case 4:
+            dialogs_.CheckForUpdate(this);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace vt::ui

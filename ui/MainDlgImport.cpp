@@ -1,0 +1,88 @@
+// Opening a file: the open-file command, dropped files and the end of the import job.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+
+#include <cmath>
+
+#include "app/FileHelpers.h"
+#include "codec/FileTypes.h"
+#include "ui/MainDlg.h"
+#include "ui/ProgressDlg.h"
+#include "ui/Texts.h"
+#include "ui/WindowEvents.h"
+#include "ui_MainDlg.h"
+
+namespace vt::ui {
+
+void CMainDlg::ShowNotice(const char* utf8Text) { dialogs_.RunTip(this, Notice(utf8Text)); }
+
+void CMainDlg::OnOpenFile() {
+    if (session_.hasFile()) {
+        if (dialogs_.RunTip(this, Notice(text::kCloseAndOpen)) != kTipOk) return;
+        // The question was modal: what it waited for may have started meanwhile.
+        if (m_bExporting.load() || session_.IsBusy() || m_bImporting) return;
+        OnClear();
+    }
+    const QString path = dialogs_.ChooseOpenFile(this);
+    if (path.isEmpty()) return;
+    if (!IsSupportedFileType(path.toStdString())) {
+        ShowNotice(text::kUnsupportedFile);
+        return;
+    }
+    SetSourceNames(path);
+    StartImport(path);
+}
+
+void CMainDlg::OnFilesDropped(const QStringList& paths) {
+    if (m_bImporting || paths.isEmpty() || closing_) return;
+    const QString& path = paths.back();
+    // The names belong to the dropped file even when its type is refused below.
+    SetSourceNames(path);
+    if (!IsSupportedFileType(path.toStdString())) {
+        ShowNotice(text::kUnsupportedFile);
+        return;
+    }
+    StartImport(path);
+}
+
+void CMainDlg::SetSourceNames(const QString& path) {
+    const QFileInfo file(path);
+    m_strSourceFolder = file.absolutePath();
+    ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(file.fileName().toStdString())));
+}
+
+void CMainDlg::StartImport(const QString& path) {
+    m_bImporting = true;
+    lastPostedPercent_.store(-1);
+    session_.codec().running.store(true);
+    importWorker_.Start(session_, path.toStdString(), [this](ImportOutcome outcome) {
+        QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
+    });
+}
+
+void CMainDlg::OnImportDone(const ImportDoneEvent& done) {
+    importWorker_.Join();
+    m_bImporting = false;
+    if (closing_) return;
+    if (!done.outcome.status) {
+        // Nothing was adopted: the history stays empty and the drop page stays.
+        if (m_pProgressDlg) m_pProgressDlg->hide();
+        lastPostedPercent_.store(-1);
+        ShowNotice(done.outcome.status.kind() == ErrorKind::TooManyChannels ? text::kTooManyChannels
+                                                                             : text::kImportFailed);
+        return;
+    }
+    session_.AdoptImport(done.outcome.info);
+    const AudioInfo& info = session_.info();
+    const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
+    panel_->PickInitialZoom(duration);
+    const auto seconds = static_cast<long long>(std::ceil(duration));
+    const long long width = seconds / panel_->SecondsPerUnit() * panel_->PixelsPerUnit();
+    if (width > 1600) panel_->SetViewWidth(static_cast<int>(width));
+    panel_->BuildInitialPicture();
+    LockFileButtons(false);
+    ui_->tab_main->setCurrentIndex(1);
+}
+
+}  // namespace vt::ui

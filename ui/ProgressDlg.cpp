@@ -1,0 +1,39 @@
+#include "ui/ProgressDlg.h"
+
+#include "ui/Texts.h"
+#include "ui/WindowMover.h"
+#include "ui_ProgressDlg.h"
+
+namespace vt::ui {
+
+namespace {
+// The marker window is drawn centred 10 pixels left of its x, over the bar's point.
+constexpr int kMarkerHalfWidth = 34;
+}
+
+SProgressDlg::SProgressDlg(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::ProgressDlg>()) {
+    ui_->setupUi(this);
+    setModal(false);
+    WindowMover::Install(ui_->caption);
+    ui_->ui_txt_title->setText(text::T(text::kProgressTitle));
+    ui_->ui_txt_tip->setText(text::T(text::kProgressTip));
+    ui_->ui_txt_tip->setVisible(true);
+    ui_->btn_close->setEnabled(true);
+    connect(ui_->btn_close, &QPushButton::clicked, this, [this] { done(0); });
+    SetProgress(0);
+}
+
+SProgressDlg::~SProgressDlg() = default;
+
+void SProgressDlg::SetProgress(int value) {
+    ui_->ui_progress->setValue(value);
+    const float fraction = static_cast<float>(value) / static_cast<float>(ui_->ui_progress->maximum());
+    markerX_ = static_cast<int>(static_cast<float>(ui_->ui_progress->width()) * fraction) + 110;
+    ui_->ui_wnd_progress->move(markerX_ - kMarkerHalfWidth, ui_->ui_wnd_progress->y());
+    ui_->ui_txt_progress->setText(text::T(text::kPercentFormat).arg(value));
+}
+
+int SProgressDlg::value() const { return ui_->ui_progress->value(); }
+
+}  // namespace vt::ui

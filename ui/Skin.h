@@ -1,0 +1,10 @@
+#pragma once
+// The editor's look: the style sheet from the resources and the CJK sans font.
+
+class QApplication;
+
+namespace vt::ui {
+
+void ApplySkin(QApplication& app);
+
+}  // namespace vt::ui

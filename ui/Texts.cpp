@@ -1,0 +1,99 @@
+#include "ui/Texts.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QWidget>
+
+namespace vt::ui::text {
+
+namespace {
+
+struct ControlText {
+    const char* name;
+    const char* text;
+};
+
+// Labels of the main window, the progress dialog and the message dialog.
+const ControlText kControlTexts[] = {
+    {"btn_addFile", "添加文件"},
+    {"btn_clear", "清除音频"},
+    {"lbl_outdir", "输出目录："},
+    {"radio_dir", "原文件夹"},
+    {"radio_custom", "自定义"},
+    {"btn_save", "导出"},
+    {"lbl_drop_prompt", "点击添加文件或拖拽文件到此处"},
+    {"file_name", kFileNameDefault},
+    {"btn_init", "返回源文件"},
+    {"btn_undo", "撤销"},
+    {"btn_redo", "重做"},
+    {"btn_track_big", "放大"},
+    {"btn_track_small", "缩小"},
+    {"play_time", kTimeZero},
+    {"lbl_selected", "选中"},
+    {"lbl_position", "播放位置"},
+    {"lbl_start", "开始时间"},
+    {"lbl_end", "结束时间"},
+    {"lbl_length", "选中时间"},
+    {"position", kTimeZero},
+    {"start_time", kTimeZero},
+    {"end_time", kTimeZero},
+    {"sele_time", kTimeZero},
+    {"lbl_edit", "剪辑:"},
+    {"btn_cut", "剪切"},
+    {"btn_copy", "复制"},
+    {"btn_paste", "粘贴"},
+    {"btn_insert_audio", "插入音频"},
+    {"lbl_effect", "效果:"},
+    {"btn_fadein", "淡入"},
+    {"btn_fadeout", "浅出"},
+    {"btn_truncsilent", "去除静音"},
+    {"btn_web", "官方网站"},
+    {"btn_qq", "客服QQ"},
+    {"btn_wechat", "微信客服"},
+    {"lbl_version", kVersion},
+    {"ui_txt_title", kProgressTitle},
+};
+
+struct ControlTip {
+    const char* name;
+    const char* tip;
+};
+
+const ControlTip kControlTips[] = {
+    {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
+    {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
+    {"btn_addmulu", "选择输出目录"},
+};
+
+void SetText(QWidget* w, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(text);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+    }
+}
+
+}  // namespace
+
+void ApplyControlTexts(QWidget* root) {
+    for (const auto& entry : kControlTexts) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) SetText(w, T(entry.text));
+    }
+    for (const auto& entry : kControlTips) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
+    }
+    if (auto* tabs = root->findChild<QStackedWidget*>(QStringLiteral("tab_main"))) {
+        if (tabs->count() > 1) {
+            tabs->widget(0)->setAccessibleName(T(kPageDrop));
+            tabs->widget(1)->setAccessibleName(T(kPageEditor));
+        }
+    }
+    if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QStringLiteral(VT_TITLE));
+    root->setWindowTitle(QStringLiteral(VT_TITLE));
+}
+
+}  // namespace vt::ui::text

@@ -1,0 +1,60 @@
+#pragma once
+// Every text the editor shows: control labels, dialog texts, notices and formats. The layouts
+// carry no texts of their own; ApplyControlTexts puts these on the controls by name.
+
+#include <QString>
+
+class QWidget;
+
+namespace vt::ui::text {
+
+inline QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// --- main window ---------------------------------------------------------------------------
+inline constexpr const char* kVersion = "版本：v1.5.6";
+inline constexpr const char* kVersionNumber = "1.5.6";
+inline constexpr const char* kFileNameDefault = "文件名";
+inline constexpr const char* kTimeZero = "00:00.00";
+inline constexpr const char* kTipPlay = "播放";
+inline constexpr const char* kTipStop = "停止";
+inline constexpr const char* kPageDrop = "首页";
+inline constexpr const char* kPageEditor = "音频剪辑";
+inline constexpr const char* kMenuCheckUpdate = "检查更新";
+
+// --- progress dialog -----------------------------------------------------------------------
+inline constexpr const char* kProgressTitle = "音频处理进度";
+inline constexpr const char* kProgressTip = "程序正在处理中.............请勿关闭程序！";
+inline constexpr const char* kPercentFormat = "%1%";
+
+// --- message dialog ------------------------------------------------------------------------
+inline constexpr const char* kTitleTip = "提示";
+inline constexpr const char* kTitleUpdate = "更新";
+inline constexpr const char* kOk = "确定";
+inline constexpr const char* kCancel = "取消";
+inline constexpr const char* kDownloadUpdate = "下载更新";
+
+inline constexpr const char* kUnsupportedFile = "请添加支持的文件格式! ";
+inline constexpr const char* kCloseAndOpen = "是否关闭当前文件编辑，打开新文件! ";
+inline constexpr const char* kInvalidFolder = "无效目录，请选择输出到文件夹位置";
+inline constexpr const char* kNewVersion = "发现新版本，是否立即升级到最新版本?";
+inline constexpr const char* kNewVersionLine1 = "1、修复预览偶尔导致程序崩溃的问题；";
+inline constexpr const char* kNewVersionLine2 = "2、优化程序,提升程序的运行效率；";
+inline constexpr const char* kNewVersionLine3 = "3、修复其他累积的bug。";
+inline constexpr const char* kLatestVersion = "当前已是最新版!";
+
+// Notices the editor adds for failures it reports instead of ignoring.
+inline constexpr const char* kImportFailed = "无法读取该文件的音频，请添加其他文件! ";
+inline constexpr const char* kTooManyChannels = "该文件声道过多，最多支持8个声道! ";
+inline constexpr const char* kEditFailed = "编辑失败，请检查磁盘空间后重试! ";
+inline constexpr const char* kExportFailed = "导出失败，请检查输出目录和磁盘空间! ";
+inline constexpr const char* kPlayFailed = "无法播放，请检查音频输出设备! ";
+inline constexpr const char* kUpdateCheckFailed = "检查更新失败，请稍后再试! ";
+
+// --- file and folder choosers --------------------------------------------------------------
+inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件夹";
+inline constexpr const char* kOpenFileFilters = "All files (*.*);;mp3 files(*.mp3);;m4a files(*.m4a);;flac files(*.flac)";
+
+// Puts the label, tip and page texts on the controls of `root` found by object name.
+void ApplyControlTexts(QWidget* root);
+
+}  // namespace vt::ui::text

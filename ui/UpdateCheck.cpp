@@ -1,0 +1,69 @@
+#include "ui/UpdateCheck.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QVersionNumber>
+#include <QWidget>
+
+#include "ui/Texts.h"
+#include "ui/UserDialogs.h"
+
+namespace vt::ui {
+
+QString UpdateServiceUrl() {
+    const QString fromEnvironment = qEnvironmentVariable("VELLUMTONE_UPDATE_URL");
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return QStringLiteral(VT_UPDATE_URL);
+}
+
+int CompareWithOwnVersion(const QString& answer) {
+    const QVersionNumber latest = QVersionNumber::fromString(answer.trimmed());
+    if (latest.isNull()) return -1;
+    return latest > QVersionNumber::fromString(QLatin1String(text::kVersionNumber)) ? 1 : 0;
+}
+
+namespace {
+
+void ShowAnswer(QWidget* owner, IUserDialogs& dialogs, int comparison) {
+    if (comparison < 0) {
+        dialogs.RunTip(owner, Notice(text::kUpdateCheckFailed));
+        return;
+    }
+    if (comparison == 0) {
+        dialogs.RunTip(owner, Notice(text::kLatestVersion));
+        return;
+    }
+    const TipText update{text::T(text::kNewVersion),       text::T(text::kNewVersionLine1),
+                         text::T(text::kNewVersionLine2),  text::T(text::kNewVersionLine3),
+                         text::T(text::kDownloadUpdate),   text::T(text::kCancel),
+                         text::T(text::kTitleUpdate)};
+    if (dialogs.RunTip(owner, update) == kTipOk) {
+        dialogs.OpenUrl(QUrl(QStringLiteral(VT_WEB_URL)));
+        owner->close();
+    }
+}
+
+}  // namespace
+
+void StartUpdateCheck(QWidget* owner, IUserDialogs& dialogs) {
+    const QUrl url(UpdateServiceUrl());
+    if (!url.isValid() || url.isEmpty()) {
+        ShowAnswer(owner, dialogs, -1);
+        return;
+    }
+    auto* network = new QNetworkAccessManager(owner);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(10'000);
+    QNetworkReply* reply = network->get(request);
+    QPointer<QWidget> guardedOwner(owner);
+    QObject::connect(reply, &QNetworkReply::finished, network, [reply, network, guardedOwner, &dialogs] {
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QString answer = ok ? QString::fromUtf8(reply->read(64)) : QString();
+        reply->deleteLater();
+        network->deleteLater();
+        if (guardedOwner) ShowAnswer(guardedOwner, dialogs, ok ? CompareWithOwnVersion(answer) : -1);
+    });
+}
+
+}  // namespace vt::ui

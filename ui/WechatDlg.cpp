@@ -1,0 +1,24 @@
+#include "ui/WechatDlg.h"
+
+#include "ui/UserDialogs.h"
+#include "ui/WindowMover.h"
+#include "ui_WechatDlg.h"
+
+namespace vt::ui {
+
+WechatDlg::WechatDlg(QWidget* owner, QWidget* overlay)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::WechatDlg>()), overlay_(overlay) {
+    ui_->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    WindowMover::Install(ui_->img_customer_service);
+    connect(ui_->btn_close, &QPushButton::clicked, this, [this] {
+        if (overlay_) overlay_->setGeometry(0, 0, 0, 0);
+        done(kTipClosed);
+    });
+}
+
+WechatDlg::~WechatDlg() {
+    if (overlay_) overlay_->setGeometry(0, 0, 0, 0);
+}
+
+}  // namespace vt::ui

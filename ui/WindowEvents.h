@@ -1,0 +1,69 @@
+#pragma once
+// The messages worker threads and dialogs post to the main window. Each is a QEvent whose
+// type number is the message's number; posting one is the only way a worker thread reaches
+// the window.
+
+#include <QEvent>
+
+#include <cstdint>
+
+#include "app/Status.h"
+#include "engine/ImportWorker.h"
+
+namespace vt::ui {
+
+inline constexpr int UM_PROGRESS = 1024;
+inline constexpr int UM_PLAY_POSITION = 1025;
+inline constexpr int UM_PLAY_FINISHED = 1026;
+inline constexpr int UM_IMPORT_DONE = 1029;
+inline constexpr int UM_INSERT_START = 1030;
+inline constexpr int UM_INSERT_DONE = 1031;
+// The end of an export, so that a failure is shown on the window's thread.
+inline constexpr int UM_EXPORT_DONE = 1032;
+
+constexpr QEvent::Type EventType(int message) { return static_cast<QEvent::Type>(message); }
+
+// Percent of the running job, 0 to 100.
+class ProgressEvent : public QEvent {
+public:
+    explicit ProgressEvent(int value) : QEvent(EventType(UM_PROGRESS)), percent(value) {}
+    const int percent;
+};
+
+// Samples (16-bit units of the interleaved stream) delivered to the device since the start.
+class PlayPositionEvent : public QEvent {
+public:
+    explicit PlayPositionEvent(std::int64_t samples) : QEvent(EventType(UM_PLAY_POSITION)), delivered(samples) {}
+    const std::int64_t delivered;
+};
+
+class PlayFinishedEvent : public QEvent {
+public:
+    PlayFinishedEvent() : QEvent(EventType(UM_PLAY_FINISHED)) {}
+};
+
+class ImportDoneEvent : public QEvent {
+public:
+    explicit ImportDoneEvent(ImportOutcome result) : QEvent(EventType(UM_IMPORT_DONE)), outcome(std::move(result)) {}
+    const ImportOutcome outcome;
+};
+
+class InsertStartEvent : public QEvent {
+public:
+    InsertStartEvent() : QEvent(EventType(UM_INSERT_START)) {}
+};
+
+// The file to insert is decoded and converted (or failed to be).
+class InsertDoneEvent : public QEvent {
+public:
+    explicit InsertDoneEvent(Status result) : QEvent(EventType(UM_INSERT_DONE)), status(std::move(result)) {}
+    const Status status;
+};
+
+class ExportDoneEvent : public QEvent {
+public:
+    explicit ExportDoneEvent(Status result) : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)) {}
+    const Status status;
+};
+
+}  // namespace vt::ui
