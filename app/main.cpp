@@ -3,14 +3,23 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/MessageBoxSink.h"
 #include "app/SingleInstance.h"
 #include "app/WorkFolders.h"
 #include "engine/AudioManage.h"
+#include "net/CrashCatchStartup.h"
+#include "net/DumpCatchUpload.h"
 #include "ui/MainDlg.h"
 #include "ui/Skin.h"
 #include "ui/UserDialogs.h"
 
 int main(int argc, char** argv) {
+    // Crash reports first, before any window or thread exists; the editor starts either way.
+    vt::MessageBoxSink messages;
+    vt::CCatchHelperDll crashHelper(messages);
+    vt::CBLLDumpCatchUpload crashUpload(messages);
+    vt::StartCrashCatching(crashHelper, crashUpload);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumtone"));
     QApplication::setApplicationDisplayName(QStringLiteral(VT_TITLE));

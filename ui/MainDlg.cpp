@@ -11,6 +11,7 @@
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/WindowEvents.h"
+#include "ui/Skin.h"
 #include "ui/WindowMover.h"
 #include "ui_MainDlg.h"
 
@@ -24,6 +25,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
       session_(session),
       dialogs_(dialogs),
       panel_(panel ? std::move(panel) : std::make_unique<InterimTrackPanel>()) {
+    InitResources();
     ui_->setupUi(this);
     text::ApplyControlTexts(this);
     WindowMover::Install(ui_->caption);

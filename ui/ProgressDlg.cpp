@@ -1,6 +1,7 @@
 #include "ui/ProgressDlg.h"
 
 #include "ui/Texts.h"
+#include "ui/Skin.h"
 #include "ui/WindowMover.h"
 #include "ui_ProgressDlg.h"
 
@@ -13,6 +14,7 @@ constexpr int kMarkerHalfWidth = 34;
 
 SProgressDlg::SProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::ProgressDlg>()) {
+    InitResources();
     ui_->setupUi(this);
     setModal(false);
     WindowMover::Install(ui_->caption);

@@ -10,8 +10,16 @@ static void InitSkinResources() { Q_INIT_RESOURCE(vellumtone); }
 
 namespace vt::ui {
 
+void InitResources() {
+    static const bool done = [] {
+        InitSkinResources();
+        return true;
+    }();
+    (void)done;
+}
+
 void ApplySkin(QApplication& app) {
-    InitSkinResources();
+    InitResources();
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPixelSize(13);
     font.setStyleHint(QFont::SansSerif);

@@ -7,4 +7,7 @@ namespace vt::ui {
 
 void ApplySkin(QApplication& app);
 
+// Registers the images and the style sheet of the resource file (once).
+void InitResources();
+
 }  // namespace vt::ui

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/Skin.h"
 #include "ui/WindowMover.h"
 #include "ui_TipDlg.h"
 
@@ -9,6 +10,7 @@ namespace vt::ui {
 
 TipDlg::TipDlg(const TipText& tip, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::TipDlg>()) {
+    InitResources();
     ui_->setupUi(this);
     setWindowTitle(tip.title);
     WindowMover::Install(ui_->caption);

@@ -1,6 +1,7 @@
 #include "ui/WechatDlg.h"
 
 #include "ui/UserDialogs.h"
+#include "ui/Skin.h"
 #include "ui/WindowMover.h"
 #include "ui_WechatDlg.h"
 
@@ -8,6 +9,7 @@ namespace vt::ui {
 
 WechatDlg::WechatDlg(QWidget* owner, QWidget* overlay)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::WechatDlg>()), overlay_(overlay) {
+    InitResources();
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     WindowMover::Install(ui_->img_customer_service);

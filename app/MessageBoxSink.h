@@ -1,0 +1,15 @@
+#pragma once
+// Shows the crash-catching and crash-report messages in a message box when a display is
+// there, else on stderr. It may be called before the application object exists (start-up)
+// and in the crash reporter process; it then makes an application object of its own.
+
+#include "net/MessageSink.h"
+
+namespace vt {
+
+class MessageBoxSink final : public IMessageSink {
+public:
+    void ShowMessage(const std::string& caption, const std::string& text) override;
+};
+
+}  // namespace vt

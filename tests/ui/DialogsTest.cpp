@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ProgressDlg.h"
+#include "ui/Texts.h"
+#include "ui/TipDlg.h"
+#include "ui/WindowEvents.h"
+
+namespace vt::ui {
+namespace {
+
+using test::WindowFixture;
+
+void Post(QWidget* window, int percent) {
+    QCoreApplication::postEvent(window, new ProgressEvent(percent));
+    QCoreApplication::sendPostedEvents(window);
+}
+
+TEST(ProgressDialog, NinetyNineKeepsItHundredHidesItALaterMessageShowsItAgain) {
+    WindowFixture f;
+    SProgressDlg* progress = f.window->progressDialog();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisible());
+
+    Post(f.window.get(), 40);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->value(), 40);
+    Post(f.window.get(), 99);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->findChild<QLabel*>("ui_txt_progress")->text(), QStringLiteral("99%"));
+    Post(f.window.get(), 100);
+    EXPECT_FALSE(progress->isVisible());
+    Post(f.window.get(), 3);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->value(), 3);
+}
+
+TEST(ProgressDialog, ReportsFromAWorkerThreadArriveAsPercentages) {
+    WindowFixture f;
+    std::thread worker([&] {
+        f.window->OnProgress("a.mp3", 250, 1000);
+        f.window->OnProgress("a.mp3", 250, 1000);  // unchanged: not posted again
+    });
+    worker.join();
+    QCoreApplication::sendPostedEvents(f.window.get());
+    EXPECT_TRUE(f.window->progressDialog()->isVisible());
+    EXPECT_EQ(f.window->progressDialog()->value(), 25);
+    std::thread finisher([&] { f.window->OnProgressEx("a.mp3", 0, 0); });  // no total counts as done
+    finisher.join();
+    QCoreApplication::sendPostedEvents(f.window.get());
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+}
+
+TEST(ProgressDialog, MarkerTravelsWithTheBar) {
+    test::TestApp();
+    QWidget owner;
+    SProgressDlg progress(&owner);
+    const std::pair<int, int> cases[] = {{0, 110}, {50, 360}, {100, 610}};
+    for (const auto& [value, x] : cases) {
+        progress.SetProgress(value);
+        EXPECT_EQ(progress.markerX(), x) << value;
+    }
+    EXPECT_EQ(progress.findChild<QLabel*>("ui_txt_tip")->text(), text::T(text::kProgressTip));
+}
+
+// Presses a button of the dialog once its modal loop runs.
+int RunAndPress(TipDlg& dialog, const char* button) {
+    QTimer::singleShot(0, &dialog, [&dialog, button] { dialog.findChild<QPushButton*>(button)->click(); });
+    return dialog.exec();
+}
+
+TEST(TipDialog, ItsThreeButtonsReturnOneTwoAndEight) {
+    test::TestApp();
+    const std::pair<const char*, int> cases[] = {{"btn_dir_ok", 1}, {"btn_dir_cancel", 2}, {"btn_close", 8}};
+    for (const auto& [button, result] : cases) {
+        TipDlg dialog(Notice(text::kUnsupportedFile));
+        EXPECT_EQ(RunAndPress(dialog, button), result) << button;
+    }
+}
+
+TEST(TipDialog, ShowsItsTextsAndCentresASingleLine) {
+    test::TestApp();
+    TipDlg single(Notice(text::kInvalidFolder));
+    EXPECT_EQ(single.findChild<QLabel*>("title_name")->text(), text::T(text::kTitleTip));
+    EXPECT_EQ(single.findChild<QLabel*>("pro_text")->text(), text::T(text::kInvalidFolder));
+    EXPECT_EQ(single.findChild<QPushButton*>("btn_dir_ok")->text(), text::T(text::kOk));
+    EXPECT_EQ(single.findChild<QPushButton*>("btn_dir_cancel")->text(), text::T(text::kCancel));
+    EXPECT_TRUE(single.findChild<QLabel*>("pro_text")->alignment() & Qt::AlignHCenter);
+
+    TipDlg four({text::T(text::kNewVersion), text::T(text::kNewVersionLine1), text::T(text::kNewVersionLine2),
+                 text::T(text::kNewVersionLine3), text::T(text::kDownloadUpdate), text::T(text::kCancel),
+                 text::T(text::kTitleUpdate)});
+    EXPECT_FALSE(four.findChild<QLabel*>("pro_text")->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(four.findChild<QLabel*>("flush_str3")->text(), text::T(text::kNewVersionLine3));
+}
+
+}  // namespace
+}  // namespace vt::ui

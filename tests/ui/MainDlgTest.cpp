@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QUrlQuery>
+#include <QWheelEvent>
+
+#include <functional>
+
+#include "engine/PcmFileWriter.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ProgressDlg.h"
+#include "ui/Texts.h"
+#include "ui/WindowEvents.h"
+
+namespace vt::ui {
+namespace {
+
+using Route = CMainDlg::Route;
+using test::WindowFixture;
+
+// Media made once per run: a 12 s stereo tone (opens at 5 s per unit) and a file with an
+// accepted extension that is not audio.
+class MainDlgTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        media_ = new ScopedTempFolder("vt-window-media");
+        ASSERT_TRUE(vt::test::MakeTone(Media("My.Song.wav"), 44100, 2, 12.0));
+        ASSERT_TRUE(vt::test::MakeTone(Media("other.flac"), 22050, 1, 2.0));
+        vt::test::RunCommand("echo 'not audio at all' > " + vt::test::ShellQuote(Media("broken.mp3").string()));
+    }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+    static std::filesystem::path Media(const std::string& name) { return media_->path() / name; }
+    static QString MediaText(const std::string& name) { return QString::fromStdString(Media(name).string()); }
+
+    // Drops `name` and waits for the import to be handled.
+    void Import(const std::string& name) {
+        f.window->OnFilesDropped({MediaText(name)});
+        f.window->WaitForJobs();
+    }
+
+    // Writes a copy of the current version as the next one, as an edit would.
+    void AddVersion() {
+        PcmFileWriter writer;
+        ASSERT_TRUE(writer.Open(f.session.NextVersionPath(), f.session.info().channels));
+        const auto samples = vt::test::ReadPcm(f.session.GetCurrentVersionPath());
+        ASSERT_TRUE(writer.Append(samples.data(), samples.size()));
+        ASSERT_TRUE(f.session.CommitVersion(writer));
+    }
+
+    int Page() const { return f.window->findChild<QStackedWidget*>("tab_main")->currentIndex(); }
+    QString Text(const char* name) const {
+        QWidget* w = f.control(name);
+        if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+        return {};
+    }
+
+    static ScopedTempFolder* media_;
+    WindowFixture f;
+};
+
+ScopedTempFolder* MainDlgTest::media_ = nullptr;
+
+TEST_F(MainDlgTest, LayoutHasEveryNamedControlWithItsStartState) {
+    const char* names[] = {"btn_close", "btn_max", "btn_restore", "btn_min", "btn_menu", "btn_addFile", "btn_clear",
+                           "radio_dir", "txt_outpath", "btn_addmulu", "btn_save", "tab_main", "imgcanvas_target1",
+                           "imgcanvas_target4", "btn_addFile1", "file_name", "btn_view", "btn_init", "btn_undo",
+                           "btn_redo", "btn_track_big", "btn_track_small", "scroll", "timeruler", "audiotrack",
+                           "btn_play", "play_slider", "play_time", "position", "start_time", "end_time", "sele_time",
+                           "btn_effect", "btn_cut", "btn_copy", "btn_paste", "btn_insert_audio", "btn_fadein",
+                           "btn_fadeout", "btn_truncsilent", "all_select", "btn_web", "btn_qq", "btn_wechat",
+                           "bkgnd_hm"};
+    for (const char* name : names) EXPECT_NE(f.control(name), nullptr) << name;
+    EXPECT_EQ(f.window->size(), QSize(1000, 650));
+    EXPECT_EQ(Page(), 0);
+    EXPECT_TRUE(f.window->findChild<QRadioButton*>("radio_dir")->isChecked());
+    EXPECT_EQ(f.control("txt_outpath")->size(), QSize(160, 30));
+    EXPECT_EQ(f.control("btn_addFile1")->size(), QSize(90, 115));
+    EXPECT_EQ(f.control("bkgnd_hm")->size(), QSize(0, 0));
+    EXPECT_TRUE(f.control("btn_restore")->isHidden());
+    EXPECT_FALSE(f.control("play_slider")->isEnabled());
+    EXPECT_EQ(Text("file_name"), text::T("文件名"));
+    EXPECT_EQ(Text("play_time"), QStringLiteral("00:00.00"));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), text::T("浅出"));
+}
+
+// One row per name: what pressing it in an idle editor with a file open does.
+struct RouteCase {
+    const char* name;
+    std::function<void(MainDlgTest&)> arrange;
+    std::function<void(MainDlgTest&)> check;
+};
+
+TEST_F(MainDlgTest, EachNameReachesItsAction) {
+    Import("My.Song.wav");
+    ASSERT_EQ(Page(), 1);
+    const auto nothing = [](MainDlgTest&) {};
+    const RouteCase cases[] = {
+        {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->m_bMaximized); }},
+        {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->m_bMaximized); }},
+        {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
+        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->zoomIndex(), 0); }},
+        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->zoomIndex(), 1); }},
+        {"btn_undo", [](MainDlgTest& t) { t.AddVersion(); },
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
+        {"btn_redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
+        {"btn_init", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
+        {"all_select", nothing,
+         [](MainDlgTest& t) {
+             const SelectionTimes s = t.f.panel->GetSelectionTimes();
+             EXPECT_EQ(s.start, 0.0);
+             EXPECT_NEAR(s.end, 12.0, 5.0 / 184);  // whole pixels at 5 s per unit
+         }},
+        {"btn_addmulu", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
+         [](MainDlgTest& t) { EXPECT_EQ(t.Text("txt_outpath"), QStringLiteral("/music/out")); }},
+        {"btn_web", nothing,
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.urls.back(), QUrl(QStringLiteral(VT_WEB_URL))); }},
+        {"btn_qq", nothing,
+         [](MainDlgTest& t) {
+             const QUrl chat = t.f.dialogs.urls.back();
+             EXPECT_EQ(chat.scheme(), QStringLiteral("tencent"));
+             EXPECT_TRUE(QUrlQuery(chat).hasQueryItem(QStringLiteral("uin")));
+         }},
+        {"btn_menu", [](MainDlgTest& t) { t.f.dialogs.menuAnswer = 4; },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.dialogs.menus, 1);
+             EXPECT_EQ(t.f.dialogs.updateChecks, 1);
+         }},
+        {"btn_wechat", nothing,
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.control("bkgnd_hm")->geometry(), t.f.window->rect()); }},
+        {"btn_addFile", [](MainDlgTest& t) { t.f.dialogs.tipAnswers = {kTipCancel}; },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kCloseAndOpen));
+             EXPECT_EQ(t.f.dialogs.fileChoices, 0);  // declined: nothing changes
+             EXPECT_TRUE(t.f.session.hasFile());
+         }},
+        {"btn_clear", nothing,
+         [](MainDlgTest& t) {
+             EXPECT_FALSE(t.f.session.hasFile());
+             EXPECT_EQ(t.Page(), 0);
+             EXPECT_EQ(t.f.panel->pictures(), 0);
+         }},
+        {"btn_min", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMinimized()); }},
+        {"btn_close", nothing,
+         [](MainDlgTest& t) {
+             EXPECT_TRUE(t.f.window->closed());
+             EXPECT_TRUE(std::filesystem::is_empty(t.f.work.path()));
+         }},
+    };
+    f.window->show();
+    for (const RouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange(*this);
+        ASSERT_EQ(f.window->OnCommand(QString::fromLatin1(c.name)), Route::Ran);
+        c.check(*this);
+    }
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_unknown")), Route::NotHandled);
+}
+
+// While an export runs: which names are refused, and nothing they guard changes.
+TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
+    Import("My.Song.wav");
+    AddVersion();
+    f.window->m_bExporting = true;
+    const std::pair<const char*, Route> cases[] = {
+        {"btn_max", Route::Refused},          {"btn_insert_audio", Route::Refused},
+        {"btn_track_big", Route::Refused},    {"btn_track_small", Route::Refused},
+        {"btn_copy", Route::Refused},         {"btn_paste", Route::Refused},
+        {"btn_undo", Route::Refused},         {"btn_redo", Route::Refused},
+        {"btn_cut", Route::Refused},          {"btn_play", Route::Refused},
+        {"btn_fadein", Route::Refused},       {"btn_fadeout", Route::Refused},
+        {"btn_truncsilent", Route::Refused},  {"btn_save", Route::Refused},
+        {"btn_addFile", Route::Refused},      {"btn_addFile1", Route::Refused},
+        {"btn_clear", Route::Refused},        {"btn_restore", Route::Ran},
+        {"btn_addmulu", Route::Ran},          {"btn_web", Route::Ran},
+        {"all_select", Route::Ran},           {"btn_init", Route::Ran},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
+    }
+    EXPECT_TRUE(f.dialogs.tips.empty());
+    EXPECT_EQ(f.dialogs.insertDialogs, 0);
+    EXPECT_EQ(f.dialogs.fileChoices, 0);
+    EXPECT_EQ(f.panel->zoomIndex(), 1);
+    EXPECT_EQ(f.session.versionCount(), 2);
+    EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
+    EXPECT_TRUE(f.session.hasFile());
+    f.window->m_bExporting = false;
+}
+
+TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
+    struct Expect {
+        bool fileButtons, groups, addAndPlay;
+    };
+    const auto check = [&](const char* moment, Expect e) {
+        SCOPED_TRACE(moment);
+        EXPECT_EQ(f.enabled("btn_save"), e.fileButtons);
+        EXPECT_EQ(f.enabled("btn_clear"), e.fileButtons);
+        EXPECT_EQ(f.enabled("btn_view"), e.groups);
+        EXPECT_EQ(f.enabled("btn_effect"), e.groups);
+        EXPECT_EQ(f.enabled("btn_addFile"), e.addAndPlay);
+        EXPECT_EQ(f.enabled("btn_play"), e.addAndPlay);
+    };
+    check("start", {false, true, true});
+    Import("My.Song.wav");
+    check("import completed", {true, true, true});
+
+    f.window->m_strInsertFile = MediaText("other.flac");
+    InsertStartEvent start;
+    QCoreApplication::sendEvent(f.window.get(), &start);
+    check("insert started", {false, false, false});
+    ASSERT_TRUE(test::WaitUntil([&] { return f.enabled("btn_play"); }));
+    check("insert completed", {true, true, true});
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
+    check("cleared", {false, true, true});
+}
+
+TEST_F(MainDlgTest, DroppingThreeFilesImportsTheLast) {
+    f.window->OnFilesDropped({MediaText("other.flac"), MediaText("broken.mp3"), MediaText("My.Song.wav")});
+    EXPECT_TRUE(f.window->m_bImporting);
+    f.window->WaitForJobs();
+    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+    EXPECT_EQ(f.session.info().sampleRate, 44100);
+    EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
+    EXPECT_EQ(f.window->m_strSourceFolder, QString::fromStdString(media_->path().string()));
+    EXPECT_EQ(Page(), 1);
+    EXPECT_TRUE(f.enabled("btn_save"));
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+    EXPECT_TRUE(f.dialogs.tips.empty());
+}
+
+TEST_F(MainDlgTest, AnUnsupportedDropShowsTheMessageButStillSetsTheNames) {
+    f.window->OnFilesDropped({QStringLiteral("/elsewhere/a.b.xyz")});
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
+    EXPECT_EQ(f.dialogs.tips.back().title, text::T(text::kTitleTip));
+    EXPECT_EQ(Text("file_name"), QStringLiteral("a"));
+    EXPECT_EQ(f.window->m_strSourceFolder, QStringLiteral("/elsewhere"));
+    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_FALSE(f.session.hasFile());
+    EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(MainDlgTest, ADropWhileImportingIsIgnored) {
+    f.window->OnFilesDropped({MediaText("My.Song.wav")});
+    f.window->OnFilesDropped({MediaText("other.flac")});  // the first import is not handled yet
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+    EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
+}
+
+TEST_F(MainDlgTest, DropsAreTakenOnTheDropPageOnly) {
+    Import("My.Song.wav");
+    QWidget* dropPage = f.window->findChild<QStackedWidget*>("tab_main")->widget(0);
+    QWidget* editorPage = f.window->findChild<QStackedWidget*>("tab_main")->widget(1);
+    EXPECT_TRUE(f.control("imgcanvas_target1")->acceptDrops());
+    EXPECT_TRUE(dropPage->isAncestorOf(f.control("imgcanvas_target1")));
+    for (QWidget* w : editorPage->findChildren<QWidget*>()) EXPECT_FALSE(w->acceptDrops()) << w->objectName().toStdString();
+    EXPECT_FALSE(f.window->acceptDrops());
+}
+
+TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
+    Import("broken.mp3");
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kImportFailed)});
+    EXPECT_FALSE(f.session.hasFile());
+    EXPECT_EQ(f.session.versionCount(), 0);
+    EXPECT_EQ(Page(), 0);
+    EXPECT_FALSE(f.enabled("btn_save"));
+    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+    Import("My.Song.wav");  // and the next file opens normally
+    EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
+    f.dialogs.fileToChoose = QStringLiteral("/music/notes.txt");
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile1")), Route::Ran);
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
+    EXPECT_FALSE(f.window->m_bImporting);
+
+    Import("My.Song.wav");
+    f.dialogs.tips.clear();
+    f.dialogs.tipAnswers = {kTipOk};
+    f.dialogs.fileToChoose = MediaText("other.flac");
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile")), Route::Ran);
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kCloseAndOpen)});
+    EXPECT_EQ(Page(), 0);  // closed before the new import
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile")), Route::Refused);  // importing
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.session.info().sourcePath, Media("other.flac"));
+    EXPECT_EQ(Text("file_name"), QStringLiteral("other"));
+    EXPECT_EQ(Page(), 1);
+}
+
+TEST_F(MainDlgTest, CancellingTheFolderChooserEmptiesTheOutputPath) {
+    qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(QStringLiteral("/typed"));
+    f.dialogs.folderToChoose.reset();
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addmulu")), Route::Ran);
+    EXPECT_EQ(Text("txt_outpath"), QString());
+    EXPECT_TRUE(f.window->findChild<QRadioButton*>("radio_dir")->isChecked());  // radios unchanged
+}
+
+TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);  // nothing open
+    Import("My.Song.wav");
+    f.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
+    for (const QString& folder : {QString(), MediaText("My.Song.wav")}) {
+        f.dialogs.tips.clear();
+        qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(folder);
+        ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+        EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kInvalidFolder)});
+        EXPECT_FALSE(f.window->m_bExporting);
+    }
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);  // editing works again
+}
+
+TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
+    Import("My.Song.wav");
+    f.window->show();
+    ASSERT_EQ(f.panel->zoomIndex(), 1);
+    QWidget* track = f.control("audiotrack");
+    const auto wheel = [&](QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers keys) {
+        const QPointF global = target->mapToGlobal(QPointF(local));
+        QWheelEvent event(QPointF(local), global, QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(target, &event);
+    };
+    wheel(track, {50, 20}, 120, Qt::NoModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 1);  // without Ctrl the wheel does nothing
+    wheel(track, {50, 20}, 120, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 1);
+    wheel(track, {50, 20}, 120, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 0);
+    wheel(track, {50, 20}, 120, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 0);  // at the limit
+    wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 0);  // outside the track
+    f.window->m_bExporting = true;
+    wheel(track, {50, 20}, -120, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 0);
+    f.window->m_bExporting = false;
+    wheel(track, {50, 20}, -120, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->zoomIndex(), 1);
+}
+
+TEST_F(MainDlgTest, MaximiseAndRestoreSwapTheirButtons) {
+    f.window->show();
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_max")), Route::Ran);
+    ASSERT_TRUE(test::WaitUntil([&] { return f.window->isMaximized(); }));
+    EXPECT_TRUE(f.control("btn_max")->isHidden());
+    EXPECT_FALSE(f.control("btn_restore")->isHidden());
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_restore")), Route::Ran);
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->isMaximized(); }));
+    EXPECT_FALSE(f.control("btn_max")->isHidden());
+    EXPECT_TRUE(f.control("btn_restore")->isHidden());
+}
+
+TEST_F(MainDlgTest, ClosingEmptiesTheWorkingFolder) {
+    Import("My.Song.wav");
+    AddVersion();
+    ASSERT_FALSE(std::filesystem::is_empty(f.work.path()));
+    f.window->show();
+    f.window->close();  // the window manager's close goes the same way
+    EXPECT_TRUE(f.window->closed());
+    EXPECT_TRUE(std::filesystem::is_empty(f.work.path()));
+}
+
+}  // namespace
+}  // namespace vt::ui

@@ -1,0 +1,62 @@
+#pragma once
+// What the widget tests share: one application object under the offscreen platform, waiting
+// for posted events, and a main window over a session in a private folder.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "app/ScopedTempFolder.h"
+#include "engine/AudioManage.h"
+#include "tests/ui/ScriptedDialogs.h"
+#include "ui/InterimTrackPanel.h"
+#include "ui/MainDlg.h"
+
+namespace vt::ui::test {
+
+inline QApplication& TestApp() {
+    static int argc = 1;
+    static char name[] = "vt_ui_tests";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Handles events until `done` holds or `ms` have passed; returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+// A main window with scripted dialogs and the stand-in panel, over its own working folder.
+struct WindowFixture {
+    WindowFixture() : session(work.path()) {
+        TestApp();
+        auto stand = std::make_unique<InterimTrackPanel>();
+        panel = stand.get();
+        window = std::make_unique<CMainDlg>(session, dialogs, std::move(stand));
+    }
+    ~WindowFixture() {
+        if (!window->closed()) window->OnClose();
+    }
+
+    QWidget* control(const char* name) const { return window->control(name); }
+    bool enabled(const char* name) const { return control(name)->isEnabled(); }
+
+    ScopedTempFolder work{"vt-window-work"};
+    AudioManage session;
+    ScriptedDialogs dialogs;
+    InterimTrackPanel* panel = nullptr;
+    std::unique_ptr<CMainDlg> window;
+};
+
+}  // namespace vt::ui::test
