@@ -16,16 +16,12 @@ Status PrepareInsertFile(AudioManage&, const std::filesystem::path&, std::atomic
 
 EditResult SpliceInsertFile(AudioManage&, SelectionTimes) { return {NotBuilt("inserting a file"), -1.0}; }
 
-ExportJob PrepareExport(const AudioManage&, const std::filesystem::path& folder, const std::string& baseName,
+ExportJob PrepareExport(const AudioManage& session, const std::filesystem::path& folder, const std::string& baseName,
                         std::time_t when) {
-    ExportJob job;
-    job.folder = folder;
-    job.baseName = baseName;
-    job.when = when;
-    return job;
+    return {session.BuildExportRequest(folder, baseName, when)};
 }
 
-Status RunExport(AudioManage&, const ExportJob&) { return NotBuilt("export"); }
+Status RunExport(AudioManage& session, const ExportJob& job) { return session.ExportToFile(job.request); }
 
 Status StartPlayback(AudioManage&, SampleSpan, IPlaybackReports*) { return NotBuilt("playback"); }
 

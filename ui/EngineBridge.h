@@ -11,6 +11,7 @@
 
 #include "app/Status.h"
 #include "engine/AudioManage.h"
+#include "engine/ExportRequest.h"
 #include "ui/TrackPanel.h"
 
 namespace vt::ui {
@@ -35,14 +36,11 @@ EditResult SpliceInsertFile(AudioManage& session, SelectionTimes selection);
 // An export prepared on the UI thread (version, output name, audio description) and run on a
 // worker thread.
 struct ExportJob {
-    std::filesystem::path folder;
-    std::string baseName;
-    std::time_t when = 0;
-    std::filesystem::path outputPath;
-    bool prepared = false;
+    ExportRequest request;
 };
 ExportJob PrepareExport(const AudioManage& session, const std::filesystem::path& folder, const std::string& baseName,
                         std::time_t when);
+// Writes the MP3; on failure nothing is left at the output path.
 Status RunExport(AudioManage& session, const ExportJob& job);
 
 // Position and end of a playback, reported on the playback's own thread.

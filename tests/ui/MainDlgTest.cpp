@@ -45,12 +45,15 @@ public:
         f.window->WaitForJobs();
     }
 
-    // Writes a copy of the current version as the next one, as an edit would.
-    void AddVersion() {
+    // Writes the first `keep` part of the current version as the next one, as an edit would.
+    void AddVersion(double keep = 1.0) {
         PcmFileWriter writer;
-        ASSERT_TRUE(writer.Open(f.session.NextVersionPath(), f.session.info().channels));
+        const int channels = f.session.info().channels;
+        ASSERT_TRUE(writer.Open(f.session.NextVersionPath(), channels));
         const auto samples = vt::test::ReadPcm(f.session.GetCurrentVersionPath());
-        ASSERT_TRUE(writer.Append(samples.data(), samples.size()));
+        auto count = static_cast<std::size_t>(static_cast<double>(samples.size()) * keep);
+        count -= count % static_cast<std::size_t>(channels);
+        ASSERT_TRUE(writer.Append(samples.data(), count));
         ASSERT_TRUE(f.session.CommitVersion(writer));
     }
 
@@ -372,6 +375,63 @@ TEST_F(MainDlgTest, ClosingEmptiesTheWorkingFolder) {
     f.window->close();  // the window manager's close goes the same way
     EXPECT_TRUE(f.window->closed());
     EXPECT_TRUE(std::filesystem::is_empty(f.work.path()));
+}
+
+std::vector<std::filesystem::path> Mp3Files(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".mp3") found.push_back(entry.path());
+    }
+    return found;
+}
+
+// Import, undo and export through the window: the exported MP3 holds the version the
+// history points to, beside the source, named from "file_name" and the time.
+TEST_F(MainDlgTest, ImportUndoAndExportThroughTheWindow) {
+    ScopedTempFolder source("vt-window-source");
+    ASSERT_TRUE(vt::test::MakeTone(source.path() / "Take.One.flac", 48000, 1, 3.0));
+    f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.One.flac").string())});
+    f.window->WaitForJobs();
+    ASSERT_EQ(Page(), 1);
+    AddVersion(0.5);  // a version of half the length, then back to the source
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+    ASSERT_EQ(f.session.historyIndex(), 0);
+
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    EXPECT_TRUE(f.window->m_bExporting);  // raised before the thread runs
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Refused);
+    f.window->WaitForJobs();
+    EXPECT_FALSE(f.window->m_bExporting);
+    EXPECT_TRUE(f.dialogs.tips.empty());
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+
+    const auto written = Mp3Files(source.path());
+    ASSERT_EQ(written.size(), 1u);
+    const std::string name = written[0].filename().string();
+    EXPECT_EQ(name.rfind("Take_", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("Take_2024-05-06-07-08-09.mp3").size()) << name;
+    const auto facts = vt::test::Probe(written[0]);
+    EXPECT_EQ(facts.codec, "mp3");
+    EXPECT_EQ(facts.rate, 48000);
+    EXPECT_EQ(facts.channels, 2);
+    EXPECT_EQ(facts.bitRate, 320000);
+    const auto decoded = vt::test::FfmpegDecode(written[0]);
+    EXPECT_NEAR(static_cast<double>(decoded.size()) / 2 / 48000, 3.0, 0.1);
+    EXPECT_EQ(f.session.historyIndex(), 0);
+    EXPECT_EQ(f.session.versionCount(), 2);
+}
+
+TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {
+    Import("My.Song.wav");
+    f.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
+    qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(QStringLiteral("/proc"));  // nothing can be created there
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportFailed)});
+    EXPECT_FALSE(f.window->m_bExporting);
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
 }
 
 }  // namespace
