@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QWindow>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
@@ -29,6 +32,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
     ui_->setupUi(this);
     text::ApplyControlTexts(this);
     WindowMover::Install(ui_->caption);
+    setMouseTracking(true);
     ConnectButtons();
     InitDialog();
 }
@@ -63,6 +67,12 @@ void CMainDlg::InitDialog() {
     m_nPlayTicks = 0;
     m_bExporting = false;
     m_bImporting = false;
+
+    // Ctrl+A presses the hidden "all_select" while its group is enabled.
+    auto* selectAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+    connect(selectAll, &QShortcut::activated, this, [this] {
+        if (ui_->all_select->isEnabled() && ui_->tab_main->currentIndex() == 1) OnCommand(QStringLiteral("all_select"));
+    });
 
     // The wheel is this window's business wherever it turns (see OnCtrlWheel).
     qApp->installEventFilter(this);
@@ -162,6 +172,42 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The overlay fills the window while the customer-service picture is open.
     if (overlay_ && overlay_->width() > 0) overlay_->setGeometry(rect());
+}
+
+Qt::Edges CMainDlg::EdgesAt(QPoint at) const {
+    constexpr int kBorder = 10;
+    Qt::Edges edges;
+    if (isMaximized()) return edges;
+    if (at.x() < kBorder) edges |= Qt::LeftEdge;
+    if (at.x() >= width() - kBorder) edges |= Qt::RightEdge;
+    if (at.y() < kBorder) edges |= Qt::TopEdge;
+    if (at.y() >= height() - kBorder) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void CMainDlg::mouseMoveEvent(QMouseEvent* event) {
+    const Qt::Edges edges = EdgesAt(event->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeFDiagCursor);
+    } else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeBDiagCursor);
+    } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent* event) {
+    const Qt::Edges edges = EdgesAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {

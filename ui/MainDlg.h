@@ -97,6 +97,9 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The 10-pixel padding around the frame resizes the window.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     struct RouteEntry;
@@ -161,6 +164,7 @@ private:
     bool OnCtrlWheel(class QWheelEvent* wheel);
 
     int SecondsToPixels(double seconds) const;
+    Qt::Edges EdgesAt(QPoint at) const;
     void ApplyEditResult(const EditResult& result);
 
     std::unique_ptr<Ui::MainDlg> ui_;

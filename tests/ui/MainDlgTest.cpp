@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWheelEvent>
 
@@ -353,6 +354,20 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     f.window->m_bExporting = false;
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->zoomIndex(), 1);
+}
+
+TEST_F(MainDlgTest, CtrlASelectsEverything) {
+    Import("My.Song.wav");
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->EnableEditControls(false);  // as during playback: the group is off
+    QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->GetSelectionTimes().end, 0.0);
+    f.window->EnableEditControls(true);
+    QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(f.panel->GetSelectionTimes().start, 0.0);
+    EXPECT_GT(f.panel->GetSelectionTimes().end, 11.9);
 }
 
 TEST_F(MainDlgTest, MaximiseAndRestoreSwapTheirButtons) {
