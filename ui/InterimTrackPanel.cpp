@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "ui/MainDlg.h"
+#include "engine/AudioManage.h"
 #include "ui/TimeText.h"
 #include "ui/WindowEvents.h"
 
@@ -15,35 +15,32 @@ namespace vt::ui {
 
 namespace {
 constexpr int kZoomTable[] = {1, 5, 15, 30, 60, 300, 900, 1800, 3600};
+constexpr int kMinViewWidth = 1600;
+}  // namespace
+
+InterimTrackPanel::~InterimTrackPanel() {
+    if (session_) session_->SetPictureListener(nullptr);
 }
 
-void InterimTrackPanel::Bind(QWidget* windowRoot) {
-    root_ = windowRoot;
-    track_ = windowRoot->findChild<QWidget*>(QStringLiteral("audiotrack"));
-    ruler_ = windowRoot->findChild<QWidget*>(QStringLiteral("timeruler"));
-    scroll_ = windowRoot->findChild<QScrollArea*>(QStringLiteral("scroll"));
-    startText_ = windowRoot->findChild<QLabel*>(QStringLiteral("start_time"));
-    endText_ = windowRoot->findChild<QLabel*>(QStringLiteral("end_time"));
-    lengthText_ = windowRoot->findChild<QLabel*>(QStringLiteral("sele_time"));
+void InterimTrackPanel::Bind(QWidget* window, AudioManage& session) {
+    window_ = window;
+    session_ = &session;
+    session.SetPictureListener(this);
+    track_ = window->findChild<QWidget*>(QStringLiteral("audiotrack"));
+    ruler_ = window->findChild<QWidget*>(QStringLiteral("timeruler"));
+    scroll_ = window->findChild<QScrollArea*>(QStringLiteral("scroll"));
+    startText_ = window->findChild<QLabel*>(QStringLiteral("start_time"));
+    endText_ = window->findChild<QLabel*>(QStringLiteral("end_time"));
+    lengthText_ = window->findChild<QLabel*>(QStringLiteral("sele_time"));
 }
 
-double InterimTrackPanel::PixelsToSeconds(int pixels) const {
-    return static_cast<double>(pixels) / PixelsPerUnit() * SecondsPerUnit();
-}
-
-void InterimTrackPanel::SetSelectionTimes(SelectionTimes selection) {
+void InterimTrackPanel::ShowSelection(SelectionTimes selection) {
     selection_ = selection;
     UpdateSelectionTexts();
 }
 
-void InterimTrackPanel::SetSelectionWidth(int pixels) {
-    selection_.end = pixels <= 1 ? selection_.start : selection_.start + PixelsToSeconds(pixels);
-    UpdateSelectionTexts();
-}
-
 void InterimTrackPanel::SelectFromStart(int pixels) {
-    selection_.start = 0.0;
-    selection_.end = PixelsToSeconds(pixels);
+    selection_ = {0.0, static_cast<double>(pixels) / PixelsPerUnit() * SecondsPerUnit()};
     UpdateSelectionTexts();
 }
 
@@ -51,6 +48,19 @@ void InterimTrackPanel::UpdateSelectionTexts() {
     if (startText_) startText_->setText(FormatTime(selection_.start));
     if (endText_) endText_->setText(FormatTime(selection_.end));
     if (lengthText_) lengthText_->setText(FormatTime(selection_.end - selection_.start));
+}
+
+void InterimTrackPanel::FollowPlayTime(double seconds) {
+    const int spu = SecondsPerUnit();
+    const int ppu = PixelsPerUnit();
+    const int scrollX = scroll_ ? scroll_->horizontalScrollBar()->value() : 0;
+    const int visible = scroll_ ? scroll_->viewport()->width() : 0;
+    if (scroll_ && seconds >= static_cast<double>(visible + scrollX) / ppu * spu) {
+        scroll_->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    const double units = std::floor(seconds / spu);
+    playLine_ = static_cast<int>(units * ppu + ppu * (seconds - spu * units) / spu -
+                                 (scroll_ ? scroll_->horizontalScrollBar()->value() : 0));
 }
 
 void InterimTrackPanel::ZoomIn() {
@@ -63,47 +73,37 @@ void InterimTrackPanel::ZoomOut() {
     Refresh();
 }
 
-void InterimTrackPanel::PickInitialZoom(double seconds) {
-    const auto c = static_cast<long long>(std::ceil(seconds));
-    const long long limits[] = {4, 14, 29, 59, 299, 899, 1799, 3599};
+int InterimTrackPanel::SecondsPerUnit() const { return kZoomTable[zoomIndex_]; }
+
+void InterimTrackPanel::SetViewWidth(int width) {
+    if (scroll_ && scroll_->widget()) scroll_->widget()->setFixedWidth(width);
+    if (track_) track_->setFixedWidth(width);
+    if (ruler_) ruler_->setFixedWidth(width);
+}
+
+void InterimTrackPanel::OnImportCompleted(double durationSeconds) {
+    const auto seconds = static_cast<long long>(std::ceil(std::max(durationSeconds, 0.0)));
+    const long long longest[] = {4, 14, 29, 59, 299, 899, 1799, 3599};
     int index = 8;
     for (int i = 0; i < 8; ++i) {
-        if (c <= limits[i]) {
+        if (seconds <= longest[i]) {
             index = i;
             break;
         }
     }
     zoomIndex_ = largestZoomIndex_ = index;
-}
-
-int InterimTrackPanel::SecondsPerUnit() const { return kZoomTable[zoomIndex_]; }
-
-void InterimTrackPanel::SetViewWidth(int width) {
-    viewWidth_ = width;
-    if (track_) track_->setFixedWidth(width);
-    if (ruler_) ruler_->setFixedWidth(width);
-    if (scroll_ && scroll_->widget()) scroll_->widget()->setFixedWidth(width + 100);
-}
-
-void InterimTrackPanel::BuildInitialPicture() {
+    const long long width = seconds / SecondsPerUnit() * PixelsPerUnit();
+    if (width > kMinViewWidth) SetViewWidth(static_cast<int>(width));
     pictures_ = 1;
-    if (g_pMainDlg) {
+    if (window_) {
         ProgressEvent done(100);
-        QCoreApplication::sendEvent(g_pMainDlg, &done);
+        QCoreApplication::sendEvent(window_, &done);
     }
 }
 
 QRect InterimTrackPanel::TrackRect() const {
-    if (!track_ || !root_) return {};
-    return QRect(track_->mapTo(root_.data(), QPoint(0, 0)), track_->size());
-}
-
-int InterimTrackPanel::ScrollOriginX() const {
-    return scroll_ ? scroll_->horizontalScrollBar()->value() : 0;
-}
-
-void InterimTrackPanel::ScrollPageRight() {
-    if (scroll_) scroll_->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    if (!track_ || !window_) return {};
+    return QRect(track_->mapTo(window_.data(), QPoint(0, 0)), track_->size());
 }
 
 void InterimTrackPanel::Refresh() {

@@ -1,10 +1,11 @@
 #pragma once
 // Stands in for the waveform panel until the track control is in the layout: keeps the
-// selection in seconds, the zoom state and the view width over the plain placeholder
-// widgets "audiotrack" and "timeruler", and writes the selection texts.
+// selection in seconds, the zoom state and the view width over the plain placeholder widgets
+// "audiotrack" and "timeruler", writes the selection texts and counts version pictures.
 
 #include <QPointer>
 
+#include "engine/VersionListener.h"
 #include "ui/TrackPanel.h"
 
 class QLabel;
@@ -12,42 +13,38 @@ class QScrollArea;
 
 namespace vt::ui {
 
-class InterimTrackPanel : public ITrackPanel {
+class InterimTrackPanel : public ITrackPanel, public IVersionPictureListener {
 public:
-    void Bind(QWidget* windowRoot) override;
+    ~InterimTrackPanel() override;
 
+    void Bind(QWidget* window, AudioManage& session) override;
     SelectionTimes GetSelectionTimes() const override { return selection_; }
-    void SetSelectionTimes(SelectionTimes selection);
-    void SetSelectionWidth(int pixels) override;
+    void ShowSelection(SelectionTimes selection) override;
     void SelectFromStart(int pixels) override;
-    void SetPlayLine(int pixels) override { playLine_ = pixels; }
-    int playLine() const { return playLine_; }
-
+    void FollowPlayTime(double seconds) override;
     void ZoomIn() override;
     void ZoomOut() override;
-    void PickInitialZoom(double seconds) override;
     int SecondsPerUnit() const override;
     int PixelsPerUnit() const override { return 184; }
-    int zoomIndex() const { return zoomIndex_; }
     void SetViewWidth(int width) override;
-    int viewWidth() const { return viewWidth_; }
-    void BuildInitialPicture() override;
-
+    void SetWindowState(bool) override {}
+    void OnImportCompleted(double durationSeconds) override;
     QRect TrackRect() const override;
-    int ScrollOriginX() const override;
-    void ScrollPageRight() override;
     void Refresh() override;
 
     void AppendVersionPicture(int historyIndex) override;
     void RemovePictureAfterCurrent() override;
     void ClearPictures() override { pictures_ = 0; }
+
+    int zoomIndex() const { return zoomIndex_; }
     int pictures() const { return pictures_; }
+    int playLine() const { return playLine_; }
 
 private:
     void UpdateSelectionTexts();
-    double PixelsToSeconds(int pixels) const;
 
-    QPointer<QWidget> root_;
+    QPointer<QWidget> window_;
+    AudioManage* session_ = nullptr;
     QPointer<QWidget> track_;
     QPointer<QWidget> ruler_;
     QPointer<QScrollArea> scroll_;
@@ -58,7 +55,6 @@ private:
     int playLine_ = 0;
     int zoomIndex_ = 0;
     int largestZoomIndex_ = 0;
-    int viewWidth_ = 1600;
     int pictures_ = 0;
 };
 

@@ -10,9 +10,9 @@
 #include <QWindowStateChangeEvent>
 
 #include "app/WorkFolders.h"
-#include "ui/InterimTrackPanel.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
+#include "ui/InterimTrackPanel.h"
 #include "ui/WindowEvents.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
@@ -38,19 +38,17 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 }
 
 CMainDlg::~CMainDlg() {
+    if (IsPlaybackActive() || m_bPlaying) session_.StopPlayback();
     session_.codec().running.store(false);
-    insertRunning_.store(false);
+    insertJob_.Stop();
     WaitForJobs();
-    if (insertThread_.joinable()) insertThread_.join();
-    session_.SetPictureListener(nullptr);
     session_.codec().progress.store(nullptr);
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
 void CMainDlg::InitDialog() {
     g_pMainDlg = this;
-    panel_->Bind(this);
-    session_.SetPictureListener(panel_.get());
+    panel_->Bind(this, session_);
     session_.codec().progress.store(this);
     CDropTarget::RegisterOn(ui_->tab_main->widget(0), this);
     m_bLayoutReady = true;
@@ -110,7 +108,8 @@ bool CMainDlg::event(QEvent* event) {
             OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
             return true;
         case UM_PLAY_POSITION:
-            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->delivered);
+            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->rangeStart,
+                           static_cast<PlayPositionEvent*>(event)->delivered);
             return true;
         case UM_PLAY_FINISHED:
             OnPlayFinished();
@@ -243,6 +242,7 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 
 void CMainDlg::WaitForJobs() {
     importWorker_.Join();
+    insertJob_.Join();
     if (exportThread_.joinable()) exportThread_.join();
     // What the threads posted last is handled now, while the window still exists.
     QCoreApplication::sendPostedEvents(this);
@@ -253,10 +253,9 @@ void CMainDlg::OnClose() {
     if (IsPlaybackActive() || m_bPlaying) StopPlaying();
     // Running jobs stop at their next frame; their threads end before the files go.
     session_.codec().running.store(false);
-    insertRunning_.store(false);
+    insertJob_.Stop();
     closing_ = true;
     WaitForJobs();
-    if (insertThread_.joinable()) insertThread_.join();
     DeleteFilesInFolder(session_.workFolder());
     if (m_pProgressDlg) m_pProgressDlg->hide();
     close();

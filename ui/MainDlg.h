@@ -18,8 +18,9 @@
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/ImportWorker.h"
+#include "engine/PlaybackListener.h"
 #include "ui/DropTarget.h"
-#include "ui/EngineBridge.h"
+#include "ui/EngineEdits.h"
 #include "ui/TrackPanel.h"
 #include "ui/UserDialogs.h"
 
@@ -35,7 +36,18 @@ class CMainDlg;
 // The one main window, set when it initialises.
 extern CMainDlg* g_pMainDlg;
 
-class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IPlaybackReports {
+// Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
+class PlaybackPoster : public IPlaybackListener {
+public:
+    explicit PlaybackPoster(QObject* window) : window_(window) {}
+    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) override;
+    void OnPlayFinished() override;
+
+private:
+    QObject* window_;
+};
+
+class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler {
     Q_OBJECT
 public:
     enum class Route { NotHandled, Ran, Refused };
@@ -56,10 +68,6 @@ public:
     // Decoding and encoding progress, from any thread: posts the percentage.
     void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
     void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
-
-    // Playback reports, from the playback thread: post UM_PLAY_POSITION and UM_PLAY_FINISHED.
-    void OnPlayedSamples(std::int64_t delivered) override;
-    void OnPlaybackEnded() override;
 
     // "btn_save" and "btn_clear" off (lock) or on.
     void LockFileButtons(bool lock);
@@ -116,15 +124,16 @@ private:
     void OnMaximize();
     void OnRestore();
     void OnInsertAudio();
+    void OnInsertSilence(double seconds);
     void OnZoomIn();
     void OnZoomOut();
-    void OnCopy() { OnEdit(EditCommand::Copy); }
-    void OnCut() { OnEdit(EditCommand::Cut); }
-    void OnPaste() { OnEdit(EditCommand::Paste); }
-    void OnFadeIn() { OnEdit(EditCommand::FadeIn); }
-    void OnFadeOut() { OnEdit(EditCommand::FadeOut); }
-    void OnRemoveSilence() { OnEdit(EditCommand::RemoveSilence); }
-    void OnEdit(EditCommand command);
+    void OnCopy();
+    void OnCut();
+    void OnPaste();
+    void OnFadeIn();
+    void OnFadeOut();
+    void OnRemoveSilence();
+    void OnEdit(EditResult (*edit)(AudioManage&, Selection));
     void OnUndo();
     void OnRedo();
     void OnPlay();
@@ -145,6 +154,8 @@ private:
     void SetSourceNames(const QString& path);
     void OnImportDone(const class ImportDoneEvent& done);
     void ShowNotice(const char* utf8Text);
+    // The notice for a file that could not be decoded (import or insertion).
+    static const char* DecodeFailureText(const Status& status);
 
     // Insert-file chain.
     void OnInsertStart();
@@ -156,7 +167,7 @@ private:
 
     // Playback.
     void StopPlaying();
-    void OnPlayPosition(std::int64_t delivered);
+    void OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered);
     void OnPlayFinished();
 
     // Progress and zoom.
@@ -165,7 +176,8 @@ private:
 
     int SecondsToPixels(double seconds) const;
     Qt::Edges EdgesAt(QPoint at) const;
-    void ApplyEditResult(const EditResult& result);
+    // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
+    void ApplyEditResult(const EditResult& result, Selection before);
 
     std::unique_ptr<Ui::MainDlg> ui_;
     AudioManage& session_;
@@ -175,11 +187,10 @@ private:
     QPointer<QWidget> overlay_;
 
     ImportWorker importWorker_;
+    InsertFileJob insertJob_;
     std::thread exportThread_;
-    std::thread insertThread_;
-    std::atomic<bool> insertRunning_{true};
+    PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
-    std::int64_t playStart_ = 0;  // first sample of the range being played
     bool closing_ = false;
 };
 

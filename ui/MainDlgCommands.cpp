@@ -1,4 +1,5 @@
 // The routing of button presses: one table, searched in order by the sender's name.
+#include <QCoreApplication>
 #include <QCursor>
 #include <QUrl>
 #include <QUrlQuery>
@@ -6,6 +7,7 @@
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
 #include "ui/WechatDlg.h"
+#include "ui/WindowEvents.h"
 #include "ui_MainDlg.h"
 
 namespace vt::ui {
@@ -83,11 +85,13 @@ void CMainDlg::OnMinimize() { showMinimized(); }
 
 void CMainDlg::OnMaximize() {
     m_bMaximized = true;
+    panel_->SetWindowState(true);
     showMaximized();
 }
 
 void CMainDlg::OnRestore() {
     m_bMaximized = false;
+    panel_->SetWindowState(false);
     showNormal();
 }
 
@@ -123,24 +127,6 @@ void CMainDlg::OnClear() {
 
 int CMainDlg::SecondsToPixels(double seconds) const {
     return static_cast<int>(seconds / panel_->SecondsPerUnit() * panel_->PixelsPerUnit());
-}
-
-void CMainDlg::OnSelectAll() { panel_->SelectFromStart(SecondsToPixels(session_.GetCurrentDuration())); }
-
-void CMainDlg::ApplyEditResult(const EditResult& result) {
-    if (!result.status) {
-        ShowNotice(text::kEditFailed);
-        return;
-    }
-    if (result.selectionSeconds >= 0.0) {
-        const int pixels = SecondsToPixels(result.selectionSeconds);
-        panel_->SetSelectionWidth(pixels < 1 ? 1 : pixels);
-    }
-    panel_->Refresh();
-}
-
-void CMainDlg::OnEdit(EditCommand command) {
-    ApplyEditResult(RunEdit(session_, command, panel_->GetSelectionTimes()));
 }
 
 void CMainDlg::OnChooseOutputFolder() {

@@ -24,15 +24,15 @@ void CMainDlg::StartExport() {
         ShowNotice(text::kInvalidFolder);
         return;
     }
-    const ExportJob job =
-        PrepareExport(session_, folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr));
+    const ExportRequest request =
+        session_.BuildExportRequest(folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr));
     // Raised here, before the thread exists, so that no second export can start.
     m_bExporting = true;
     lastPostedPercent_.store(-1);
     session_.codec().running.store(true);
     if (exportThread_.joinable()) exportThread_.join();
-    exportThread_ = std::thread([this, job] {
-        Status status = RunExport(session_, job);
+    exportThread_ = std::thread([this, request] {
+        Status status = session_.ExportToFile(request);
         QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status)));
     });
 }
@@ -53,26 +53,28 @@ void CMainDlg::OnInsertStart() {
     EnableEditControls(false);
     LockFileButtons(true);
     lastPostedPercent_.store(-1);
-    insertRunning_.store(true);
-    if (insertThread_.joinable()) insertThread_.join();
-    insertThread_ = std::thread([this, file = m_strInsertFile.toStdString()] {
-        Status status = PrepareInsertFile(session_, file, insertRunning_, this);
+    insertJob_.Join();
+    insertJob_.Start(session_, m_strInsertFile.toStdString(), this, [this](Status status) {
         QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(status)));
     });
 }
 
 void CMainDlg::OnInsertDone(const InsertDoneEvent& done) {
-    if (insertThread_.joinable()) insertThread_.join();
+    insertJob_.Join();
     if (closing_) return;
     SetEnabled("btn_addFile", true);
     SetEnabled("btn_play", true);
     EnableEditControls(true);
     LockFileButtons(false);
-    EditResult result{done.status, -1.0};
-    if (done.status) result = SpliceInsertFile(session_, panel_->GetSelectionTimes());
     ProgressEvent finished(100);
     QCoreApplication::sendEvent(this, &finished);
-    ApplyEditResult(result);
+    if (!done.status) {
+        // A failed decode or conversion leaves no insert file: nothing is spliced.
+        if (done.status.kind() != ErrorKind::Cancelled) ShowNotice(DecodeFailureText(done.status));
+        return;
+    }
+    const Selection before = panel_->GetSelectionTimes();
+    ApplyEditResult(InsertPreparedFile(session_, before), before);
 }
 
 }  // namespace vt::ui

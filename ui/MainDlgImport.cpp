@@ -3,8 +3,6 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include <cmath>
-
 #include "app/FileHelpers.h"
 #include "codec/FileTypes.h"
 #include "ui/MainDlg.h"
@@ -16,6 +14,17 @@
 namespace vt::ui {
 
 void CMainDlg::ShowNotice(const char* utf8Text) { dialogs_.RunTip(this, Notice(utf8Text)); }
+
+const char* CMainDlg::DecodeFailureText(const Status& status) {
+    switch (status.kind()) {
+        case ErrorKind::TooManyChannels:
+            return text::kTooManyChannels;
+        case ErrorKind::WriteFailed:
+            return text::kEditFailed;
+        default:
+            return text::kImportFailed;
+    }
+}
 
 void CMainDlg::OnOpenFile() {
     if (session_.hasFile()) {
@@ -69,18 +78,13 @@ void CMainDlg::OnImportDone(const ImportDoneEvent& done) {
         // Nothing was adopted: the history stays empty and the drop page stays.
         if (m_pProgressDlg) m_pProgressDlg->hide();
         lastPostedPercent_.store(-1);
-        ShowNotice(done.outcome.status.kind() == ErrorKind::TooManyChannels ? text::kTooManyChannels
-                                                                             : text::kImportFailed);
+        ShowNotice(DecodeFailureText(done.outcome.status));
         return;
     }
     session_.AdoptImport(done.outcome.info);
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
-    panel_->PickInitialZoom(duration);
-    const auto seconds = static_cast<long long>(std::ceil(duration));
-    const long long width = seconds / panel_->SecondsPerUnit() * panel_->PixelsPerUnit();
-    if (width > 1600) panel_->SetViewWidth(static_cast<int>(width));
-    panel_->BuildInitialPicture();
+    panel_->OnImportCompleted(duration);
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
 }

@@ -21,11 +21,11 @@ void ShowPlayButton(QAbstractButton* button, bool playing) {
 }
 }  // namespace
 
-void CMainDlg::OnPlayedSamples(std::int64_t delivered) {
-    QCoreApplication::postEvent(this, new PlayPositionEvent(delivered));
+void PlaybackPoster::OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) {
+    QCoreApplication::postEvent(window_, new PlayPositionEvent(range.start, playedSamples));
 }
 
-void CMainDlg::OnPlaybackEnded() { QCoreApplication::postEvent(this, new PlayFinishedEvent); }
+void PlaybackPoster::OnPlayFinished() { QCoreApplication::postEvent(window_, new PlayFinishedEvent); }
 
 void CMainDlg::OnPlay() {
     if (m_bPlaying) {
@@ -34,11 +34,8 @@ void CMainDlg::OnPlay() {
     }
     m_nPlayTicks = 0;
     const SelectionTimes selection = panel_->GetSelectionTimes();
-    SampleSpan span = session_.GetEditRange(selection.start, selection.end);
-    if (span.empty()) span.end = session_.GetCurrentSamples();  // a cursor plays to the end
-    playStart_ = span.start;
-    if (Status status = StartPlayback(session_, span, this); !status) {
-        ShowNotice(text::kPlayFailed);
+    if (Status status = session_.Play(selection.start, selection.end, &playbackPoster_); !status) {
+        if (status.kind() != ErrorKind::Busy) ShowNotice(text::kPlayFailed);
         return;
     }
     m_bPlaying = true;
@@ -48,38 +45,29 @@ void CMainDlg::OnPlay() {
 
 void CMainDlg::StopPlaying() {
     m_nPlayTicks = 0;
-    StopPlayback(session_);
+    const Status status = session_.StopPlayback();
     m_bPlaying = false;
     ShowPlayButton(ui_->btn_play, false);
     EnableEditControls(true);
+    // A read failure cut the playback short.
+    if (!status && !closing_) ShowNotice(text::kPlayFailed);
 }
 
-void CMainDlg::OnPlayPosition(std::int64_t delivered) {
+void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
     if (!m_bPlaying) return;  // a report that was under way when playback stopped
     ++m_nPlayTicks;
     const AudioInfo& info = session_.info();
     if (info.sampleRate <= 0 || info.channels <= 0) return;
     const std::int64_t total = session_.GetCurrentSamples();
-    const std::int64_t position = playStart_ + delivered;
+    const std::int64_t position = rangeStart + delivered;
     if (total > 0) {
         ui_->play_slider->setValue(
             static_cast<int>(std::ceil(static_cast<double>(position) / static_cast<double>(total) * 100.0)));
     }
     const double t = static_cast<double>(position) / info.sampleRate / info.channels;
 
-    // Follow the play line: a page to the right once it passes the visible part.
-    const int visible = static_cast<int>(panel_->TrackRect().height() / 242.0 * 810.0);
-    const double visibleEnd =
-        static_cast<double>(visible + panel_->ScrollOriginX()) / panel_->PixelsPerUnit() * panel_->SecondsPerUnit();
-    if (t >= visibleEnd) panel_->ScrollPageRight();
-
-    const int secondsPerUnit = panel_->SecondsPerUnit();
-    const int pixelsPerUnit = panel_->PixelsPerUnit();
-    const double units = std::floor(t / secondsPerUnit);
-    const auto x = static_cast<int>(units * pixelsPerUnit +
-                                    pixelsPerUnit * (t - secondsPerUnit * units) / secondsPerUnit -
-                                    panel_->ScrollOriginX());
-    panel_->SetPlayLine(x);
+    // The panel turns the page once the time passes its visible part and moves the line.
+    panel_->FollowPlayTime(t);
 
     const QString shown = FormatTime(t);
     ui_->play_time->setText(shown);

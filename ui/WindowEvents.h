@@ -30,10 +30,13 @@ public:
     const int percent;
 };
 
-// Samples (16-bit units of the interleaved stream) delivered to the device since the start.
+// Samples (16-bit units of the interleaved stream) delivered to the device since the start
+// of the range, which begins at `rangeStart`.
 class PlayPositionEvent : public QEvent {
 public:
-    explicit PlayPositionEvent(std::int64_t samples) : QEvent(EventType(UM_PLAY_POSITION)), delivered(samples) {}
+    PlayPositionEvent(std::int64_t start, std::int64_t samples)
+        : QEvent(EventType(UM_PLAY_POSITION)), rangeStart(start), delivered(samples) {}
+    const std::int64_t rangeStart;
     const std::int64_t delivered;
 };
 

@@ -3,10 +3,11 @@ set(VT_UPDATE_URL "" CACHE STRING "Update service answering the newest version n
 
 target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DropTarget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/EngineBridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EngineEdits.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterimTrackPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp

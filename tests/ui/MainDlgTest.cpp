@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "app/FileHelpers.h"
 #include "engine/PcmFileWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -400,6 +401,17 @@ std::vector<std::filesystem::path> Mp3Files(const std::filesystem::path& folder)
     return found;
 }
 
+TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
+    Import("My.Song.wav");
+    f.panel->ShowSelection({1.0, 2.0});
+    std::filesystem::remove(f.session.GetCurrentVersionPath());  // the version vanished under the editor
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kEditFailed)});
+    EXPECT_EQ(f.session.versionCount(), 1);
+    EXPECT_EQ(f.session.historyIndex(), 0);
+    EXPECT_EQ(f.panel->GetSelectionTimes(), (SelectionTimes{1.0, 2.0}));
+}
+
 // Import, undo and export through the window: the exported MP3 holds the version the
 // history points to, beside the source, named from "file_name" and the time.
 TEST_F(MainDlgTest, ImportUndoAndExportThroughTheWindow) {
@@ -408,7 +420,8 @@ TEST_F(MainDlgTest, ImportUndoAndExportThroughTheWindow) {
     f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.One.flac").string())});
     f.window->WaitForJobs();
     ASSERT_EQ(Page(), 1);
-    AddVersion(0.5);  // a version of half the length, then back to the source
+    AddVersion(0.5);  // a version of half the length, as an edit would write it
+    ASSERT_EQ(f.session.historyIndex(), 1);
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
     ASSERT_EQ(f.session.historyIndex(), 0);
 

@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     window.OnFilesDropped({tone});
     window.WaitForJobs();
     Save(&window, out, "main-editor-page");
+    window.panel().ShowSelection({2.0, 6.5});
+    Save(&window, out, "main-selection");
 
     auto* progress = window.progressDialog();
     progress->show();

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/FileHelpers.h"
 #include "app/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -38,25 +39,26 @@ TEST(SingleInstance, ASecondEditorExitsZeroAndLeavesTheFirstOnesFilesAlone) {
     std::ofstream(temp / "left-by-a-crash.pcm") << "old";
     const QString program = QString::fromStdString((test::BinFolder() / "vellumtone").string());
 
+    // `vellumtone FILE` opens the file as a drop would: its version 0 appears in the temp folder.
+    ASSERT_TRUE(test::MakeTone(home.path() / "take.wav", 44100, 2, 1.0));
     QProcess first;
     first.setProcessEnvironment(environment);
-    first.start(program, {});
+    first.start(program, {QString::fromStdString((home.path() / "take.wav").string())});
     ASSERT_TRUE(first.waitForStarted());
-    // The first instance owns the folder: it listens and empties the temp folder.
     ASSERT_TRUE(ui::test::WaitUntil(
         [&] {
-            return std::filesystem::exists(root / "Vellumtone.exe") && !std::filesystem::exists(temp / "left-by-a-crash.pcm");
+            return std::filesystem::exists(root / "Vellumtone.exe") && !std::filesystem::exists(temp / "left-by-a-crash.pcm") &&
+                   GetFileSize64(temp / "0.pcm") == 44100 * 2 * 2;
         },
         20000));
 
-    std::ofstream(temp / "0.pcm") << "working";
     QProcess second;
     second.setProcessEnvironment(environment);
     second.start(program, {});
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(test::ReadText(temp / "0.pcm"), "working");
+    EXPECT_EQ(GetFileSize64(temp / "0.pcm"), 44100 * 2 * 2);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();

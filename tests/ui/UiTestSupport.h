@@ -12,8 +12,8 @@
 #include "app/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
-#include "ui/InterimTrackPanel.h"
 #include "ui/MainDlg.h"
+#include "ui/InterimTrackPanel.h"
 
 namespace vt::ui::test {
 
@@ -37,7 +37,7 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     return done();
 }
 
-// A main window with scripted dialogs and the stand-in panel, over its own working folder.
+// A main window with scripted dialogs and the stand-in panel over its own working folder.
 struct WindowFixture {
     WindowFixture() : session(work.path()) {
         TestApp();

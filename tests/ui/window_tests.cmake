@@ -1,7 +1,7 @@
-# Main window, dialog and start-up tests. The widgets run under the offscreen platform,
-# which the tests choose themselves when QT_QPA_PLATFORM is not set.
+# Main window, dialog and start-up tests. The widgets run under the offscreen platform, which
+# the tests choose themselves when QT_QPA_PLATFORM is not set.
 vt_add_test(window_tests
-  SOURCES ui/MainDlgTest.cpp ui/DialogsTest.cpp ui/SingleInstanceTest.cpp ui/UpdateCheckTest.cpp
+  SOURCES ui/MainDlgTest.cpp ui/DialogsTest.cpp ui/SingleInstanceTest.cpp ui/UpdateCheckTest.cpp ui/PlaybackWindowTest.cpp
     ${PROJECT_SOURCE_DIR}/app/SingleInstance.cpp
   LIBS vt_ui Qt6::Test)
 add_dependencies(window_tests vellumtone)

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSlider>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Texts.h"
+
+namespace vt::ui {
+namespace {
+
+using Route = CMainDlg::Route;
+
+// The default ALSA device writes raw samples into a named pipe of a private HOME (set before
+// PortAudio starts), and a reader takes them at the pace of a real device: 44,100 stereo
+// frames a second. So a playback lasts as long as its audio, as it would on a sound card.
+class RealTimeDevice : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home_ = std::make_unique<ScopedTempFolder>("vt-window-play-home");
+        fifo_ = home_->path() / "device.pipe";
+        ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+        std::ofstream(home_->path() / ".asoundrc")
+            << "pcm.!default { type file slave.pcm \"null\" file \"" << fifo_.string() << "\" format \"raw\" }\n";
+        ::setenv("HOME", home_->path().c_str(), 1);
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
+        reader_ = std::thread([this] { Drain(); });
+    }
+    void TearDown() override {
+        stop_.store(true);
+        // Wakes a reader waiting for the next stream to open the pipe.
+        const int wake = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (wake >= 0) ::close(wake);
+        reader_.join();
+        home_.reset();
+    }
+
+private:
+    void Drain() {
+        constexpr std::size_t kBytesPer10ms = 44100 * 2 * 2 / 100;
+        std::vector<char> buffer(kBytesPer10ms);
+        while (!stop_.load()) {
+            const int fd = ::open(fifo_.c_str(), O_RDONLY);  // waits for a stream to open it
+            if (fd < 0) return;
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::close(fd);
+        }
+    }
+
+    std::unique_ptr<ScopedTempFolder> home_;
+    std::filesystem::path fifo_;
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+};
+[[maybe_unused]] ::testing::Environment* const kRealTimeDevice =
+    ::testing::AddGlobalTestEnvironment(new RealTimeDevice);
+
+class PlaybackWindowTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        media_ = new ScopedTempFolder("vt-window-play-media");
+        ASSERT_TRUE(vt::test::MakeTone(media_->path() / "long.wav", 44100, 2, 20.0));
+    }
+    static void TearDownTestSuite() {
+        delete media_;
+        media_ = nullptr;
+    }
+
+    void SetUp() override {
+        f.window->OnFilesDropped({QString::fromStdString((media_->path() / "long.wav").string())});
+        f.window->WaitForJobs();
+        ASSERT_TRUE(f.session.hasFile());
+    }
+
+    void Play(Selection selection) {
+        f.panel->ShowSelection(selection);
+        ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+        ASSERT_TRUE(f.window->m_bPlaying);
+    }
+    QString Text(const char* name) const { return qobject_cast<QLabel*>(f.control(name))->text(); }
+    bool EditControlsEnabled() const {
+        return f.enabled("btn_save") && f.enabled("btn_clear") && f.enabled("btn_view") && f.enabled("btn_effect");
+    }
+    bool EditControlsDisabled() const {
+        return !f.enabled("btn_save") && !f.enabled("btn_clear") && !f.enabled("btn_view") && !f.enabled("btn_effect");
+    }
+
+    static ScopedTempFolder* media_;
+    test::WindowFixture f;
+};
+
+ScopedTempFolder* PlaybackWindowTest::media_ = nullptr;
+
+TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
+    Play({2.0, 19.0});
+    ASSERT_TRUE(f.window->IsPlaybackActive());
+    EXPECT_TRUE(EditControlsDisabled());
+    const std::pair<const char*, Route> cases[] = {
+        {"btn_max", Route::Refused},         {"btn_restore", Route::Refused},   {"btn_insert_audio", Route::Refused},
+        {"btn_copy", Route::Refused},        {"btn_paste", Route::Refused},     {"btn_undo", Route::Refused},
+        {"btn_redo", Route::Refused},        {"btn_cut", Route::Refused},       {"btn_fadein", Route::Refused},
+        {"btn_fadeout", Route::Refused},     {"btn_truncsilent", Route::Refused}, {"btn_save", Route::Refused},
+        {"btn_addFile", Route::Refused},     {"btn_addFile1", Route::Refused},  {"btn_clear", Route::Refused},
+        {"btn_track_big", Route::Ran},       {"btn_init", Route::Ran},          {"btn_addmulu", Route::Ran},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
+    }
+    EXPECT_EQ(f.session.versionCount(), 1);
+    EXPECT_FALSE(f.window->m_bMaximized);
+    EXPECT_TRUE(f.dialogs.tips.empty());
+    EXPECT_TRUE(f.window->IsPlaybackActive());
+
+    // The position counts from the selection's start.
+    ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") != QStringLiteral("00:00.00"); }));
+    EXPECT_GE(Text("play_time"), QStringLiteral("00:02.00"));
+    EXPECT_LT(Text("play_time"), QStringLiteral("00:05.00"));
+    EXPECT_EQ(Text("position"), Text("play_time"));
+    EXPECT_GE(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 10);
+
+    // Pressing play again stops at once and gives the controls back.
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+    EXPECT_FALSE(f.window->m_bPlaying);
+    EXPECT_FALSE(f.window->IsPlaybackActive());
+    EXPECT_TRUE(EditControlsEnabled());
+    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+}
+
+TEST_F(PlaybackWindowTest, AtTheEndTheControlsComeBackAndThePositionStays) {
+    Play({1.0, 1.5});
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->m_bPlaying; }));
+    EXPECT_FALSE(f.window->IsPlaybackActive());
+    EXPECT_TRUE(EditControlsEnabled());
+    EXPECT_EQ(Text("play_time"), QStringLiteral("00:01.50"));  // every sample of the range was delivered
+    EXPECT_EQ(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 8);  // ceil(1.5 / 20 * 100)
+    EXPECT_TRUE(f.dialogs.tips.empty());
+}
+
+TEST_F(PlaybackWindowTest, ClosingWhilePlayingStopsTheSoundAndEmptiesTheFolder) {
+    Play({0.0, 0.0});  // a cursor plays to the end
+    ASSERT_TRUE(f.window->IsPlaybackActive());
+    f.window->OnClose();
+    EXPECT_TRUE(f.window->closed());
+    EXPECT_FALSE(f.window->IsPlaybackActive());
+    EXPECT_FALSE(f.window->m_bPlaying);
+    EXPECT_TRUE(std::filesystem::is_empty(f.work.path()));
+}
+
+}  // namespace
+}  // namespace vt::ui

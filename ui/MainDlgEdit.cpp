@@ -1,0 +1,41 @@
+// The edit commands: each runs on the session with the track's selection and shows the
+// selection the edit prescribes, or its failure.
+#include "ui/MainDlg.h"
+#include "ui/Texts.h"
+
+namespace vt::ui {
+
+void CMainDlg::OnCopy() { OnEdit(&vt::OnCopy); }
+void CMainDlg::OnCut() { OnEdit(&vt::OnCut); }
+void CMainDlg::OnPaste() { OnEdit(&vt::OnPaste); }
+void CMainDlg::OnFadeIn() { OnEdit(&vt::OnFadeIn); }
+void CMainDlg::OnFadeOut() { OnEdit(&vt::OnFadeOut); }
+void CMainDlg::OnRemoveSilence() { OnEdit(&vt::RemoveSilence); }
+
+void CMainDlg::OnEdit(EditResult (*edit)(AudioManage&, Selection)) {
+    const Selection before = panel_->GetSelectionTimes();
+    ApplyEditResult(edit(session_, before), before);
+}
+
+void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
+    if (result.status.kind() == ErrorKind::Busy) return;
+    if (!result.status) {
+        // The engine left the audio and the history as they were.
+        ShowNotice(text::kEditFailed);
+        return;
+    }
+    if (!(result.selection == before)) panel_->ShowSelection(result.selection);
+    panel_->Refresh();
+}
+
+void CMainDlg::OnInsertSilence(double seconds) {
+    const Selection before = panel_->GetSelectionTimes();
+    ApplyEditResult(vt::InsertSilence(session_, before, seconds), before);
+}
+
+void CMainDlg::OnSelectAll() {
+    const Selection all = vt::OnSelectAll(session_);
+    panel_->SelectFromStart(SecondsToPixels(all.end - all.start));
+}
+
+}  // namespace vt::ui
