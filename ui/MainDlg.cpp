@@ -12,7 +12,7 @@
 #include "app/WorkFolders.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
-#include "ui/InterimTrackPanel.h"
+#include "ui/WaveformPanel.h"
 #include "ui/WindowEvents.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
@@ -27,7 +27,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
       ui_(std::make_unique<Ui::MainDlg>()),
       session_(session),
       dialogs_(dialogs),
-      panel_(panel ? std::move(panel) : std::make_unique<InterimTrackPanel>()) {
+      panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()) {
     InitResources();
     ui_->setupUi(this);
     text::ApplyControlTexts(this);

@@ -17,10 +17,11 @@
 
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
+#include "engine/EditResult.h"
 #include "engine/ImportWorker.h"
+#include "engine/InsertFileJob.h"
 #include "engine/PlaybackListener.h"
 #include "ui/DropTarget.h"
-#include "ui/EngineEdits.h"
 #include "ui/TrackPanel.h"
 #include "ui/UserDialogs.h"
 
@@ -53,7 +54,7 @@ public:
     enum class Route { NotHandled, Ran, Refused };
 
     // `session` works in its own folder (the editor's temp folder); `dialogs` runs every
-    // modal dialog; `panel` is the waveform panel (the stand-in when null).
+    // modal dialog; `panel` is the waveform panel (the layout's own when null).
     CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel = nullptr,
              QWidget* parent = nullptr);
     ~CMainDlg() override;

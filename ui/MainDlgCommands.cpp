@@ -96,7 +96,16 @@ void CMainDlg::OnRestore() {
 }
 
 void CMainDlg::OnInsertAudio() {
-    dialogs_.RunInsertAudio(this);
+    InsertAudioActions actions;
+    actions.insertSilence = [this](double seconds) { OnInsertSilence(seconds); };
+    actions.startInsertFile = [this](const std::filesystem::path& file) {
+        m_strInsertFile = QString::fromStdString(file.string());
+        QCoreApplication::postEvent(this, new InsertStartEvent);
+    };
+    actions.showTip = [this](const QString& tipText, const QString& title) {
+        return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), text::T(text::kCancel), title});
+    };
+    dialogs_.RunInsertAudio(this, std::move(actions));
     panel_->Refresh();
 }
 

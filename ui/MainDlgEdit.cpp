@@ -1,5 +1,7 @@
 // The edit commands: each runs on the session with the track's selection and shows the
 // selection the edit prescribes, or its failure.
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
 

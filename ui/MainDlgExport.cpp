@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include "engine/ClipboardEdits.h"
 #include "ui/MainDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"

@@ -5,7 +5,7 @@
 
 #include <QRect>
 
-#include "ui/EngineEdits.h"
+#include "engine/EditResult.h"
 
 class QWidget;
 

@@ -41,9 +41,10 @@ int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos) {
 
 void DesktopDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 
-// The insert-audio dialog comes with the waveform track; until it is in the build the
-// button opens nothing.
-void DesktopDialogs::RunInsertAudio(QWidget*) {}
+void DesktopDialogs::RunInsertAudio(QWidget* owner, InsertAudioActions actions) {
+    InsertAudio dialog(owner, std::move(actions));
+    dialog.exec();
+}
 
 void DesktopDialogs::CheckForUpdate(QWidget* owner) { StartUpdateCheck(owner, *this); }
 

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "ui/InsertAudioDlg.h"
+
 class QWidget;
 
 namespace vt::ui {
@@ -43,8 +45,8 @@ public:
     // The popup menu at `globalPos`; the chosen command id, or 0.
     virtual int RunMenu(QWidget* owner, QPoint globalPos) = 0;
     virtual void OpenUrl(const QUrl& url) = 0;
-    // The insert-audio dialog, modal, owned by the main window.
-    virtual void RunInsertAudio(QWidget* owner) = 0;
+    // The insert-audio dialog, modal, owned by the main window; `actions` carry out its choice.
+    virtual void RunInsertAudio(QWidget* owner, InsertAudioActions actions) = 0;
     // The menu's "检查更新": asks the update service and shows the answer.
     virtual void CheckForUpdate(QWidget* owner) = 0;
 };
@@ -57,7 +59,7 @@ public:
     std::optional<QString> ChooseFolder(QWidget* owner) override;
     int RunMenu(QWidget* owner, QPoint globalPos) override;
     void OpenUrl(const QUrl& url) override;
-    void RunInsertAudio(QWidget* owner) override;
+    void RunInsertAudio(QWidget* owner, InsertAudioActions actions) override;
     void CheckForUpdate(QWidget* owner) override;
 };
 

@@ -3,12 +3,10 @@ set(VT_UPDATE_URL "" CACHE STRING "Update service answering the newest version n
 
 target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DropTarget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/EngineEdits.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/InterimTrackPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MainDlgEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
@@ -17,6 +15,7 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TipDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WaveformPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WechatDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowMover.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout/MainDlg.ui

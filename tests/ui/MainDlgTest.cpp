@@ -69,6 +69,7 @@ public:
 
     static ScopedTempFolder* media_;
     WindowFixture f;
+    int versionsBefore = 0;
 };
 
 ScopedTempFolder* MainDlgTest::media_ = nullptr;
@@ -111,12 +112,39 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
         {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->m_bMaximized); }},
         {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->m_bMaximized); }},
         {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
-        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->zoomIndex(), 0); }},
-        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->zoomIndex(), 1); }},
+        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 0); }},
+        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 1); }},
         {"btn_undo", [](MainDlgTest& t) { t.AddVersion(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
         {"btn_redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
         {"btn_init", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
+        {"btn_copy", [](MainDlgTest& t) { t.f.panel->ShowSelection({1.0, 2.0}); },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(GetFileSize64(t.f.session.ClipboardPath()), 44100 * 2 * 2);
+             EXPECT_EQ(t.f.session.versionCount(), 2);
+         }},
+        {"btn_cut", nothing,
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.session.historyIndex(), 1);  // the redo version was replaced
+             EXPECT_NEAR(t.f.session.GetCurrentDuration(), 11.0, 1e-9);
+             EXPECT_EQ(t.f.panel->GetSelectionTimes().start, t.f.panel->GetSelectionTimes().end);  // a cursor
+         }},
+        {"btn_paste", nothing,
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.session.historyIndex(), 2);
+             EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
+             const SelectionTimes s = t.f.panel->GetSelectionTimes();
+             EXPECT_NEAR(s.end - s.start, 1.0, 5.0 / 184);  // the pasted second is selected
+         }},
+        {"btn_fadein", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore + 1); }},
+        {"btn_fadeout", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore + 1); }},
+        {"btn_truncsilent", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore);  // a tone has no silence
+             EXPECT_TRUE(t.f.dialogs.tips.empty());
+         }},
         {"all_select", nothing,
          [](MainDlgTest& t) {
              const SelectionTimes s = t.f.panel->GetSelectionTimes();
@@ -150,7 +178,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          [](MainDlgTest& t) {
              EXPECT_FALSE(t.f.session.hasFile());
              EXPECT_EQ(t.Page(), 0);
-             EXPECT_EQ(t.f.panel->pictures(), 0);
+             EXPECT_EQ(t.f.panel->track()->pictureCount(), 0);
          }},
         {"btn_min", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMinimized()); }},
         {"btn_close", nothing,
@@ -193,7 +221,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_EQ(f.dialogs.insertDialogs, 0);
     EXPECT_EQ(f.dialogs.fileChoices, 0);
-    EXPECT_EQ(f.panel->zoomIndex(), 1);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
     EXPECT_EQ(f.session.versionCount(), 2);
     EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
     EXPECT_TRUE(f.session.hasFile());
@@ -227,6 +255,40 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
 
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
     check("cleared", {false, true, true});
+}
+
+// The insert-audio dialog's two choices, carried out by the window.
+TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
+    Import("My.Song.wav");
+    f.panel->ShowSelection({2.0, 2.0});
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_TRUE(f.dialogs.insertActions.insertSilence);
+    f.dialogs.insertActions.insertSilence(1.5);
+    EXPECT_EQ(f.session.historyIndex(), 1);
+    EXPECT_NEAR(f.session.GetCurrentDuration(), 13.5, 1e-9);
+    EXPECT_EQ(f.panel->GetSelectionTimes(), (SelectionTimes{2.0, 3.5}));  // the silence is selected
+
+    f.panel->ShowSelection({0.0, 0.0});
+    f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
+    ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2; }));
+    EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
+    EXPECT_EQ(f.session.info().channels, 2);
+    EXPECT_TRUE(f.enabled("btn_play"));
+    EXPECT_FALSE(f.window->progressDialog()->isVisible());
+    EXPECT_TRUE(f.dialogs.tips.empty());
+
+    // A file that does not decode is reported and nothing is spliced.
+    f.dialogs.insertActions.startInsertFile(Media("broken.mp3"));
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.dialogs.tips.empty(); }));
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kImportFailed)});
+    EXPECT_EQ(f.session.historyIndex(), 2);
+    EXPECT_TRUE(f.enabled("btn_play"));
+    f.dialogs.tips.clear();
+
+    ASSERT_TRUE(f.dialogs.insertActions.showTip);
+    f.dialogs.tipAnswers = {kTipOk};
+    EXPECT_EQ(f.dialogs.insertActions.showTip(text::T(text::kUnsupportedFile), text::T(text::kTitleTip)), kTipOk);
+    EXPECT_EQ(f.dialogs.tips.back().ok, text::T(text::kOk));
 }
 
 TEST_F(MainDlgTest, DroppingThreeFilesImportsTheLast) {
@@ -331,7 +393,7 @@ TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
 TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     Import("My.Song.wav");
     f.window->show();
-    ASSERT_EQ(f.panel->zoomIndex(), 1);
+    ASSERT_EQ(f.panel->view().ZoomIndex(), 1);
     QWidget* track = f.control("audiotrack");
     const auto wheel = [&](QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers keys) {
         const QPointF global = target->mapToGlobal(QPointF(local));
@@ -340,21 +402,21 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
         QApplication::sendEvent(target, &event);
     };
     wheel(track, {50, 20}, 120, Qt::NoModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 1);  // without Ctrl the wheel does nothing
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);  // without Ctrl the wheel does nothing
     wheel(track, {50, 20}, 120, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 1);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
     wheel(track, {50, 20}, 120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 0);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
     wheel(track, {50, 20}, 120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 0);  // at the limit
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // at the limit
     wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 0);  // outside the track
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // outside the track
     f.window->m_bExporting = true;
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 0);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
     f.window->m_bExporting = false;
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->zoomIndex(), 1);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
 }
 
 TEST_F(MainDlgTest, CtrlASelectsEverything) {
@@ -412,16 +474,19 @@ TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
     EXPECT_EQ(f.panel->GetSelectionTimes(), (SelectionTimes{1.0, 2.0}));
 }
 
-// Import, undo and export through the window: the exported MP3 holds the version the
+// Import, cut, undo and export through the window: the exported MP3 holds the version the
 // history points to, beside the source, named from "file_name" and the time.
-TEST_F(MainDlgTest, ImportUndoAndExportThroughTheWindow) {
+TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     ScopedTempFolder source("vt-window-source");
     ASSERT_TRUE(vt::test::MakeTone(source.path() / "Take.One.flac", 48000, 1, 3.0));
     f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.One.flac").string())});
     f.window->WaitForJobs();
     ASSERT_EQ(Page(), 1);
-    AddVersion(0.5);  // a version of half the length, as an edit would write it
+    f.panel->ShowSelection({0.5, 2.0});
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
     ASSERT_EQ(f.session.historyIndex(), 1);
+    EXPECT_NEAR(f.session.GetCurrentDuration(), 1.5, 1e-9);
+    EXPECT_EQ(GetFileSize64(f.session.ClipboardPath()), 72000 * 2);  // 1.5 s of mono
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
     ASSERT_EQ(f.session.historyIndex(), 0);
 

@@ -16,6 +16,7 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"
+#include "ui/InsertAudioDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Skin.h"
 #include "ui/Texts.h"
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     Save(&window, out, "main-editor-page");
     window.panel().ShowSelection({2.0, 6.5});
     Save(&window, out, "main-selection");
+    {
+        vt::InsertAudio insert(&window);
+        insert.show();
+        Save(&insert, out, "insert-audio");
+    }
 
     auto* progress = window.progressDialog();
     progress->show();

@@ -35,7 +35,10 @@ public:
         return menuAnswer;
     }
     void OpenUrl(const QUrl& url) override { urls.push_back(url); }
-    void RunInsertAudio(QWidget*) override { ++insertDialogs; }
+    void RunInsertAudio(QWidget*, InsertAudioActions actions) override {
+        ++insertDialogs;
+        insertActions = std::move(actions);
+    }
     void CheckForUpdate(QWidget*) override { ++updateChecks; }
 
     QStringList TipTexts() const {
@@ -54,6 +57,7 @@ public:
     int menus = 0;
     int insertDialogs = 0;
     int updateChecks = 0;
+    InsertAudioActions insertActions;
     std::vector<QUrl> urls;
 };
 

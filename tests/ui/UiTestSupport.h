@@ -13,7 +13,7 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"
-#include "ui/InterimTrackPanel.h"
+#include "ui/WaveformPanel.h"
 
 namespace vt::ui::test {
 
@@ -37,13 +37,13 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     return done();
 }
 
-// A main window with scripted dialogs and the stand-in panel over its own working folder.
+// A main window with scripted dialogs over its own working folder.
 struct WindowFixture {
     WindowFixture() : session(work.path()) {
         TestApp();
-        auto stand = std::make_unique<InterimTrackPanel>();
-        panel = stand.get();
-        window = std::make_unique<CMainDlg>(session, dialogs, std::move(stand));
+        auto waveform = std::make_unique<WaveformPanel>();
+        panel = waveform.get();
+        window = std::make_unique<CMainDlg>(session, dialogs, std::move(waveform));
     }
     ~WindowFixture() {
         if (!window->closed()) window->OnClose();
@@ -55,7 +55,7 @@ struct WindowFixture {
     ScopedTempFolder work{"vt-window-work"};
     AudioManage session;
     ScriptedDialogs dialogs;
-    InterimTrackPanel* panel = nullptr;
+    WaveformPanel* panel = nullptr;
     std::unique_ptr<CMainDlg> window;
 };
 

@@ -1,9 +1,10 @@
-# Main window, dialog and start-up tests. The widgets run under the offscreen platform, which
-# the tests choose themselves when QT_QPA_PLATFORM is not set.
+# Main window, dialog and start-up tests. The widgets run under the offscreen platform (the
+# tests also choose it themselves when run directly without QT_QPA_PLATFORM).
 vt_add_test(window_tests
   SOURCES ui/MainDlgTest.cpp ui/DialogsTest.cpp ui/SingleInstanceTest.cpp ui/UpdateCheckTest.cpp ui/PlaybackWindowTest.cpp
     ${PROJECT_SOURCE_DIR}/app/SingleInstance.cpp
-  LIBS vt_ui Qt6::Test)
+  LIBS vt_ui Qt6::Test
+  ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 add_dependencies(window_tests vellumtone)
 
 # Pictures of each page and dialog (tools/ui-screenshots.sh runs it under Xvfb).

@@ -1,0 +1,45 @@
+#include "ui/WaveformPanel.h"
+
+#include <QCoreApplication>
+
+#include "ui/WindowEvents.h"
+
+namespace vt::ui {
+
+WaveformPanel::~WaveformPanel() {
+    if (SAudioTrack* t = view_.track()) t->SetSession(nullptr);
+}
+
+void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
+    window_ = window;
+    view_.AttachByName(window);
+    if (SAudioTrack* t = view_.track()) t->SetSession(&session);
+    // The first picture of an import ends with 100, which closes the progress dialog.
+    view_.SetProgressSink([this](int percent) {
+        if (!window_) return;
+        ProgressEvent progress(percent);
+        QCoreApplication::sendEvent(window_, &progress);
+    });
+}
+
+SelectionTimes WaveformPanel::GetSelectionTimes() const {
+    if (!view_.track()) return {};
+    const vt::SelectionTimes times = view_.track()->GetSelectionTimes();
+    return {times.start, times.end};
+}
+
+void WaveformPanel::ShowSelection(SelectionTimes selection) {
+    if (view_.track()) view_.track()->ShowSelection(selection.start, selection.end);
+}
+
+void WaveformPanel::SelectFromStart(int pixels) {
+    if (view_.track()) view_.track()->SelectFromStart(pixels);
+}
+
+QRect WaveformPanel::TrackRect() const {
+    SAudioTrack* t = view_.track();
+    if (!t || !window_) return {};
+    return QRect(t->mapTo(window_.data(), QPoint(0, 0)), t->size());
+}
+
+}  // namespace vt::ui

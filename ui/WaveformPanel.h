@@ -1,0 +1,40 @@
+#pragma once
+// The waveform panel of the main window: the track and ruler of its layout under one
+// TrackView, reached by the window through ITrackPanel.
+
+#include <QPointer>
+
+#include "ui/AudioTrack.h"
+#include "ui/TrackPanel.h"
+#include "ui/TrackView.h"
+
+namespace vt::ui {
+
+class WaveformPanel : public ITrackPanel {
+public:
+    ~WaveformPanel() override;
+
+    void Bind(QWidget* window, AudioManage& session) override;
+    SelectionTimes GetSelectionTimes() const override;
+    void ShowSelection(SelectionTimes selection) override;
+    void SelectFromStart(int pixels) override;
+    void FollowPlayTime(double seconds) override { view_.FollowPlayTime(seconds); }
+    void ZoomIn() override { view_.ZoomIn(); }
+    void ZoomOut() override { view_.ZoomOut(); }
+    int SecondsPerUnit() const override { return view_.SecondsPerUnit(); }
+    int PixelsPerUnit() const override { return view_.PixelsPerUnit(); }
+    void SetViewWidth(int width) override { view_.SetViewWidth(width); }
+    void SetWindowState(bool maximized) override { view_.SetWindowState(maximized ? 1 : 0); }
+    void OnImportCompleted(double durationSeconds) override { view_.OnImportCompleted(durationSeconds); }
+    QRect TrackRect() const override;
+    void Refresh() override { view_.InvalidatePanel(); }
+
+    TrackView& view() { return view_; }
+    SAudioTrack* track() const { return view_.track(); }
+
+private:
+    TrackView view_;
+    QPointer<QWidget> window_;
+};
+
+}  // namespace vt::ui
