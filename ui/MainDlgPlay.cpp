@@ -33,7 +33,7 @@ void CMainDlg::OnPlay() {
         return;
     }
     m_nPlayTicks = 0;
-    const SelectionTimes selection = panel_->GetSelectionTimes();
+    const Selection selection = panel_->GetSelectionTimes();
     if (Status status = session_.Play(selection.start, selection.end, &playbackPoster_); !status) {
         if (status.kind() != ErrorKind::Busy) ShowNotice(text::kPlayFailed);
         return;

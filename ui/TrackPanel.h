@@ -15,9 +15,6 @@ class AudioManage;
 
 namespace vt::ui {
 
-// The selection in seconds; start equals end for a cursor.
-using SelectionTimes = Selection;
-
 class ITrackPanel {
 public:
     virtual ~ITrackPanel() = default;
@@ -27,9 +24,10 @@ public:
     // `session`, keeping a picture per version as its history changes.
     virtual void Bind(QWidget* window, AudioManage& session) = 0;
 
-    virtual SelectionTimes GetSelectionTimes() const = 0;
+    // The selection in seconds; start equals end for a cursor.
+    virtual Selection GetSelectionTimes() const = 0;
     // Exactly these times (what an edit prescribes); start equal to end is a cursor.
-    virtual void ShowSelection(SelectionTimes selection) = 0;
+    virtual void ShowSelection(Selection selection) = 0;
     // Selects `pixels` from time 0 (select all).
     virtual void SelectFromStart(int pixels) = 0;
     // Playback reached `seconds`: turn the page past the visible edge, move the play line.

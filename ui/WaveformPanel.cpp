@@ -22,13 +22,13 @@ void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
     });
 }
 
-SelectionTimes WaveformPanel::GetSelectionTimes() const {
+Selection WaveformPanel::GetSelectionTimes() const {
     if (!view_.track()) return {};
     const vt::SelectionTimes times = view_.track()->GetSelectionTimes();
     return {times.start, times.end};
 }
 
-void WaveformPanel::ShowSelection(SelectionTimes selection) {
+void WaveformPanel::ShowSelection(Selection selection) {
     if (view_.track()) view_.track()->ShowSelection(selection.start, selection.end);
 }
 

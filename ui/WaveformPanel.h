@@ -15,8 +15,8 @@ public:
     ~WaveformPanel() override;
 
     void Bind(QWidget* window, AudioManage& session) override;
-    SelectionTimes GetSelectionTimes() const override;
-    void ShowSelection(SelectionTimes selection) override;
+    Selection GetSelectionTimes() const override;
+    void ShowSelection(Selection selection) override;
     void SelectFromStart(int pixels) override;
     void FollowPlayTime(double seconds) override { view_.FollowPlayTime(seconds); }
     void ZoomIn() override { view_.ZoomIn(); }

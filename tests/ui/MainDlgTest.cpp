@@ -133,7 +133,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.historyIndex(), 2);
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
-             const SelectionTimes s = t.f.panel->GetSelectionTimes();
+             const Selection s = t.f.panel->GetSelectionTimes();
              EXPECT_NEAR(s.end - s.start, 1.0, 5.0 / 184);  // the pasted second is selected
          }},
         {"btn_fadein", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
@@ -147,7 +147,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          }},
         {"all_select", nothing,
          [](MainDlgTest& t) {
-             const SelectionTimes s = t.f.panel->GetSelectionTimes();
+             const Selection s = t.f.panel->GetSelectionTimes();
              EXPECT_EQ(s.start, 0.0);
              EXPECT_NEAR(s.end, 12.0, 5.0 / 184);  // whole pixels at 5 s per unit
          }},
@@ -266,7 +266,7 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     f.dialogs.insertActions.insertSilence(1.5);
     EXPECT_EQ(f.session.historyIndex(), 1);
     EXPECT_NEAR(f.session.GetCurrentDuration(), 13.5, 1e-9);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (SelectionTimes{2.0, 3.5}));  // the silence is selected
+    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{2.0, 3.5}));  // the silence is selected
 
     f.panel->ShowSelection({0.0, 0.0});
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
@@ -471,7 +471,7 @@ TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kEditFailed)});
     EXPECT_EQ(f.session.versionCount(), 1);
     EXPECT_EQ(f.session.historyIndex(), 0);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (SelectionTimes{1.0, 2.0}));
+    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{1.0, 2.0}));
 }
 
 // Import, cut, undo and export through the window: the exported MP3 holds the version the
