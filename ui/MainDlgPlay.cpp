@@ -8,7 +8,7 @@
 
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
-#include "ui/TimeText.h"
+#include "ui/TrackTime.h"
 #include "ui/WindowEvents.h"
 #include "ui_MainDlg.h"
 
@@ -69,7 +69,7 @@ void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
     // The panel turns the page once the time passes its visible part and moves the line.
     panel_->FollowPlayTime(t);
 
-    const QString shown = FormatTime(t);
+    const QString shown = FormatSeconds(t);
     ui_->play_time->setText(shown);
     ui_->position->setText(shown);
 }
