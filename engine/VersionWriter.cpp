@@ -22,6 +22,9 @@ template <class... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang 14 builds the fuzzer).
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr auto kSampleBytes = static_cast<std::int64_t>(sizeof(std::int16_t));
 
