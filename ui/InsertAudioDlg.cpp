@@ -9,13 +9,15 @@
 #include <system_error>
 
 #include "codec/FileTypes.h"
+#include "ui/Texts.h"
 #include "ui/TrackTime.h"
-#include "ui/TrackTexts.h"
 #include "ui_insertaudio.h"
 
 namespace vt {
 
 namespace {
+
+namespace text = ui::text;
 
 // The buttons whose presses the dialog handles, by name.
 const QStringList& CommandNames() {
@@ -30,9 +32,9 @@ const QStringList& CommandNames() {
 InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
     : QDialog(parent), ui_(std::make_unique<Ui::InsertAudioLayout>()), actions_(std::move(actions)) {
     ui_->setupUi(this);
-    setWindowTitle(QString::fromUtf8(texts::kInsertTitle));
+    setWindowTitle(text::T(text::kInsertAudioTitle));
     ui_->btn_select->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    ui_->edit_spin->setText(QString::fromUtf8(texts::kZeroTime));
+    ui_->edit_spin->setText(text::T(text::kTimeZero));
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const QString name = button->objectName();
         if (!CommandNames().contains(name)) continue;
@@ -61,16 +63,16 @@ void InsertAudio::OnCommand(const QString& name) {
 void InsertAudio::ChooseFile() {
     const QString path = actions_.chooseFile
                              ? actions_.chooseFile(this)
-                             : QFileDialog::getOpenFileName(this, QString::fromUtf8(texts::kChooseInsertFile), QString(),
-                                                            QString::fromUtf8(texts::kAllFilesFilter));
+                             : QFileDialog::getOpenFileName(this, text::T(text::kChooseInsertFileTitle), QString(),
+                                                            text::T(text::kAllFilesFilter));
     if (!path.isEmpty()) ui_->edit_select->setText(path);
 }
 
 int InsertAudio::ShowTip(const QString& text, const QString& title) {
     if (actions_.showTip) return actions_.showTip(text, title);
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
-    box.button(QMessageBox::Ok)->setText(QString::fromUtf8(texts::kTipOk));
-    box.button(QMessageBox::Cancel)->setText(QString::fromUtf8(texts::kTipCancel));
+    box.button(QMessageBox::Ok)->setText(text::T(text::kOk));
+    box.button(QMessageBox::Cancel)->setText(text::T(text::kCancel));
     const int answer = box.exec();
     return answer == QMessageBox::Ok ? 1 : answer == QMessageBox::Cancel ? 2 : kClosed;
 }
@@ -88,7 +90,7 @@ void InsertAudio::OnOk() {
     const QString text = ui_->edit_select->text();
     const std::filesystem::path path(QFile::encodeName(text).toStdString());
     if (text.isEmpty() || GetFileTypeCode(path.string()) == kUnsupportedFileType) {
-        ShowTip(QString::fromUtf8(texts::kUnsupportedInsertFile), QString::fromUtf8(texts::kTipTitle));
+        ShowTip(text::T(text::kUnsupportedFile), text::T(text::kTitleTip));
         return;
     }
     std::error_code error;

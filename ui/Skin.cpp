@@ -20,7 +20,7 @@ void InitResources() {
 
 void ApplySkin(QApplication& app) {
     InitResources();
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(13);
     font.setStyleHint(QFont::SansSerif);
     app.setFont(font);

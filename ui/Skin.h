@@ -5,6 +5,9 @@ class QApplication;
 
 namespace vt::ui {
 
+// The face of every text the editor draws, the ruler's labels included.
+inline constexpr char kFontFamily[] = "Noto Sans CJK SC";
+
 void ApplySkin(QApplication& app);
 
 // Registers the images and the style sheet of the resource file (once).

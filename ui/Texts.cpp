@@ -44,7 +44,7 @@ const ControlText kControlTexts[] = {
     {"btn_cut", "剪切"},
     {"btn_copy", "复制"},
     {"btn_paste", "粘贴"},
-    {"btn_insert_audio", "插入音频"},
+    {"btn_insert_audio", kInsertAudioTitle},
     {"lbl_effect", "效果:"},
     {"btn_fadein", "淡入"},
     {"btn_fadeout", "浅出"},

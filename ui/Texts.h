@@ -21,6 +21,9 @@ inline constexpr const char* kPageDrop = "首页";
 inline constexpr const char* kPageEditor = "音频剪辑";
 inline constexpr const char* kMenuCheckUpdate = "检查更新";
 
+// --- insert-audio dialog (its labels live in its layout) -------------------------------------
+inline constexpr const char* kInsertAudioTitle = "插入音频";
+
 // --- progress dialog -----------------------------------------------------------------------
 inline constexpr const char* kProgressTitle = "音频处理进度";
 inline constexpr const char* kProgressTip = "程序正在处理中.............请勿关闭程序！";
@@ -52,6 +55,8 @@ inline constexpr const char* kUpdateCheckFailed = "检查更新失败，请稍�
 
 // --- file and folder choosers --------------------------------------------------------------
 inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件夹";
+inline constexpr const char* kChooseInsertFileTitle = "选择要插入的文件";
+inline constexpr const char* kAllFilesFilter = "All files (*.*)";
 inline constexpr const char* kOpenFileFilters = "All files (*.*);;mp3 files(*.mp3);;m4a files(*.m4a);;flac files(*.flac)";
 
 // Puts the label, tip and page texts on the controls of `root` found by object name.

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "ui/Attributes.h"
-#include "ui/TrackTexts.h"
+#include "ui/Skin.h"
 #include "ui/TrackView.h"
 
 namespace vt {
@@ -14,7 +14,7 @@ namespace {
 
 // The label font: the CJK sans whose line (ascent plus descent) is 16 pixels high.
 QFont MakeLabelFont() {
-    QFont font(QString::fromUtf8(texts::kLabelFontFamily));
+    QFont font(QString::fromLatin1(ui::kFontFamily));
     font.setWeight(QFont::Normal);
     font.setHintingPreference(QFont::PreferFullHinting);
     constexpr int kLineHeight = 16;

@@ -6,7 +6,6 @@ target_sources(vt_ui PRIVATE
   SpinButton.cpp SpinButton.h
   TimeRuler.cpp TimeRuler.h
   TrackTime.cpp TrackTime.h
-  TrackTexts.h
   TrackView.cpp TrackView.h
   layout/insertaudio.ui
 )

@@ -11,7 +11,7 @@
 #include "app/ScopedTempFolder.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/SpinButton.h"
-#include "ui/TrackTexts.h"
+#include "ui/Texts.h"
 
 namespace vt {
 namespace {
@@ -60,7 +60,7 @@ TEST(InsertAudio, StartsAtZeroWithSilenceChosenAndTheSpinAttributesOfItsLayout) 
     EXPECT_EQ(spin->minimum(), 0);
     EXPECT_EQ(spin->value(), 0);
     EXPECT_EQ(spin->buddy().toStdString(), "edit_spin");
-    EXPECT_EQ(d.dialog.windowTitle().toStdString(), texts::kInsertTitle);
+    EXPECT_EQ(d.dialog.windowTitle().toStdString(), ui::text::kInsertAudioTitle);
 }
 
 TEST(InsertAudio, TheArrowsStepTheLengthByOneHundredth) {
@@ -118,7 +118,7 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
         d.Click("btn_select");
         EXPECT_EQ(d.Child<QLineEdit>("edit_select")->text(), d.chosen);
         d.Click("btn_ok");
-        const std::string tip = std::string(texts::kTipTitle) + "|" + texts::kUnsupportedInsertFile;
+        const std::string tip = std::string(ui::text::kTitleTip) + "|" + ui::text::kUnsupportedFile;
         EXPECT_EQ(d.tips, c.tip ? std::vector<std::string>{tip} : std::vector<std::string>{}) << c.path;
         EXPECT_EQ(d.Closed(), c.closes) << c.path;
         EXPECT_EQ(d.files, c.starts ? std::vector<std::filesystem::path>{c.path} : std::vector<std::filesystem::path>{})
