@@ -27,6 +27,7 @@
 #include "app/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PlaybackBuffers.h"
+#include "tests/support/RawVersion.h"
 
 namespace {
 
@@ -101,13 +102,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the working file\n");
         return 1;
     }
-    vt::AudioInfo info = session.BuildAudioInfo(work.path() / "bench.wav");
-    info.sampleRate = kRate;
-    info.channels = kChannels;
-    info.bitsPerSample = 16;
-    info.frames = frames;
-    info.decoded = true;
-    session.AdoptImport(info);
+    vt::test::AdoptRawVersion(session, kRate, kChannels, frames);
     WarmPageCache(version);
 
     std::printf("working file: %d min, %d Hz, %d channels, %.0f MB, in the page cache\n", minutes, kRate, kChannels,

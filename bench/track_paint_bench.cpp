@@ -29,6 +29,7 @@
 #include "engine/AudioManage.h"
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/RawVersion.h"
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
@@ -80,13 +81,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the bench files in %s\n", folder.path().c_str());
         return 1;
     }
-    vt::AudioInfo info = session.BuildAudioInfo(folder.path() / "hour.wav");
-    info.sampleRate = kRate;
-    info.channels = kChannels;
-    info.bitsPerSample = 16;
-    info.frames = kFrames;
-    info.decoded = true;
-    session.AdoptImport(info);
+    vt::test::AdoptRawVersion(session, kRate, kChannels, kFrames);
 
     QScrollArea scroll;
     auto* content = new QWidget;

@@ -10,6 +10,7 @@
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/RawVersion.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt::test {
@@ -47,12 +48,7 @@ protected:
         ASSERT_TRUE(writer.Open(session_.GetVersionPath(0), channels));
         writer.Append(samples.data(), samples.size());
         ASSERT_TRUE(writer.Commit());
-        AudioInfo info;
-        info.sampleRate = rate;
-        info.channels = channels;
-        info.bitsPerSample = 16;
-        info.frames = static_cast<std::int64_t>(samples.size()) / channels;
-        session_.AdoptImport(info);
+        AdoptRawVersion(session_, rate, channels, static_cast<std::int64_t>(samples.size()) / channels);
         original_ = samples;
     }
 

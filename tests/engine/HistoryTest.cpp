@@ -5,6 +5,7 @@
 
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
+#include "tests/support/RawVersion.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -25,12 +26,8 @@ public:
 class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        info_.sampleRate = 1000;
-        info_.channels = 2;
-        info_.bitsPerSample = 16;
         Write(session_.GetVersionPath(0), 0, 1000);
-        info_.frames = 1000;
-        session_.AdoptImport(info_);
+        test::AdoptRawVersion(session_, 1000, 2, 1000);
         session_.SetPictureListener(&pictures_);
     }
 
@@ -53,7 +50,6 @@ protected:
 
     ScopedTempFolder work_{"vt-history"};
     AudioManage session_{work_.path()};
-    AudioInfo info_;
     CountingPictures pictures_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/support/FileAudioDevice.h"
+#include "tests/support/RawVersion.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -79,13 +80,7 @@ private:
 struct PatternSession {
     PatternSession(int rate, int channels, std::int64_t frames) : session(folder.path()) {
         EXPECT_TRUE(test::WritePcm(session.GetVersionPath(0), test::Pattern(0, frames * channels)));
-        AudioInfo info = session.BuildAudioInfo(folder.path() / "pattern.wav");
-        info.sampleRate = rate;
-        info.channels = channels;
-        info.bitsPerSample = 16;
-        info.frames = frames;
-        info.decoded = true;
-        session.AdoptImport(info);
+        test::AdoptRawVersion(session, rate, channels, frames);
     }
     ScopedTempFolder folder{"vt-playback"};
     AudioManage session;

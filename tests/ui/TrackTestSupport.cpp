@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/PcmFileWriter.h"
+#include "tests/support/RawVersion.h"
 
 namespace vt::test {
 
@@ -56,13 +57,7 @@ bool WriteVersion(const std::filesystem::path& path, int channels, std::int64_t 
 
 TestSession::TestSession(int rate, int channels, std::int64_t frames, const SampleFunction& sample) {
     EXPECT_TRUE(WriteVersion(session_.GetVersionPath(0), channels, frames, sample));
-    AudioInfo info = session_.BuildAudioInfo(folder_.path() / "source.wav");
-    info.sampleRate = rate;
-    info.channels = channels;
-    info.bitsPerSample = 16;
-    info.frames = frames;
-    info.decoded = true;
-    session_.AdoptImport(info);
+    AdoptRawVersion(session_, rate, channels, frames);
 }
 
 bool TestSession::Commit(std::int64_t frames, const SampleFunction& sample) {
