@@ -34,7 +34,8 @@ std::uint16_t PeakOver(const std::vector<std::uint16_t>& peaks, std::int64_t fir
 
 }  // namespace
 
-SAudioTrack::SAudioTrack(QWidget* parent) : QWidget(parent), view_(&TrackView::Instance()) {
+SAudioTrack::SAudioTrack(QWidget* parent)
+    : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)), view_(&TrackView::Instance()) {
     setObjectName(QStringLiteral("audiotrack"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     ResetSelection();
@@ -44,22 +45,10 @@ SAudioTrack::~SAudioTrack() {
     if (session_) session_->SetPictureListener(nullptr);
 }
 
-bool SAudioTrack::SetAttribute(const QString& name, const QString& value) {
-    if (name.compare(QLatin1String("track_offset"), Qt::CaseInsensitive) == 0) {
-        barSpacing_ = ParseAttributeInt(value);
-    } else if (name.compare(QLatin1String("colorBkgnd"), Qt::CaseInsensitive) == 0) {
-        background_ = QColor(value);
-    } else {
-        return false;
-    }
-    update();
+bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
+    if (name.compare(QLatin1String("track_offset"), Qt::CaseInsensitive) != 0) return false;
+    barSpacing_ = ParseAttributeInt(value);
     return true;
-}
-
-bool SAudioTrack::event(QEvent* event) {
-    QString name, value;
-    if (DynamicAttribute(this, event, name, value)) SetAttribute(name, value);
-    return QWidget::event(event);
 }
 
 void SAudioTrack::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
@@ -364,7 +353,7 @@ void SAudioTrack::PaintBars(QPainter& painter, const Picture& picture, const QRe
 void SAudioTrack::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, background_);
+    painter.fillRect(area, background());
     const bool rebuilt = RebuildCurrentPictureIfStale(true) || rebuiltSincePaint_;
     rebuiltSincePaint_ = false;
     const Picture* picture = CurrentPicture();

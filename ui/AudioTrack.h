@@ -9,13 +9,13 @@
 // Everything here runs on the UI thread.
 
 #include <QColor>
-#include <QWidget>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "engine/VersionListener.h"
+#include "ui/AttributeWidget.h"
 
 namespace vt {
 
@@ -36,7 +36,7 @@ struct SelectionTimes {
     double end = 0;
 };
 
-class SAudioTrack : public QWidget, public IVersionPictureListener {
+class SAudioTrack : public AttributeWidget, public IVersionPictureListener {
     Q_OBJECT
 
 public:
@@ -53,8 +53,7 @@ public:
     explicit SAudioTrack(QWidget* parent = nullptr);
     ~SAudioTrack() override;
 
-    // "track_offset" (the bar spacing, decimal or 0x hex) and "colorBkgnd"; false for others.
-    bool SetAttribute(const QString& name, const QString& value);
+    // Attributes: "track_offset" (the bar spacing, decimal or 0x hex) and "colorBkgnd".
     int barSpacing() const { return barSpacing_; }
 
     void SetTrackView(TrackView* view);
@@ -99,7 +98,7 @@ public:
     std::size_t heldBytes() const;
 
 protected:
-    bool event(QEvent* event) override;
+    bool SetOwnAttribute(const QString& name, const QString& value) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -128,7 +127,6 @@ private:
     TrackView* view_;
     AudioManage* session_ = nullptr;
     int barSpacing_ = 8;
-    QColor background_{0xee, 0xee, 0xee};
 
     std::vector<Picture> pictures_;  // one per version, indexed by history index
     bool rebuiltSincePaint_ = false;

@@ -32,28 +32,16 @@ QString LabelText(long long seconds) {
 }  // namespace
 
 TimeRuler::TimeRuler(QWidget* parent)
-    : QWidget(parent), view_(&TrackView::Instance()), labelFont_(MakeLabelFont()) {
+    : AttributeWidget(parent, QColor(0x55, 0x55, 0x55)), view_(&TrackView::Instance()), labelFont_(MakeLabelFont()) {
     setObjectName(QStringLiteral("timeruler"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(20);
 }
 
-bool TimeRuler::SetAttribute(const QString& name, const QString& value) {
-    if (name.compare(QLatin1String("offset"), Qt::CaseInsensitive) == 0) {
-        pixelsPerUnit_ = ParseAttributeInt(value);
-    } else if (name.compare(QLatin1String("colorBkgnd"), Qt::CaseInsensitive) == 0) {
-        background_ = QColor(value);
-    } else {
-        return false;
-    }
-    update();
+bool TimeRuler::SetOwnAttribute(const QString& name, const QString& value) {
+    if (name.compare(QLatin1String("offset"), Qt::CaseInsensitive) != 0) return false;
+    pixelsPerUnit_ = ParseAttributeInt(value);
     return true;
-}
-
-bool TimeRuler::event(QEvent* event) {
-    QString name, value;
-    if (DynamicAttribute(this, event, name, value)) SetAttribute(name, value);
-    return QWidget::event(event);
 }
 
 void TimeRuler::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
@@ -93,7 +81,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsP
 void TimeRuler::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
-    painter.fillRect(area, background_);
+    painter.fillRect(area, background());
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     const int ppu = pixelsPerUnit_;

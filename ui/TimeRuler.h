@@ -7,15 +7,16 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 #include <climits>
 #include <vector>
+
+#include "ui/AttributeWidget.h"
 
 namespace vt {
 
 class TrackView;
 
-class TimeRuler : public QWidget {
+class TimeRuler : public AttributeWidget {
     Q_OBJECT
 
 public:
@@ -26,8 +27,7 @@ public:
 
     explicit TimeRuler(QWidget* parent = nullptr);
 
-    // "offset" (decimal or 0x hex) and "colorBkgnd"; false for other names.
-    bool SetAttribute(const QString& name, const QString& value);
+    // Attributes: "offset" (decimal or 0x hex) and "colorBkgnd".
     int PixelsPerUnit() const { return pixelsPerUnit_; }
 
     void SetTrackView(TrackView* view);
@@ -46,13 +46,12 @@ public:
                                    int toX = INT_MAX);
 
 protected:
-    bool event(QEvent* event) override;
+    bool SetOwnAttribute(const QString& name, const QString& value) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     TrackView* view_;
     int pixelsPerUnit_ = 0;
-    QColor background_{0x55, 0x55, 0x55};
     QFont labelFont_;
 };
 

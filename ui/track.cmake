@@ -1,6 +1,7 @@
 # Sources of the waveform track, time ruler, spin control and insert dialog.
 target_sources(vt_ui PRIVATE
   Attributes.cpp Attributes.h
+  AttributeWidget.cpp AttributeWidget.h
   AudioTrack.cpp AudioTrack.h
   InsertAudioDlg.cpp InsertAudioDlg.h
   SpinButton.cpp SpinButton.h
