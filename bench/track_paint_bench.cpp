@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     scroll.setWidgetResizable(true);
     scroll.resize(800, 290);
     QLabel start, end, length, position;
-    vt::TrackView& view = vt::TrackView::Instance();
+    vt::TrackView view;
     view.Attach(track, ruler, &scroll, &position, &start, &end, &length);
     view.SetViewWidth(vt::TrackView::kMinViewWidth);
     track->SetSession(&session);

@@ -35,7 +35,7 @@ std::uint16_t PeakOver(const std::vector<std::uint16_t>& peaks, std::int64_t fir
 }  // namespace
 
 SAudioTrack::SAudioTrack(QWidget* parent)
-    : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)), view_(&TrackView::Instance()) {
+    : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)) {
     setObjectName(QStringLiteral("audiotrack"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     ResetSelection();
@@ -51,20 +51,33 @@ bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
     return true;
 }
 
-void SAudioTrack::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
-
 void SAudioTrack::SetSession(AudioManage* session) {
     if (session_) session_->SetPictureListener(nullptr);
     session_ = session;
     if (session_) session_->SetPictureListener(this);
 }
 
+int SAudioTrack::SecondsPerUnit() const { return view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0]; }
+
+int SAudioTrack::PixelsPerUnit() const { return view_ ? view_->PixelsPerUnit() : TrackView::kDefaultPixelsPerUnit; }
+
+int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }
+
+int SAudioTrack::ScrollX() const { return view_ ? view_->ScrollX() : 0; }
+
+void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const {
+    if (!view_) return;
+    if (QLabel* label = view_->startText()) label->setText(start);
+    if (QLabel* label = view_->endText()) label->setText(end);
+    if (QLabel* label = view_->lengthText()) label->setText(length);
+}
+
 // --- pictures -------------------------------------------------------------------------------
 
 SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds,
                                                int windowState) const {
-    const int spu = view_->SecondsPerUnit();
-    const int ppu = view_->PixelsPerUnit();
+    const int spu = SecondsPerUnit();
+    const int ppu = PixelsPerUnit();
     Picture picture;
     picture.windowState = windowState;
     picture.secondsPerUnit = spu;
@@ -114,17 +127,19 @@ void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
     // the picture so that no empty stretch stays scrollable after zooming out.
     const int width = std::max(TrackView::kMinViewWidth, std::min(pictureWidth, QWIDGETSIZE_MAX));
     if (!defer) {
-        view_->SetViewWidth(width);
+        if (view_) view_->SetViewWidth(width);
         return;
     }
     // Resizing inside a paint would disturb the paint in progress; do it right after.
-    QTimer::singleShot(0, this, [this, width] { view_->SetViewWidth(width); });
+    QTimer::singleShot(0, this, [this, width] {
+        if (view_) view_->SetViewWidth(width);
+    });
 }
 
 void SAudioTrack::BuildInitialPicture() {
     // The import's progress dialog closes on the 100 whatever happens here.
     if (!session_) {
-        view_->ReportProgress(100);
+        if (view_) view_->ReportProgress(100);
         return;
     }
     const auto& info = session_->info();
@@ -136,7 +151,7 @@ void SAudioTrack::BuildInitialPicture() {
     playLineX_ = -1;
     FitViewWidth(pictures_.back().width, false);
     update();
-    view_->ReportProgress(100);
+    if (view_) view_->ReportProgress(100);
 }
 
 void SAudioTrack::AppendVersionPicture(int historyIndex) {
@@ -144,7 +159,7 @@ void SAudioTrack::AppendVersionPicture(int historyIndex) {
     // Entries line up with versions: the new one lands at its own index.
     pictures_.resize(static_cast<std::size_t>(historyIndex));
     pictures_.push_back(
-        BuildPicture(session_->GetVersionPath(historyIndex), VersionDuration(historyIndex), view_->WindowState()));
+        BuildPicture(session_->GetVersionPath(historyIndex), VersionDuration(historyIndex), WindowState()));
     FitViewWidth(pictures_.back().width, false);
 }
 
@@ -170,11 +185,11 @@ SAudioTrack::Picture* SAudioTrack::CurrentPicture() {
 bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
     Picture* picture = CurrentPicture();
     if (!picture) return false;
-    if (picture->windowState == view_->WindowState() && picture->secondsPerUnit == view_->SecondsPerUnit()) {
+    if (picture->windowState == WindowState() && picture->secondsPerUnit == SecondsPerUnit()) {
         return false;
     }
     const int index = session_->historyIndex();
-    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index), view_->WindowState());
+    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index), WindowState());
     FitViewWidth(picture->width, deferWidth);
     rebuiltSincePaint_ = true;
     return true;
@@ -207,7 +222,7 @@ void SAudioTrack::ResetSelection() {
 
 PixelSpan SAudioTrack::BandOf(SelectionTimes times, bool cursor) const {
     const auto pixelOf = [this](double seconds) {
-        return static_cast<int>(std::lround(seconds / view_->SecondsPerUnit() * view_->PixelsPerUnit()));
+        return static_cast<int>(std::lround(seconds / SecondsPerUnit() * PixelsPerUnit()));
     };
     if (cursor) {
         const int x = pixelOf(times.end);
@@ -228,15 +243,13 @@ void SAudioTrack::ShowSelection(double start, double end) {
     const bool cursor = !(end > start);
     times_ = cursor ? SelectionTimes{end, end} : SelectionTimes{start, end};
     selection_ = BandOf(times_, cursor);
-    if (QLabel* label = view_->startText()) label->setText(FormatSeconds(times_.start));
-    if (QLabel* label = view_->endText()) label->setText(FormatSeconds(times_.end));
-    if (QLabel* label = view_->lengthText()) label->setText(FormatSeconds(times_.end - times_.start));
+    ShowSelectionTexts(FormatSeconds(times_.start), FormatSeconds(times_.end), FormatSeconds(times_.end - times_.start));
     update();
 }
 
 void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
-    const int ppu = view_->PixelsPerUnit();
-    const int spu = view_->SecondsPerUnit();
+    const int ppu = PixelsPerUnit();
+    const int spu = SecondsPerUnit();
     const int contentWidth = std::max(width(), 0);
     const int left = std::clamp(selection.left, 0, contentWidth);
     const int right = std::clamp(selection.right, 0, contentWidth);
@@ -257,9 +270,7 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
             lengthText = PixelTimeText(right - left, ppu, spu);
         }
     }
-    if (QLabel* label = view_->startText()) label->setText(startText);
-    if (QLabel* label = view_->endText()) label->setText(endText);
-    if (QLabel* label = view_->lengthText()) label->setText(lengthText);
+    ShowSelectionTexts(startText, endText, lengthText);
 }
 
 SelectionTimes SAudioTrack::GetSelectionTimes() const {
@@ -282,7 +293,7 @@ void SAudioTrack::SetSelectionWidth(int width) {
 void SAudioTrack::SelectFromStart(int width) { SetSelection(width < 2 ? PixelSpan{-1, 0} : PixelSpan{0, width}); }
 
 void SAudioTrack::SetPlayLine(int px) {
-    playLineX_ = px + view_->ScrollX();
+    playLineX_ = px + ScrollX();
     update();
 }
 
@@ -307,11 +318,14 @@ void SAudioTrack::mouseMoveEvent(QMouseEvent* event) {
     // Past the visible right edge the view moves one line right; left of the visible area,
     // one line left. The pointer stays where it is on screen, so its track position moves
     // with the scroll.
-    const int scrollBefore = view_->ScrollX();
-    const double viewportX = x + view_->ViewportX(0);
-    if (viewportX >= view_->VisibleWidth()) view_->ScrollLines(1);
-    if (viewportX < 0) view_->ScrollLines(-1);
-    const double mouseX = x + (view_->ScrollX() - scrollBefore);
+    double mouseX = x;
+    if (view_) {
+        const int scrollBefore = view_->ScrollX();
+        const double viewportX = x + view_->ViewportX(0);
+        if (viewportX >= view_->VisibleWidth()) view_->ScrollLines(1);
+        if (viewportX < 0) view_->ScrollLines(-1);
+        mouseX = x + (view_->ScrollX() - scrollBefore);
+    }
 
     PixelSpan selection = anchor_;
     if (mouseX > anchor_.left) {

@@ -56,8 +56,10 @@ public:
     // Attributes: "track_offset" (the bar spacing, decimal or 0x hex) and "colorBkgnd".
     int barSpacing() const { return barSpacing_; }
 
-    void SetTrackView(TrackView* view);
-    TrackView& view() const { return *view_; }
+    // The panel the track belongs to; until it has one (or after it is gone) the track
+    // measures at the first zoom level and the standard unit width, and scrolls nothing.
+    void SetTrackView(TrackView* view) { view_ = view; }
+    const TrackView* trackView() const { return view_; }
     // The session whose versions are shown; the track becomes its picture listener. The
     // session must outlive the track or be replaced (or set to null) first.
     void SetSession(AudioManage* session);
@@ -123,8 +125,14 @@ private:
     PixelSpan BandOf(SelectionTimes times, bool cursor) const;
     void SetSelection(PixelSpan selection);
     void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
+    // The panel's scale and state, or a lone track's.
+    int SecondsPerUnit() const;
+    int PixelsPerUnit() const;
+    int WindowState() const;
+    int ScrollX() const;
+    void ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const;
 
-    TrackView* view_;
+    TrackView* view_ = nullptr;
     AudioManage* session_ = nullptr;
     int barSpacing_ = 8;
 

@@ -32,7 +32,7 @@ QString LabelText(long long seconds) {
 }  // namespace
 
 TimeRuler::TimeRuler(QWidget* parent)
-    : AttributeWidget(parent, QColor(0x55, 0x55, 0x55)), view_(&TrackView::Instance()), labelFont_(MakeLabelFont()) {
+    : AttributeWidget(parent, QColor(0x55, 0x55, 0x55)), labelFont_(MakeLabelFont()) {
     setObjectName(QStringLiteral("timeruler"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(20);
@@ -43,8 +43,6 @@ bool TimeRuler::SetOwnAttribute(const QString& name, const QString& value) {
     pixelsPerUnit_ = ParseAttributeInt(value);
     return true;
 }
-
-void TimeRuler::SetTrackView(TrackView* view) { view_ = view ? view : &TrackView::Instance(); }
 
 std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsPerUnit, int secondsPerUnit,
                                               int fromX, int toX) {
@@ -85,7 +83,7 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     const int ppu = pixelsPerUnit_;
-    const int step = view_->SecondsPerUnit();
+    const int step = view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0];
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     for (const Mark& mark : Marks(width(), height(), ppu, step, area.left(), area.right())) {

@@ -30,7 +30,9 @@ public:
     // Attributes: "offset" (decimal or 0x hex) and "colorBkgnd".
     int PixelsPerUnit() const { return pixelsPerUnit_; }
 
-    void SetTrackView(TrackView* view);
+    // The panel the ruler belongs to; until it has one the ruler counts in seconds.
+    void SetTrackView(TrackView* view) { view_ = view; }
+    const TrackView* trackView() const { return view_; }
     const QFont& labelFont() const { return labelFont_; }
 
     struct Mark {
@@ -50,7 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TrackView* view_;
+    TrackView* view_ = nullptr;
     int pixelsPerUnit_ = 0;
     QFont labelFont_;
 };

@@ -10,9 +10,9 @@
 
 namespace vt {
 
-TrackView& TrackView::Instance() {
-    static TrackView view;
-    return view;
+TrackView::~TrackView() {
+    if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
+    if (ruler_ && ruler_->trackView() == this) ruler_->SetTrackView(nullptr);
 }
 
 void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position,

@@ -1,8 +1,8 @@
 #pragma once
 // The waveform panel as a whole: the track, the ruler above it, the scroll view holding both,
-// the selection texts beside it, and the zoom state they share. The program has one
-// (Instance); tests make their own and attach their widgets to it. UI thread only: a worker
-// that needs the scale gets its values handed over before it starts.
+// the selection texts beside it, and the zoom state they share. The main window's panel owns
+// one; tests make their own and attach their widgets to it. UI thread only: a worker that
+// needs the scale gets its values handed over before it starts.
 
 #include <QLabel>
 #include <QPointer>
@@ -22,9 +22,9 @@ public:
     static constexpr int kMinViewWidth = 1600;
     static constexpr int kDefaultPixelsPerUnit = 184;
 
-    static TrackView& Instance();
-
     TrackView() = default;
+    // Detaches the track and ruler still bound to this view: they may outlive it.
+    ~TrackView();
     TrackView(const TrackView&) = delete;
     TrackView& operator=(const TrackView&) = delete;
 

@@ -297,6 +297,24 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     EXPECT_EQ(panel.track->selection(), (PixelSpan{91, 184}));
 }
 
+TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
+    QWidget host;
+    auto* ruler = new TimeRuler(&host);
+    auto* track = new SAudioTrack(&host);
+    track->setGeometry(0, 20, 1600, kHeight);
+    {
+        TrackView view;
+        view.Attach(track, ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
+        view.PickInitialZoom(100);
+        ASSERT_EQ(track->trackView(), &view);
+    }
+    EXPECT_EQ(track->trackView(), nullptr);
+    EXPECT_EQ(ruler->trackView(), nullptr);
+    track->ShowSelection(1.0, 2.0);
+    EXPECT_EQ(track->selection(), (PixelSpan{184, 368}));
+    EXPECT_FALSE(host.grab().isNull());
+}
+
 // --- mouse and selection --------------------------------------------------------------------
 
 TEST(TrackMouse, AClickGivesACursorAtTheClick) {
