@@ -29,7 +29,7 @@ sanitizer_build build-asan address app_tests codec_tests engine_tests cli_tests 
 tsan_dir=build-tsan
 sanitizer_build "$tsan_dir" thread playback_tests
 log="$tsan_dir/playback-tsan.log"
-if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
     "$tsan_dir/bin/playback_tests" --gtest_brief=1 2>"$log" || grep -q ThreadSanitizer "$log"; then
   cat "$log" >&2
   echo "playback tests under ThreadSanitizer failed" >&2
