@@ -12,6 +12,7 @@
 
 #include "app/TempWriteFile.h"
 #include "app/UniqueFd.h"
+#include "app/WriteFaults.h"
 
 namespace vt {
 
@@ -62,6 +63,7 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
     // the first touch of those costs many times the copy (635 MB written in 2 MiB calls took
     // 2 to 7 s here, in 64 KiB calls 0.4 to 3 s, in 16 KiB calls 0.45 s every time).
     constexpr std::size_t kMostPerWrite = 16'384;
+    if (write_faults::WriteShouldFail()) return false;
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -77,6 +79,7 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
 }
 
 bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {
+    if (write_faults::WriteShouldFail()) return false;
     loff_t in = offset;
     bool kernelCopy = true;
     while (bytes > 0 && kernelCopy) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/FileHelpers.h"
+#include "app/WriteFaults.h"
 
 namespace vt {
 
@@ -19,6 +20,7 @@ TempWriteFile::TempWriteFile(TempWriteFile&& other) noexcept
       target_(std::move(other.target_)),
       tempPath_(std::move(other.tempPath_)),
       failed_(other.failed_),
+      writeErrno_(other.writeErrno_),
       finished_(other.finished_) {
     other.tempPath_.clear();
 }
@@ -30,6 +32,7 @@ TempWriteFile& TempWriteFile::operator=(TempWriteFile&& other) noexcept {
         target_ = std::move(other.target_);
         tempPath_ = std::move(other.tempPath_);
         failed_ = other.failed_;
+        writeErrno_ = other.writeErrno_;
         finished_ = other.finished_;
         other.tempPath_.clear();
     }
@@ -42,6 +45,7 @@ Status TempWriteFile::Open(const std::filesystem::path& target) {
     Abandon();
     target_ = target;
     failed_ = false;
+    writeErrno_ = 0;
     finished_ = false;
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
@@ -60,17 +64,16 @@ Status TempWriteFile::Open(const std::filesystem::path& target) {
 
 bool TempWriteFile::Write(const void* data, std::size_t size) {
     if (failed_ || !fd_.valid()) return false;
-    if (!WriteFully(fd_.get(), data, size)) failed_ = true;
+    if (!WriteFully(fd_.get(), data, size)) MarkFailed();
     return !failed_;
 }
 
 Status TempWriteFile::Finish() {
     if (finished_) return Status::Ok();
     if (!fd_.valid()) return Status::Fail(ErrorKind::WriteFailed, "nothing to write to " + target_.string());
-    const int writeErrno = errno;
-    const bool closed = fd_.close();
+    const bool closed = fd_.close() && !write_faults::CloseShouldFail();
     if (failed_ || !closed) {
-        const std::string why = std::strerror(failed_ ? writeErrno : errno);
+        const std::string why = std::strerror(failed_ ? writeErrno_ : errno);
         Abandon();
         return Status::Fail(ErrorKind::WriteFailed, "cannot write " + target_.string() + ": " + why);
     }

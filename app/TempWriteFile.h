@@ -3,6 +3,7 @@
 // when every write and the close succeeded, so a failed write never leaves a partial file
 // and never clobbers the target. Destroying an uncommitted file deletes it.
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 
@@ -30,8 +31,12 @@ public:
 
     // Appends bytes; after the first failure every later write fails too.
     bool Write(const void* data, std::size_t size);
-    // Marks the file failed when bytes were written past it by other means (copy_file_range).
-    void MarkFailed() { failed_ = true; }
+    // Marks the file failed when bytes were written past it by other means (copy_file_range);
+    // call it right after the failure, while errno still says why.
+    void MarkFailed() {
+        if (!failed_) writeErrno_ = errno != 0 ? errno : EIO;
+        failed_ = true;
+    }
     bool failed() const { return failed_; }
 
     // Closes and checks every write and the close; the file keeps its temporary name.
@@ -48,6 +53,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path tempPath_;
     bool failed_ = false;
+    int writeErrno_ = 0;
     bool finished_ = false;
 };
 

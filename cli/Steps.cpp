@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <system_error>
 
 #include "app/FileHelpers.h"
@@ -90,6 +92,22 @@ Status NotSeconds(const std::string& text) {
     return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "' is not a number of seconds");
 }
 
+// A time within the current version: not negative, not past its end. A typed end that
+// rounds to within one frame of the end counts as the end.
+Status ParseTimeInAudio(const CliContext& ctx, const std::string& text, double& seconds) {
+    if (!ParseSeconds(ctx, text, true, seconds)) return NotSeconds(text);
+    if (seconds < 0) return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "': a time cannot be negative");
+    const double duration = ctx.session.GetCurrentDuration();
+    const int rate = ctx.session.info().sampleRate;
+    if (seconds > duration + (rate > 0 ? 1.0 / rate : 0.0)) {
+        std::ostringstream message;
+        message << "'" << text << "' is past the end of the audio (" << duration << " s)";
+        return Status::Fail(ErrorKind::InvalidArgument, message.str());
+    }
+    seconds = std::min(seconds, duration);
+    return Status::Ok();
+}
+
 Selection CurrentSelection(const CliContext& ctx) { return {ctx.selectionStart, ctx.selectionEnd}; }
 
 // Applies the selection an edit prescribes; its status is the step's.
@@ -103,8 +121,8 @@ Status Apply(CliContext& ctx, const EditResult& result) {
 
 Status Select(CliContext& ctx, const StepArgs& args) {
     double start = 0, end = 0;
-    if (!ParseSeconds(ctx, args.at(0), false, start)) return NotSeconds(args.at(0));
-    if (!ParseSeconds(ctx, args.at(1), true, end)) return NotSeconds(args.at(1));
+    if (Status s = ParseTimeInAudio(ctx, args.at(0), start); !s) return s;
+    if (Status s = ParseTimeInAudio(ctx, args.at(1), end); !s) return s;
     if (end < start) return Status::Fail(ErrorKind::InvalidArgument, "the selection ends before it starts");
     ctx.selectionStart = start;
     ctx.selectionEnd = end;
@@ -113,7 +131,7 @@ Status Select(CliContext& ctx, const StepArgs& args) {
 
 Status Cursor(CliContext& ctx, const StepArgs& args) {
     double at = 0;
-    if (!ParseSeconds(ctx, args.at(0), true, at)) return NotSeconds(args.at(0));
+    if (Status s = ParseTimeInAudio(ctx, args.at(0), at); !s) return s;
     ctx.selectionStart = ctx.selectionEnd = at;
     return Status::Ok();
 }
@@ -134,6 +152,9 @@ Status FadeOut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeOut(c
 Status Silence(CliContext& ctx, const StepArgs& args) {
     double seconds = 0;
     if (!ParseSeconds(ctx, args.at(0), false, seconds)) return NotSeconds(args.at(0));
+    if (!(seconds > 0)) {
+        return Status::Fail(ErrorKind::InvalidArgument, "'" + args.at(0) + "': the silence must be longer than 0 s");
+    }
     return Apply(ctx, InsertSilence(ctx.session, CurrentSelection(ctx), seconds));
 }
 
@@ -165,7 +186,7 @@ const std::vector<StepSpec>& AllSteps() {
         {"redo", 0, 0, "", "go forward one version", &Redo},
         {"source", 0, 0, "", "return to the imported source (version 0)", &Source},
         {"play", 0, 0, "", "play the selection (or from the cursor to the end) on the default output device", &Play},
-        {"select", 2, 2, "START END", "select from START to END seconds (END may be 'end')", &Select},
+        {"select", 2, 2, "START END", "select from START to END seconds within the audio (either may be 'end')", &Select},
         {"cursor", 1, 1, "T", "place the cursor at T seconds (T may be 'end')", &Cursor},
         {"all", 0, 0, "", "select the whole current version", &All},
         {"copy", 0, 0, "", "copy the selection to the clipboard", &Copy},

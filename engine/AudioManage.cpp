@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "app/FileHelpers.h"
@@ -33,8 +34,11 @@ double AudioManage::GetCurrentDuration() const {
 
 std::int64_t AudioManage::TimeToOffset(double seconds) const {
     const std::int64_t channels = info_.channels > 0 ? info_.channels : 1;
-    const auto offset = static_cast<std::int64_t>(
-        std::floor(static_cast<double>(info_.sampleRate) * seconds * static_cast<double>(channels) + 0.5));
+    const double exact = std::floor(static_cast<double>(info_.sampleRate) * seconds * static_cast<double>(channels) + 0.5);
+    // Out-of-range times saturate: converting them would be undefined.
+    if (!(exact > 0)) return 0;
+    if (exact >= 9.0e18) return std::numeric_limits<std::int64_t>::max() / channels * channels;
+    const auto offset = static_cast<std::int64_t>(exact);
     // An offset inside a frame moves down to the frame's start, so channels never swap.
     return offset - offset % channels;
 }

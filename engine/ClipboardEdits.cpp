@@ -50,6 +50,9 @@ EditResult OnPaste(AudioManage& session, Selection selection) {
 EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     if (!(seconds > 0)) return {Status::Ok(), selection};
+    if (!(seconds <= kMaxSilenceSeconds)) {
+        return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
+    }
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     const std::int64_t zeros = session.TimeToOffset(seconds);
     if (Status s = WriteVersion(session, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};

@@ -16,6 +16,9 @@ EditResult OnCopy(AudioManage& session, Selection selection);
 EditResult OnCut(AudioManage& session, Selection selection);
 // Does nothing when there is no clipboard; over a selection the clipboard replaces it.
 EditResult OnPaste(AudioManage& session, Selection selection);
+// The longest silence one insert writes; a longer one is refused (InvalidArgument) instead
+// of filling the disk with zeros.
+inline constexpr double kMaxSilenceSeconds = 24 * 60 * 60;
 // Inserts `seconds` of silence (whole frames); nothing when `seconds` is not positive.
 EditResult InsertSilence(AudioManage& session, Selection selection, double seconds);
 // Splices the prepared insert file (InsertFileJob.h) in place of the selection.

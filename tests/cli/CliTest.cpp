@@ -91,6 +91,77 @@ TEST_F(CliTest, ExitCodesAndMessages) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
 }
 
+// Bad arguments and bad places to write: each a message naming the problem and a defined
+// exit code, nothing written, no crash (a signal gives an exit code above 128).
+TEST_F(CliTest, BadInputTable) {
+    std::ofstream(dir_.path() / "broken.wav") << "RIFF and nothing more";
+    std::ofstream(dir_.path() / "plain file") << "not a folder";
+    const std::string out = Q(dir_.path() / "out.raw");
+    struct Row {
+        std::string args;
+        int code;
+        const char* message;
+    } rows[] = {
+        {"info --bogus", 2, "unknown step '--bogus'"},
+        {"''", 2, "unknown step ''"},
+        {"select 1 x", 2, "'x' is not a number"},
+        {"cursor 1,5", 2, "'1,5' is not a number"},
+        {"silence nan", 2, "'nan' is not a number"},
+        {"silence inf", 2, "'inf' is not a number"},
+        {"select -1 0.5", 2, "cannot be negative"},
+        {"cursor -0.01", 2, "cannot be negative"},
+        {"silence -2", 2, "longer than 0 s"},
+        {"silence 0", 2, "longer than 0 s"},
+        {"silence 1e300", 2, "at most 24 hours"},
+        {"silence 86401", 2, "at most 24 hours"},
+        {"select 1e300 end", 2, "past the end of the audio (1.5 s)"},
+        {"select 0 2", 2, "'2' is past the end of the audio (1.5 s)"},
+        {"cursor 1.6", 2, "past the end"},
+        {"select end 0", 2, "ends before it starts"},
+        {"insert " + Q(dir_.path() / "missing.wav"), 1, "missing.wav"},
+        {"insert " + Q(dir_.path() / "broken.wav"), 1, "broken.wav"},
+        {"insert " + Q(dir_.path()), 1, "not a supported file type"},
+        {"export " + Q(dir_.path() / "missing"), 1, "missing is not a folder"},
+        {"export " + Q(dir_.path() / "plain file"), 1, "plain file is not a folder"},
+        {"export " + Q(dir_.path() / "plain file" / "below"), 1, "below is not a folder"},
+        // Writing into /proc is refused even to root, as a read-only folder would be.
+        {"export /proc/self", 1, "cannot create a file in /proc/self"},
+        {"pcm /proc/self/out.raw", 1, "/proc/self"},
+        {"pcm " + Q(dir_.path() / "plain file" / "x.raw"), 1, "plain file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        EXPECT_EQ(Cli(Q(tone_) + " " + row.args + " pcm " + out), row.code) << Stderr();
+        EXPECT_NE(Stderr().find(row.message), std::string::npos) << Stderr();
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out.raw")) << "steps after the failed one ran";
+    }
+    EXPECT_EQ(Cli(Q(tone_) + " select 1"), 2);
+    EXPECT_NE(Stderr().find("step 'select' needs START END"), std::string::npos) << Stderr();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 5)
+        << "the tone, its stderr, tmp, broken.wav and the plain file; nothing else was written";
+}
+
+TEST_F(CliTest, PathsWithSpacesAndNonAsciiCharacters) {
+    const auto folder = dir_.path() / "dossier d'été 音频";
+    std::filesystem::create_directory(folder);
+    const auto input = folder / "chanson à moi 歌.flac";
+    const auto insert = folder / "插入 文件.wav";
+    ASSERT_TRUE(test::MakeTone(input, 22050, 2, 1.0));
+    ASSERT_TRUE(test::MakeTone(insert, 22050, 2, 0.5));
+    std::string out;
+    ASSERT_EQ(Cli(Q(input) + " cursor end insert " + Q(insert) + " export " + Q(folder) + " pcm " +
+                  Q(folder / "sortie ü.raw"), &out),
+              0)
+        << Stderr();
+    EXPECT_EQ(test::ReadPcm(folder / "sortie ü.raw").size(), 33075u * 2);
+    ASSERT_FALSE(out.empty());
+    const std::filesystem::path exported = out.substr(0, out.find('\n'));
+    EXPECT_EQ(exported.parent_path(), folder);
+    EXPECT_EQ(exported.filename().string().rfind("chanson à moi 歌_", 0), 0u) << exported;
+    EXPECT_EQ(test::Probe(exported).codec, "mp3");
+}
+
 TEST_F(CliTest, EditStepsLeaveTheSelectionTheEditPrescribes) {
     const auto mono = dir_.path() / "mono.wav";
     ASSERT_TRUE(test::MakeTone(mono, 44100, 1, 0.5));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <vector>
 
 #include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
 #include "engine/PcmFileWriter.h"
 #include "tests/support/TestSupport.h"
 
@@ -69,6 +72,46 @@ TEST_F(ExportTest, FailedExportReleasesTheSessionAndLeavesNothing) {
     EXPECT_EQ(session_.ExportToFile(request).kind(), ErrorKind::WriteFailed);
     EXPECT_FALSE(session_.exporting());
     EXPECT_FALSE(fs::exists(request.outputPath.parent_path()));
+}
+
+// Stops the export at its first progress report until the test lets it go on.
+class GateProgress : public IProgressHandler {
+public:
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override {}
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override {
+        if (first_) {
+            first_ = false;
+            reached.set_value();
+            release.get_future().wait();
+        }
+    }
+    std::promise<void> reached;
+    std::promise<void> release;
+
+private:
+    bool first_ = true;  // touched by the export thread only
+};
+
+// The editor exports on a worker thread while its own thread goes on: for the whole export
+// the session is busy, and edits, undo and a second export are refused.
+TEST_F(ExportTest, ExportOnAWorkerThreadHoldsTheSessionBusyUntilItEnds) {
+    GateProgress gate;
+    session_.codec().progress.store(&gate);
+    const ExportRequest request = session_.BuildExportRequest(out_, "My", 1000);
+    Status exported;
+    std::thread worker([&] { exported = session_.ExportToFile(request); });
+    gate.reached.get_future().wait();
+    EXPECT_TRUE(session_.IsBusy());
+    EXPECT_EQ(session_.ExportToFile(session_.BuildExportRequest(out_, "My", 1001)).kind(), ErrorKind::Busy);
+    EXPECT_EQ(OnCut(session_, {0.0, 1.0}).status.kind(), ErrorKind::Busy);
+    EXPECT_EQ(session_.versionCount(), 1);
+    gate.release.set_value();
+    worker.join();
+    session_.codec().progress.store(nullptr);
+    EXPECT_TRUE(exported.ok()) << exported.message();
+    EXPECT_FALSE(session_.IsBusy());
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+    EXPECT_TRUE(OnCut(session_, {0.0, 1.0}).status);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -179,6 +183,64 @@ TEST_F(ImportTest, BadFilesAreRefusedAndLeaveTheHistoryEmpty) {
         EXPECT_FALSE(status.message().empty());
         EXPECT_EQ(session_->versionCount(), 0);
         EXPECT_EQ(FileCount(work_.path()), 0u) << "a partial version was left behind";
+    }
+}
+
+// Virtual memory of this process, in KiB, from /proc/self/status ("VmSize" or "VmPeak").
+long VirtualMemoryKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// Inputs that once crashed the import fuzzer, hung it or made it ask for too much memory
+// (tests/fuzz/regressions/). Each imports in a child process, whose peak virtual memory
+// starts at its size when forked, so a huge allocation shows even when its pages are never
+// touched. kind None: the input imports, with `frames` frames.
+struct FuzzRegression {
+    const char* file;
+    ErrorKind kind;
+    std::int64_t frames;
+};
+
+TEST_F(ImportTest, InputsThatOnceFailedTheFuzzerImportAsBeforeInBoundedMemory) {
+    const FuzzRegression rows[] = {
+        // A WavPack block header asking for a 1.6 GB block; the rest of the file decodes.
+        {"wavpack-huge-block.wv", ErrorKind::None, 2400},
+    };
+    const std::filesystem::path folder = VT_FUZZ_REGRESSIONS_DIR;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        ++files;
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows), [&](const auto& r) { return name == r.file; }))
+            << name << " has no row";
+    }
+    EXPECT_EQ(files, std::size(rows));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const long before = VirtualMemoryKiB("VmSize");
+            AudioInfo info;
+            const Status status = session_->ImportFile(folder / row.file, info);
+            const long grown = VirtualMemoryKiB("VmPeak") - before;
+            if (status.kind() != row.kind) ::_exit(1);
+            if (status && info.frames != row.frames) ::_exit(2);
+            ::_exit(before > 0 && grown < 512 * 1024 ? 0 : 3);
+        }
+        int wait = 0;
+        ::waitpid(child, &wait, 0);
+        ASSERT_TRUE(WIFEXITED(wait)) << "the import crashed";
+        EXPECT_EQ(WEXITSTATUS(wait), 0) << "1: another outcome, 2: other frames, 3: over 512 MiB of memory";
+        if (row.kind != ErrorKind::None) {
+            EXPECT_EQ(FileCount(work_.path()), 0u);
+        }
+        session_->Close();
     }
 }
 

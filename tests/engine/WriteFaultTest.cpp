@@ -1,0 +1,236 @@
+// Every operation that writes a file, made to fail part-way in three ways: a file-size limit in
+// a child process, an injected failure of each of its writes in turn, and a failing close.
+// Afterwards the session, its history, its clipboard and both folders are exactly as before,
+// and the failure was reported as a write failure.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <fstream>
+#include <map>
+
+#include "app/FileHelpers.h"
+#include "app/WriteFaults.h"
+#include "codec/PcmConvert.h"
+#include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
+#include "engine/ImportWorker.h"
+#include "engine/InsertFileJob.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = test::ReadText(entry.path());
+    }
+    return files;
+}
+
+// What a failed write must leave untouched.
+struct State {
+    std::map<std::string, std::string> work, out, importWork;
+    int historyIndex = 0, versionCount = 0, importedVersions = 0;
+    bool exporting = false;
+    friend bool operator==(const State&, const State&) = default;
+};
+
+struct WriteOperation;
+
+class WriteFaultTable : public ::testing::Test {
+public:
+    // A session on one second of 44,100 Hz stereo (silent in the middle) with a redo version, a clipboard and a
+    // prepared insert file; an export folder holding an earlier export; an empty session
+    // for the import; a half second of 22,050 Hz mono to insert, which needs converting.
+    void SetUp() override {
+        for (const fs::path& dir : {work_, out_, importWork_}) fs::create_directory(dir);
+        // A tone with 0.2 s of silence in the middle, so that silence removal has work to do.
+        const std::string channel = "if(between(t\\,0.4\\,0.6)\\,0\\,0.5*sin(2*PI*440*t))";
+        ASSERT_TRUE(test::Ffmpeg("-f lavfi -i \"aevalsrc=" + channel + "|" + channel + ":s=44100:d=1\" " +
+                                 test::ShellQuote(source_.string())));
+        ASSERT_TRUE(test::MakeTone(other_, 22050, 1, 0.5, 660.0));
+        AudioInfo info;
+        ASSERT_TRUE(session_.ImportFile(source_, info));
+        session_.AdoptImport(info);
+        ASSERT_TRUE(OnFadeOut(session_, {0.5, 1.0}).status);
+        ASSERT_TRUE(session_.Undo());
+        ASSERT_TRUE(OnCopy(session_, {0.0, 0.5}).status);
+        ASSERT_TRUE(test::WritePcm(session_.InsertPath(), test::ReadPcm(session_.GetVersionPath(1))));
+        std::ofstream(out_ / "My_2001-01-01-00-00-00.mp3") << "an earlier export";
+    }
+
+    State Now() const {
+        return {Snapshot(work_), Snapshot(out_), Snapshot(importWork_), session_.historyIndex(),
+                session_.versionCount(), imported_.versionCount(), session_.exporting()};
+    }
+
+    ScopedTempFolder root_{"vt-write-faults"};
+    fs::path work_ = root_.path() / "work";
+    fs::path out_ = root_.path() / "out";
+    fs::path importWork_ = root_.path() / "import";
+    fs::path source_ = root_.path() / "My.Song.wav";
+    fs::path other_ = root_.path() / "other.wav";
+    AudioManage session_{work_};
+    AudioManage imported_{importWork_};
+
+    // The session and folders after a failed run must equal `before`, with the insert file
+    // gone for the operations that drop it.
+    void ExpectUnchanged(const State& before, const WriteOperation& op);
+    void RestoreInsertFile(const State& before) {
+        const auto name = session_.InsertPath().filename().string();
+        if (!fs::exists(session_.InsertPath())) std::ofstream(session_.InsertPath(), std::ios::binary) << before.work.at(name);
+    }
+
+    Status Import() {
+        ImportOutcome outcome;
+        {
+            ImportWorker worker;
+            worker.Start(imported_, source_, [&](ImportOutcome o) { outcome = std::move(o); });
+        }
+        return outcome.status;
+    }
+    Status PrepareInsert() {
+        Status prepared;
+        InsertFileJob job;
+        job.Start(session_, other_, nullptr, [&](Status s) { prepared = std::move(s); });
+        job.Join();
+        return prepared;
+    }
+    Status Export() {
+        return session_.ExportToFile(session_.BuildExportRequest(out_, "My", std::time(nullptr)));
+    }
+    Status Edit(const std::function<EditResult(AudioManage&)>& edit) {
+        const EditResult result = edit(session_);
+        if (!result.status && result.newVersion) return Status::Fail(ErrorKind::InvalidArgument, "failed, yet a new version");
+        return result.status;
+    }
+};
+
+struct WriteOperation {
+    const char* name;
+    std::function<Status(WriteFaultTable&)> run;
+    long sizeLimit;  // bytes: below what the operation writes
+    bool dropsInsertFile = false;  // preparing an insert removes the previous insert file first
+};
+
+// The session and folders after a failed run equal `before`, less the insert file for the
+// operations that drop it.
+void WriteFaultTable::ExpectUnchanged(const State& before, const WriteOperation& op) {
+    State expected = before;
+    if (op.dropsInsertFile) expected.work.erase(session_.InsertPath().filename().string());
+    const State now = Now();
+    EXPECT_TRUE(now.work == expected.work) << "the working folder changed or holds a partial file";
+    EXPECT_TRUE(now.out == expected.out) << "the export folder changed or holds a partial file";
+    EXPECT_TRUE(now.importWork == expected.importWork) << "the import left a partial version";
+    EXPECT_EQ(now.historyIndex, expected.historyIndex);
+    EXPECT_EQ(now.versionCount, expected.versionCount);
+    EXPECT_EQ(now.importedVersions, 0);
+    EXPECT_FALSE(now.exporting);
+}
+
+const WriteOperation kOperations[] = {
+    {"import", [](WriteFaultTable& t) { return t.Import(); }, 100'000},
+    {"copy", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCopy(s, {0, 1}); }); }, 100'000},
+    {"cut", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }); }, 100'000},
+    {"paste", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnPaste(s, {0.5, 0.5}); }); }, 100'000},
+    {"silence", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.0); }); }, 100'000},
+    {"insert prepared file", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return InsertPreparedFile(s, {0.5, 0.5}); }); }, 100'000},
+    {"fade in", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnFadeIn(s, {0, 1}); }); }, 100'000},
+    {"fade out", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnFadeOut(s, {0, 1}); }); }, 100'000},
+    {"remove silence", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return RemoveSilence(s, {0, 1}); }); }, 100'000},
+    // Decodes 11,025 mono frames, then converts them to 44,100 Hz stereo (88,200 bytes).
+    {"prepare insert (decode and convert)", [](WriteFaultTable& t) { return t.PrepareInsert(); }, 50'000, true},
+    {"convert", [](WriteFaultTable& t) {
+         return ConvertPcmFile(t.session_.GetVersionPath(0), {44100, 2, AV_SAMPLE_FMT_S16}, t.work_ / "converted.pcm",
+                               {22050, 1, AV_SAMPLE_FMT_S16});
+     }, 20'000},
+    {"write the current version to a file", [](WriteFaultTable& t) {
+         return CopyFileAtomically(t.session_.GetCurrentVersionPath(), t.out_ / "current.pcm");
+     }, 100'000},
+    // One second at 320 kbit/s is about 40,000 bytes.
+    {"export", [](WriteFaultTable& t) { return t.Export(); }, 20'000},
+};
+
+TEST_F(WriteFaultTable, EachWriteFailingInTurnChangesNothingAndIsReported) {
+    for (const auto& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        const State before = Now();
+        long n = 1;
+        for (;; ++n) {
+            write_faults::FailNthWrite(n);
+            const Status status = op.run(*this);
+            const bool hit = write_faults::FailuresInjected() > 0;
+            write_faults::Disarm();
+            if (!hit) {
+                // Fewer than n writes: the operation ran whole, and every write before was failed once.
+                EXPECT_TRUE(status.ok()) << status.message();
+                break;
+            }
+            SCOPED_TRACE("write " + std::to_string(n));
+            EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
+            EXPECT_FALSE(status.message().empty());
+            ExpectUnchanged(before, op);
+            RestoreInsertFile(before);
+            ASSERT_LT(n, 500) << "more writes than a one-second file needs";
+        }
+        EXPECT_GT(n, 1) << "the operation wrote nothing";
+        // The successful run changed the session; the next row starts afresh.
+        session_.Close();
+        imported_.Close();
+        fs::remove_all(out_);
+        SetUp();
+    }
+}
+
+TEST_F(WriteFaultTable, FailingCloseChangesNothingAndIsReported) {
+    for (const auto& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        const State before = Now();
+        write_faults::FailCloses();
+        const Status status = op.run(*this);
+        const bool hit = write_faults::FailuresInjected() > 0;
+        write_faults::Disarm();
+        EXPECT_TRUE(hit) << "no file was closed";
+        EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
+        ExpectUnchanged(before, op);
+        RestoreInsertFile(before);
+    }
+}
+
+// The disk fills up for real: each operation runs in a child process whose files may not
+// grow past the row's limit.
+TEST_F(WriteFaultTable, FileSizeLimitChangesNothingAndIsReported) {
+    for (const auto& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        const State before = Now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const Status status = op.run(*this);
+            ::_exit(status.ok() ? 1 : status.kind() == ErrorKind::WriteFailed ? 0 : 2);
+        }
+        int wait = 0;
+        ::waitpid(child, &wait, 0);
+        ASSERT_TRUE(WIFEXITED(wait));
+        EXPECT_EQ(WEXITSTATUS(wait), 0) << "1: the operation succeeded, 2: not reported as a write failure";
+        ExpectUnchanged(before, op);
+        RestoreInsertFile(before);
+    }
+}
+
+}  // namespace
+}  // namespace vt
