@@ -23,19 +23,30 @@ sanitizer_build build-asan address app_tests codec_tests engine_tests cli_tests 
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT$')
 
-# The audio callback, the playback thread and the session's thread share the playback buffers;
-# a separate build of just the playback tests runs them under ThreadSanitizer, which must
-# report nothing. The device libraries' own chatter goes to a log shown only on failure.
+# Threads under ThreadSanitizer, which must report nothing: the audio callback, the playback
+# thread and the session's thread sharing the playback buffers; the import worker and the
+# insert-file job handing their results back; the export running beside the session's thread;
+# every edit, whose summary is read back on a helper thread; the write-fault switch flipped on
+# one thread and read on another. Tests that fork are left out (ThreadSanitizer does not follow
+# a fork of a threaded process). Races inside libpulse, which is not instrumented, are
+# suppressed (tools/tsan.supp). The device libraries' own chatter goes to a log shown only on
+# failure.
 tsan_dir=build-tsan
-sanitizer_build "$tsan_dir" thread playback_tests
-log="$tsan_dir/playback-tsan.log"
-if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
-    "$tsan_dir/bin/playback_tests" --gtest_brief=1 2>"$log" || grep -q ThreadSanitizer "$log"; then
-  cat "$log" >&2
-  echo "playback tests under ThreadSanitizer failed" >&2
-  exit 1
-fi
-echo "playback tests under ThreadSanitizer: no reports"
+sanitizer_build "$tsan_dir" thread playback_tests engine_tests
+tsan_run() {
+  local name=$1 log="$tsan_dir/$1-tsan.log"
+  shift
+  if ! TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/tools/tsan.supp" \
+      "$@" --gtest_brief=1 2>"$log" || grep -q ThreadSanitizer "$log"; then
+    cat "$log" >&2
+    echo "$name under ThreadSanitizer failed" >&2
+    exit 1
+  fi
+  echo "$name under ThreadSanitizer: no reports"
+}
+tsan_run playback_tests "$tsan_dir/bin/playback_tests"
+tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
+  --gtest_filter='ImportTest.Worker*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:WriteFaultTable.EachWrite*:WriteFaultTable.FailingClose*'
 
 # The import path on arbitrary bytes, about a minute.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh
