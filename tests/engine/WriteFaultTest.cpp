@@ -50,7 +50,7 @@ struct WriteOperation;
 
 class WriteFaultTable : public ::testing::Test {
 public:
-    // A session on one second of 44,100 Hz stereo (silent in the middle) with a redo version, a clipboard and a
+    // A session on one second of 44,100 Hz stereo with a redo version, a clipboard and a
     // prepared insert file; an export folder holding an earlier export; an empty session
     // for the import; a half second of 22,050 Hz mono to insert, which needs converting.
     void SetUp() override {
@@ -84,12 +84,12 @@ public:
     AudioManage session_{work_};
     AudioManage imported_{importWork_};
 
-    // The session and folders after a failed run must equal `before`, with the insert file
-    // gone for the operations that drop it.
     void ExpectUnchanged(const State& before, const WriteOperation& op);
     void RestoreInsertFile(const State& before) {
         const auto name = session_.InsertPath().filename().string();
-        if (!fs::exists(session_.InsertPath())) std::ofstream(session_.InsertPath(), std::ios::binary) << before.work.at(name);
+        if (!fs::exists(session_.InsertPath())) {
+            std::ofstream(session_.InsertPath(), std::ios::binary) << before.work.at(name);
+        }
     }
 
     Status Import() {
@@ -112,7 +112,9 @@ public:
     }
     Status Edit(const std::function<EditResult(AudioManage&)>& edit) {
         const EditResult result = edit(session_);
-        if (!result.status && result.newVersion) return Status::Fail(ErrorKind::InvalidArgument, "failed, yet a new version");
+        if (!result.status && result.newVersion) {
+            return Status::Fail(ErrorKind::InvalidArgument, "a failed edit reported a new version");
+        }
         return result.status;
     }
 };
