@@ -13,12 +13,19 @@
 #include "ui/Skin.h"
 #include "ui/UserDialogs.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 int main(int argc, char** argv) {
     // Crash reports first, before any window or thread exists; the editor starts either way.
     vt::MessageBoxSink messages;
     vt::CCatchHelperDll crashHelper(messages);
     vt::CBLLDumpCatchUpload crashUpload(messages);
     vt::StartCrashCatching(crashHelper, crashUpload);
+
+    // Damaged input is reported in the window; FFmpeg's own notes about it are not for users.
+    av_log_set_level(AV_LOG_FATAL);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumtone"));
