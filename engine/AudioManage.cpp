@@ -64,14 +64,15 @@ void AudioManage::RemoveVersionFiles(int n) const {
     ::unlink(PeakPathFor(path).c_str());
 }
 
-void AudioManage::DiscardRedoVersions() {
-    const int current = historyIndex();
-    for (int v = current + 1; v < versionCount(); ++v) {
+void AudioManage::DiscardVersionsFrom(int first) {
+    for (int v = first; v < versionCount(); ++v) {
         if (pictures_) pictures_->RemovePictureAfterCurrent();
         RemoveVersionFiles(v);
     }
-    if (versionCount() > current + 1) versionCount_.store(current + 1);
+    if (versionCount() > first) versionCount_.store(first);
 }
+
+void AudioManage::DiscardRedoVersions() { DiscardVersionsFrom(historyIndex() + 1); }
 
 Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     if (!hasFile()) {
@@ -82,9 +83,10 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     // succeeded the history and every version stay as they were.
     if (Status s = writer.Commit(); !s) return s;
     const int next = historyIndex() + 1;
-    for (int v = next; v < versionCount(); ++v) {
+    if (next < versionCount()) {
+        // The rename replaced redo version `next`: only its picture is stale.
         if (pictures_) pictures_->RemovePictureAfterCurrent();
-        if (v > next) RemoveVersionFiles(v);
+        DiscardVersionsFrom(next + 1);
     }
     versionCount_.store(next + 1);
     historyIndex_.store(next);

@@ -111,6 +111,8 @@ public:
 
 private:
     void RemoveVersionFiles(int n) const;
+    // Deletes versions `first` and later with their pictures; the count shrinks to `first`.
+    void DiscardVersionsFrom(int first);
 
     std::filesystem::path workFolder_;
     AudioInfo info_;
