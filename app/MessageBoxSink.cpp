@@ -8,16 +8,11 @@
 
 namespace vt {
 
-namespace {
-
-// A box nobody can see would wait for ever: without a display, stderr it is.
-bool CanShowWindows() {
+bool MessageBoxSink::CanShowWindows() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
 }
-
-}  // namespace
 
 void MessageBoxSink::ShowMessage(const std::string& caption, const std::string& text) {
     if (!CanShowWindows()) {

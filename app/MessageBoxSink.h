@@ -10,6 +10,8 @@ namespace vt {
 class MessageBoxSink final : public IMessageSink {
 public:
     void ShowMessage(const std::string& caption, const std::string& text) override;
+    // False without a display: a box nobody can see would wait for ever.
+    static bool CanShowWindows();
 };
 
 }  // namespace vt

@@ -1,10 +1,12 @@
 #pragma once
 // One editor per user folder. The first start takes a lock file in the user root folder and
-// listens on a local socket named "Vellumtone.exe"; a later start finds the lock taken, asks
-// the first one over the socket to restore and raise its window, and ends with 0.
+// listens on a local socket named "Vellumtone.exe"; a later start finds the lock taken (or an
+// editor answering on the socket), hands the first one its file over the socket and ends with
+// 0. Anything else that keeps a start from taking the folder is a failure with a cause.
 
 #include <QLocalServer>
 #include <QLockFile>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -13,25 +15,36 @@ namespace vt {
 
 class SingleInstance {
 public:
+    enum class Role {
+        First,   // this process owns the user folder, its temp folder included
+        Second,  // a running editor owns it
+        Failed,  // neither: failure() says why
+    };
+
     explicit SingleInstance(const std::filesystem::path& rootFolder);
 
-    // True when this process is the first instance (it then owns the temp folder).
-    bool Acquire();
-    // From a later instance: asks the first one to show its window. False when it could not
-    // be reached (it may not have created its window yet).
-    bool AskFirstToRaise(int timeoutMs = 2000);
-    // Called on the UI thread whenever a later start asks to be shown.
-    void OnRaiseRequest(std::function<void()> raise) { raise_ = std::move(raise); }
+    Role Acquire();
+    // Why Acquire failed: the file or socket and the system's reason.
+    const QString& failure() const { return failure_; }
+
+    // From a later start: asks the first one to show its window and, when `file` is not
+    // empty, to open it (an absolute path). False when no editor answered in time.
+    bool HandToFirst(const QString& file, int timeoutMs = 2000);
+    // Called on the UI thread for each later start, with the file it handed over or empty.
+    void OnLaterStart(std::function<void(const QString& file)> handler) { laterStart_ = std::move(handler); }
 
     const QString& serverName() const { return serverName_; }
 
 private:
+    Role Listen();
     void AcceptRequests();
 
+    std::filesystem::path rootFolder_;
     QString serverName_;
     QLockFile lock_;
     QLocalServer server_;
-    std::function<void()> raise_;
+    QString failure_;
+    std::function<void(const QString&)> laterStart_;
 };
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 // The editor's process: user folders, one instance per user, the main window, the loop.
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 
@@ -11,7 +12,10 @@
 #include "net/DumpCatchUpload.h"
 #include "ui/MainDlg.h"
 #include "ui/Skin.h"
+#include "ui/Texts.h"
 #include "ui/UserDialogs.h"
+
+#include <iostream>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -33,10 +37,23 @@ int main(int argc, char** argv) {
 
     vt::InitUserFolders();
     vt::SingleInstance instance(vt::GetUserRootFolder());
-    if (!instance.Acquire()) {
-        // Another editor owns the temp folder: show it, leave its files alone.
-        instance.AskFirstToRaise();
-        return 0;
+    // `vellumtone FILE` opens FILE as a drop would, in whichever editor owns the folder.
+    const QStringList arguments = QApplication::arguments();
+    const QString file = arguments.size() > 1 ? QFileInfo(arguments.at(1)).absoluteFilePath() : QString();
+    switch (instance.Acquire()) {
+        case vt::SingleInstance::Role::First:
+            break;
+        case vt::SingleInstance::Role::Second:
+            // Another editor owns the temp folder: show it, leave its files alone.
+            if (!instance.HandToFirst(file)) std::cerr << "vellumtone: the running editor did not answer\n";
+            return 0;
+        case vt::SingleInstance::Role::Failed: {
+            const std::string caption = vt::ui::text::kTitleTip;
+            const std::string reason = vt::ui::text::kStartFailed + instance.failure().toStdString();
+            vt::StderrMessageSink().ShowMessage(caption, reason);
+            if (vt::MessageBoxSink::CanShowWindows()) messages.ShowMessage(caption, reason);
+            return 1;
+        }
     }
     // Left over from a run that ended without closing its window.
     vt::DeleteFilesInFolder(vt::GetTempFolder());
@@ -50,17 +67,13 @@ int main(int argc, char** argv) {
     }
     window.show();
 
-    instance.OnRaiseRequest([&window] {
+    instance.OnLaterStart([&window](const QString& handed) {
         window.showNormal();
         window.raise();
         window.activateWindow();
+        // Not inside the socket's signal: opening may ask a modal question.
+        if (!handed.isEmpty()) QTimer::singleShot(0, &window, [&window, handed] { window.OpenHandedFile(handed); });
     });
-
-    // `vellumtone FILE` opens FILE as a drop would.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        const QString file = arguments.at(1);
-        QTimer::singleShot(0, &window, [&window, file] { window.OnFilesDropped({file}); });
-    }
+    if (!file.isEmpty()) QTimer::singleShot(0, &window, [&window, file] { window.OpenHandedFile(file); });
     return QApplication::exec();
 }

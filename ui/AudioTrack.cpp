@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/FileHelpers.h"
 #include "engine/AudioManage.h"
@@ -62,8 +63,6 @@ int SAudioTrack::SecondsPerUnit() const { return view_ ? view_->SecondsPerUnit()
 int SAudioTrack::PixelsPerUnit() const { return view_ ? view_->PixelsPerUnit() : TrackView::kDefaultPixelsPerUnit; }
 
 int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }
-
-int SAudioTrack::ScrollX() const { return view_ ? view_->ScrollX() : 0; }
 
 void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const {
     if (!view_) return;
@@ -148,6 +147,7 @@ void SAudioTrack::BuildInitialPicture() {
     pictures_.push_back(BuildPicture(session_->GetVersionPath(0), duration, 0));
     // A new file starts with a cursor at its start and no play line.
     ResetSelection();
+    playTime_ = -1;
     playLineX_ = -1;
     FitViewWidth(pictures_.back().width, false);
     update();
@@ -236,6 +236,7 @@ void SAudioTrack::OnZoomChanged() {
     // The selection's times are what edits and playback use; its band follows them to the
     // new scale instead of staying on pixels that now mean other times.
     selection_ = BandOf(times_, selection_.isCursor());
+    if (playTime_ >= 0) playLineX_ = PlayLineXAt(playTime_);
     update();
 }
 
@@ -254,20 +255,27 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
     const int left = std::clamp(selection.left, 0, contentWidth);
     const int right = std::clamp(selection.right, 0, contentWidth);
     const auto secondsAt = [&](int x) { return static_cast<double>(x) / ppu * spu; };
+    // A pixel at or past the audio's end stands for the end itself.
+    const double audioEnd = AudioEnd();
+    const auto timeAt = [&](int x) { return std::min(secondsAt(x), audioEnd); };
+    const auto textAt = [&](int x) {
+        return secondsAt(x) < audioEnd ? PixelTimeText(x, ppu, spu) : FormatSeconds(audioEnd);
+    };
 
     QString startText, endText, lengthText = QString::fromUtf8("00:00.00");
     if (selection.isCursor()) {
         // A cursor stands where GetSelectionTimes puts it, and its texts say so.
-        times_ = {secondsAt(right), secondsAt(right)};
-        startText = endText = PixelTimeText(right, ppu, spu);
+        times_ = {timeAt(right), timeAt(right)};
+        startText = endText = textAt(right);
     } else {
-        times_ = {secondsAt(left), secondsAt(right)};
-        startText = PixelTimeText(left, ppu, spu);
+        times_ = {timeAt(left), timeAt(right)};
+        startText = textAt(left);
         if (right - left <= 1) {
             endText = startText;
         } else {
-            endText = PixelTimeText(right, ppu, spu);
-            lengthText = PixelTimeText(right - left, ppu, spu);
+            endText = textAt(right);
+            lengthText = secondsAt(right) < audioEnd ? PixelTimeText(right - left, ppu, spu)
+                                                     : FormatSeconds(times_.end - times_.start);
         }
     }
     ShowSelectionTexts(startText, endText, lengthText);
@@ -278,8 +286,24 @@ SelectionTimes SAudioTrack::GetSelectionTimes() const {
     return times_;
 }
 
+double SAudioTrack::AudioEnd() const {
+    if (!session_ || !session_->hasFile()) return std::numeric_limits<double>::infinity();
+    return session_->GetCurrentDuration();
+}
+
+PixelSpan SAudioTrack::WithinAudio(PixelSpan span) const {
+    const double audioEnd = AudioEnd();
+    if (!std::isfinite(audioEnd)) return span;
+    // The first pixel whose time is at or past the end.
+    const auto endX = static_cast<int>(std::ceil(audioEnd / SecondsPerUnit() * PixelsPerUnit()));
+    span.right = std::min(span.right, endX);
+    span.left = std::min(span.left, endX - 1);
+    return span;
+}
+
 void SAudioTrack::SetSelection(PixelSpan selection) {
-    selection_ = selection;
+    // There is nothing to select past the audio's end: the band stops there.
+    selection_ = WithinAudio(selection);
     UpdateSelectionTexts(selection_);
     update();
 }
@@ -290,10 +314,16 @@ void SAudioTrack::SetSelectionWidth(int width) {
     SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width});
 }
 
-void SAudioTrack::SelectFromStart(int width) { SetSelection(width < 2 ? PixelSpan{-1, 0} : PixelSpan{0, width}); }
+int SAudioTrack::PlayLineXAt(double seconds) const {
+    const int spu = SecondsPerUnit();
+    const int ppu = PixelsPerUnit();
+    const double units = std::floor(seconds / spu);
+    return static_cast<int>(units * ppu + ppu * (seconds - spu * units) / spu);
+}
 
-void SAudioTrack::SetPlayLine(int px) {
-    playLineX_ = px + ScrollX();
+void SAudioTrack::ShowPlayTime(double seconds) {
+    playTime_ = seconds;
+    playLineX_ = PlayLineXAt(seconds);
     update();
 }
 

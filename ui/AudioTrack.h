@@ -73,7 +73,7 @@ public:
     // Rebuilds the shown version's picture when the zoom or window state changed since it
     // was built.
     void EnsureCurrentPicture();
-    // The zoom changed: the selection keeps its times and its band moves to them.
+    // The zoom changed: the selection and the play line keep their times and move to them.
     void OnZoomChanged();
 
     // --- selection ----------------------------------------------------------------------
@@ -82,12 +82,10 @@ public:
     // After an edit: a selection `width` pixels wide from where the edit happened (the
     // cursor, or the selection's start); 1 or less leaves a cursor there.
     void SetSelectionWidth(int width);
-    // From time 0, `width` pixels wide (select all).
-    void SelectFromStart(int width);
     // Exactly these times (what an engine edit returns); start equal to end is a cursor.
     void ShowSelection(double start, double end);
-    // The play line at `px` + the scroll origin: px is relative to the visible area.
-    void SetPlayLine(int px);
+    // The play line at `seconds`; it keeps that time through zoom changes.
+    void ShowPlayTime(double seconds);
 
     // --- state, for the window and tests -------------------------------------------------
     PixelSpan selection() const { return selection_; }
@@ -124,12 +122,17 @@ private:
     // The band of a selection's times at the current scale; a range is at least 2 wide.
     PixelSpan BandOf(SelectionTimes times, bool cursor) const;
     void SetSelection(PixelSpan selection);
+    // The current version's duration; infinite without audio, where nothing limits a selection.
+    double AudioEnd() const;
+    // `span` cut at the audio's end; wholly past it, a cursor at the end.
+    PixelSpan WithinAudio(PixelSpan span) const;
+    // The track x of the play line at `seconds` on the current scale.
+    int PlayLineXAt(double seconds) const;
     void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
     // The panel's scale and state, or a lone track's.
     int SecondsPerUnit() const;
     int PixelsPerUnit() const;
     int WindowState() const;
-    int ScrollX() const;
     void ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const;
 
     TrackView* view_ = nullptr;
@@ -143,6 +146,7 @@ private:
     PixelSpan selection_;
     SelectionTimes times_;
     bool dragging_ = false;
+    double playTime_ = -1;  // none while negative
     int playLineX_ = -1;
 };
 

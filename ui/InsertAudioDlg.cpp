@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "codec/FileTypes.h"
+#include "ui/ButtonFocus.h"
 #include "ui/Texts.h"
 #include "ui/TrackTime.h"
 #include "ui_insertaudio.h"
@@ -40,6 +41,8 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
         if (!CommandNames().contains(name)) continue;
         connect(button, &QAbstractButton::clicked, this, [this, name] { OnCommand(name); });
     }
+    // The length field keeps the keyboard; Enter there presses OK, the default button.
+    ui::KeepButtonsOutOfFocus(this);
 }
 
 InsertAudio::~InsertAudio() = default;

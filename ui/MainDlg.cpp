@@ -10,6 +10,7 @@
 #include <QWindowStateChangeEvent>
 
 #include "app/WorkFolders.h"
+#include "ui/ButtonFocus.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/WaveformPanel.h"
@@ -34,6 +35,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
     WindowMover::Install(ui_->caption);
     setMouseTracking(true);
     ConnectButtons();
+    KeepButtonsOutOfFocus(this);
     InitDialog();
 }
 
@@ -146,7 +148,8 @@ void CMainDlg::OnProgressMessage(int percent) {
     if (!m_pProgressDlg) return;
     if (!m_pProgressDlg->isVisible()) m_pProgressDlg->show();
     m_pProgressDlg->SetProgress(percent);
-    if (percent > 99) {
+    // The end of an insertion's decoding is not the end of the insertion: the splice follows.
+    if (percent > 99 && !inserting_) {
         m_pProgressDlg->hide();
         lastPostedPercent_.store(-1);
     }
@@ -227,11 +230,14 @@ bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
     const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
     if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
     if (m_bExporting) return false;
-    if (wheel->angleDelta().y() > 0) {
-        panel_->ZoomIn();
-    } else {
-        panel_->ZoomOut();
-    }
+    // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
+    // Turning the other way drops what was left over from the old direction.
+    const int delta = wheel->angleDelta().y();
+    if (delta == 0) return true;
+    if ((delta > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
+    wheelAngle_ += delta;
+    for (; wheelAngle_ >= kWheelStep; wheelAngle_ -= kWheelStep) panel_->ZoomIn();
+    for (; wheelAngle_ <= -kWheelStep; wheelAngle_ += kWheelStep) panel_->ZoomOut();
     return true;
 }
 

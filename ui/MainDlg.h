@@ -63,8 +63,11 @@ public:
     // name runs unless its guard refuses.
     Route OnCommand(const QString& name);
 
-    // Files dropped on the drop page (also `vellumtone FILE`); only the last one is used.
+    // Files dropped on the drop page; only the last one is used.
     void OnFilesDropped(const QStringList& paths) override;
+    // A file given on the command line, to this start or a later one: refused while a job
+    // runs, asks before closing an open file, then opens it as a drop.
+    Route OpenHandedFile(const QString& path);
 
     // Decoding and encoding progress, from any thread: posts the percentage.
     void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
@@ -151,11 +154,14 @@ private:
     void OnMenuCommand(int id);
 
     // Import (open-file command and drop).
+    // Asks before closing an open file; false when it stays open.
+    bool CloseForAnotherFile();
     void StartImport(const QString& path);
     void SetSourceNames(const QString& path);
     void OnImportDone(const class ImportDoneEvent& done);
     void ShowNotice(const char* utf8Text);
-    // The notice for a file that could not be decoded (import or insertion).
+    // The notice for a file that could not be read in (import or insertion): its decoding, or
+    // the writing of what it decoded, failed.
     static const char* DecodeFailureText(const Status& status);
 
     // Insert-file chain.
@@ -175,7 +181,6 @@ private:
     void OnProgressMessage(int percent);
     bool OnCtrlWheel(class QWheelEvent* wheel);
 
-    int SecondsToPixels(double seconds) const;
     Qt::Edges EdgesAt(QPoint at) const;
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
@@ -192,7 +197,12 @@ private:
     std::thread exportThread_;
     PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
+    // Ctrl+wheel angle not yet turned into a zoom step.
+    static constexpr int kWheelStep = 120;
+    int wheelAngle_ = 0;
     bool closing_ = false;
+    // From the start of an insert-file job to the end of its splice.
+    bool inserting_ = false;
 };
 
 }  // namespace vt::ui

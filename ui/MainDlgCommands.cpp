@@ -81,6 +81,14 @@ CMainDlg::Route CMainDlg::OnCommand(const QString& name) {
     return Route::NotHandled;
 }
 
+CMainDlg::Route CMainDlg::OpenHandedFile(const QString& path) {
+    if (closing_) return Route::NotHandled;
+    // The guards of the open-file buttons, and their question when a file is open.
+    if (Refuses(kWhileBusy | kWhileImporting) || !CloseForAnotherFile()) return Route::Refused;
+    OnFilesDropped({path});
+    return Route::Ran;
+}
+
 void CMainDlg::OnMinimize() { showMinimized(); }
 
 void CMainDlg::OnMaximize() {
@@ -132,10 +140,6 @@ void CMainDlg::OnClear() {
     ui_->tab_main->setCurrentIndex(0);
     LockFileButtons(true);
     panel_->SetViewWidth(1600);
-}
-
-int CMainDlg::SecondsToPixels(double seconds) const {
-    return static_cast<int>(seconds / panel_->SecondsPerUnit() * panel_->PixelsPerUnit());
 }
 
 void CMainDlg::OnChooseOutputFolder() {

@@ -36,8 +36,8 @@ void CMainDlg::OnInsertSilence(double seconds) {
 }
 
 void CMainDlg::OnSelectAll() {
-    const Selection all = vt::OnSelectAll(session_);
-    panel_->SelectFromStart(SecondsToPixels(all.end - all.start));
+    // The engine's exact times: a band of whole pixels would leave the tail out.
+    panel_->ShowSelection(vt::OnSelectAll(session_));
 }
 
 }  // namespace vt::ui

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include <ctime>
+#include <optional>
 
 #include "engine/ClipboardEdits.h"
 #include "ui/MainDlg.h"
@@ -54,6 +55,7 @@ void CMainDlg::OnInsertStart() {
     EnableEditControls(false);
     LockFileButtons(true);
     lastPostedPercent_.store(-1);
+    inserting_ = true;
     insertJob_.Join();
     insertJob_.Start(session_, m_strInsertFile.toStdString(), this, [this](Status status) {
         QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(status)));
@@ -67,15 +69,19 @@ void CMainDlg::OnInsertDone(const InsertDoneEvent& done) {
     SetEnabled("btn_play", true);
     EnableEditControls(true);
     LockFileButtons(false);
+    // The splice runs here on the window's thread: the progress dialog stays up until it is done.
+    const Selection before = panel_->GetSelectionTimes();
+    std::optional<EditResult> spliced;
+    if (done.status) spliced = InsertPreparedFile(session_, before);
+    inserting_ = false;
     ProgressEvent finished(100);
     QCoreApplication::sendEvent(this, &finished);
-    if (!done.status) {
-        // A failed decode or conversion leaves no insert file: nothing is spliced.
-        if (done.status.kind() != ErrorKind::Cancelled) ShowNotice(DecodeFailureText(done.status));
-        return;
+    if (spliced) {
+        ApplyEditResult(*spliced, before);
+    } else if (done.status.kind() != ErrorKind::Cancelled) {
+        // A failed decode or conversion leaves no insert file: nothing was spliced.
+        ShowNotice(DecodeFailureText(done.status));
     }
-    const Selection before = panel_->GetSelectionTimes();
-    ApplyEditResult(InsertPreparedFile(session_, before), before);
 }
 
 }  // namespace vt::ui

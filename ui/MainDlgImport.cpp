@@ -20,19 +20,23 @@ const char* CMainDlg::DecodeFailureText(const Status& status) {
         case ErrorKind::TooManyChannels:
             return text::kTooManyChannels;
         case ErrorKind::WriteFailed:
-            return text::kEditFailed;
+            return text::kImportWriteFailed;
         default:
             return text::kImportFailed;
     }
 }
 
+bool CMainDlg::CloseForAnotherFile() {
+    if (!session_.hasFile()) return true;
+    if (dialogs_.RunTip(this, Notice(text::kCloseAndOpen)) != kTipOk) return false;
+    // The question was modal: what it waited for may have started meanwhile.
+    if (m_bExporting.load() || session_.IsBusy() || m_bImporting) return false;
+    OnClear();
+    return true;
+}
+
 void CMainDlg::OnOpenFile() {
-    if (session_.hasFile()) {
-        if (dialogs_.RunTip(this, Notice(text::kCloseAndOpen)) != kTipOk) return;
-        // The question was modal: what it waited for may have started meanwhile.
-        if (m_bExporting.load() || session_.IsBusy() || m_bImporting) return;
-        OnClear();
-    }
+    if (!CloseForAnotherFile()) return;
     const QString path = dialogs_.ChooseOpenFile(this);
     if (path.isEmpty()) return;
     if (!IsSupportedFileType(path.toStdString())) {

@@ -1,5 +1,6 @@
 #include "ui/ProgressDlg.h"
 
+#include "ui/ButtonFocus.h"
 #include "ui/Texts.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
@@ -23,6 +24,7 @@ SProgressDlg::SProgressDlg(QWidget* owner)
     ui_->ui_txt_tip->setVisible(true);
     ui_->btn_close->setEnabled(true);
     connect(ui_->btn_close, &QPushButton::clicked, this, [this] { done(0); });
+    KeepButtonsOutOfFocus(this);
     SetProgress(0);
 }
 

@@ -52,6 +52,9 @@ inline constexpr const char* kEditFailed = "编辑失败，请检查磁盘空间
 inline constexpr const char* kExportFailed = "导出失败，请检查输出目录和磁盘空间! ";
 inline constexpr const char* kPlayFailed = "无法播放，请检查音频输出设备! ";
 inline constexpr const char* kUpdateCheckFailed = "检查更新失败，请稍后再试! ";
+inline constexpr const char* kImportWriteFailed = "导入失败，请检查磁盘空间后重试! ";
+// Followed by the folder or socket and the system's reason.
+inline constexpr const char* kStartFailed = "无法启动，用户文件夹不可用: ";
 
 // --- file and folder choosers --------------------------------------------------------------
 inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件夹";

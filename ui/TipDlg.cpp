@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/ButtonFocus.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
 #include "ui_TipDlg.h"
@@ -35,6 +36,8 @@ TipDlg::TipDlg(const TipText& tip, QWidget* owner)
     connect(ui_->btn_close, &QPushButton::clicked, this, [this] { done(kTipClosed); });
     connect(ui_->btn_dir_cancel, &QPushButton::clicked, this, [this] { done(kTipCancel); });
     connect(ui_->btn_dir_ok, &QPushButton::clicked, this, [this] { done(kTipOk); });
+    // Enter still presses OK, the layout's default button.
+    KeepButtonsOutOfFocus(this);
 }
 
 TipDlg::~TipDlg() = default;

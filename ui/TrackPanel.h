@@ -28,8 +28,6 @@ public:
     virtual Selection GetSelectionTimes() const = 0;
     // Exactly these times (what an edit prescribes); start equal to end is a cursor.
     virtual void ShowSelection(Selection selection) = 0;
-    // Selects `pixels` from time 0 (select all).
-    virtual void SelectFromStart(int pixels) = 0;
     // Playback reached `seconds`: turn the page past the visible edge, move the play line.
     virtual void FollowPlayTime(double seconds) = 0;
 

@@ -136,9 +136,7 @@ void TrackView::FollowPlayTime(double seconds) {
     const int spu = SecondsPerUnit();
     const int ppu = PixelsPerUnit();
     if (seconds >= static_cast<double>(VisibleWidth() + ScrollX()) / ppu * spu) ScrollPageRight();
-    const double units = std::floor(seconds / spu);
-    const auto x = static_cast<int>(units * ppu + ppu * (seconds - spu * units) / spu - ScrollX());
-    if (track_) track_->SetPlayLine(x);
+    if (track_) track_->ShowPlayTime(seconds);
 }
 
 }  // namespace vt

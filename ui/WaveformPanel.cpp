@@ -32,10 +32,6 @@ void WaveformPanel::ShowSelection(Selection selection) {
     if (view_.track()) view_.track()->ShowSelection(selection.start, selection.end);
 }
 
-void WaveformPanel::SelectFromStart(int pixels) {
-    if (view_.track()) view_.track()->SelectFromStart(pixels);
-}
-
 QRect WaveformPanel::TrackRect() const {
     SAudioTrack* t = view_.track();
     if (!t || !window_) return {};

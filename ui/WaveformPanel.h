@@ -17,7 +17,6 @@ public:
     void Bind(QWidget* window, AudioManage& session) override;
     Selection GetSelectionTimes() const override;
     void ShowSelection(Selection selection) override;
-    void SelectFromStart(int pixels) override;
     void FollowPlayTime(double seconds) override { view_.FollowPlayTime(seconds); }
     void ZoomIn() override { view_.ZoomIn(); }
     void ZoomOut() override { view_.ZoomOut(); }

@@ -1,5 +1,6 @@
 #include "ui/WechatDlg.h"
 
+#include "ui/ButtonFocus.h"
 #include "ui/UserDialogs.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
@@ -17,6 +18,7 @@ WechatDlg::WechatDlg(QWidget* owner, QWidget* overlay)
         if (overlay_) overlay_->setGeometry(0, 0, 0, 0);
         done(kTipClosed);
     });
+    KeepButtonsOutOfFocus(this);
 }
 
 WechatDlg::~WechatDlg() {

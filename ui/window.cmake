@@ -2,6 +2,7 @@
 set(VT_UPDATE_URL "" CACHE STRING "Update service answering the newest version number (VELLUMTONE_UPDATE_URL overrides it)")
 
 target_sources(vt_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ButtonFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp

@@ -208,7 +208,7 @@ TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColou
     test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
-    panel.track->SetPlayLine(50);
+    panel.track->ShowPlayTime(50.5 / 184);
     const QImage before = panel.Grab();
     EXPECT_TRUE(test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
 
@@ -347,6 +347,10 @@ TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
         {"back over the anchor", 300, {100, 300}, {299, 300}, At(300), At(300), "00:01.63 00:01.63 00:00.00"},
         {"onto the anchor's left", 300, {100, 299}, {299, 300}, At(300), At(300), "00:01.63 00:01.63 00:00.00"},
         {"left of the track edge", 100, {-50}, {-51, 100}, 0, At(100), "00:00.00 00:00.54 00:00.54"},
+        // The 3 s of audio end at x 552; the track goes on to 1600.
+        {"past the audio's end", 100, {700}, {99, 552}, At(99), 3.0, "00:00.53 00:03.00 00:02.46"},
+        {"from past the end back into the audio", 700, {300}, {299, 552}, At(299), 3.0, "00:01.62 00:03.00 00:01.37"},
+        {"wholly past the end", 700, {900}, {551, 552}, 3.0, 3.0, "00:03.00 00:03.00 00:00.00"},
     };
     for (const auto& c : cases) {
         test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
@@ -379,7 +383,8 @@ TEST(TrackMouse, TheSelectionBandIsBlendedOverTheTrack) {
 }
 
 TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
-    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    // Long enough for the widest selection below: a selection stops at the end of the audio.
+    test::TestSession audio(kRate, 1, 4 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     // An insertion at a click selects what was inserted.
@@ -395,11 +400,6 @@ TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
     EXPECT_EQ(panel.track->selection(), (PixelSpan{99, 100}));
     EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
     EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
-
-    panel.track->SelectFromStart(368);
-    EXPECT_EQ(panel.track->selection(), (PixelSpan{0, 368}));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, 0);
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, 2);
 }
 
 TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
@@ -502,6 +502,15 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
     panel.view.FollowPlayTime(At(visible) + 0.5);
     EXPECT_EQ(panel.view.ScrollX(), panel.scroll.horizontalScrollBar()->pageStep());
     EXPECT_EQ(panel.track->playLineX(), static_cast<int>((At(visible) + 0.5) * 184));
+
+    // A zoom moves the play line to its time on the new scale, as it moves the cursor.
+    panel.view.FollowPlayTime(10.0);
+    const std::pair<void (TrackView::*)(), int> zooms[] = {
+        {&TrackView::ZoomOut, 10 * 184 / 5}, {&TrackView::ZoomOut, 10 * 184 / 15}, {&TrackView::ZoomIn, 10 * 184 / 5}};
+    for (const auto& [zoom, x] : zooms) {
+        (panel.view.*zoom)();
+        EXPECT_EQ(panel.track->playLineX(), x) << panel.view.SecondsPerUnit() << " s per unit";
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "tests/ui/UiTestSupport.h"
@@ -80,6 +81,19 @@ TEST(TipDialog, ItsThreeButtonsReturnOneTwoAndEight) {
         TipDlg dialog(Notice(text::kUnsupportedFile));
         EXPECT_EQ(RunAndPress(dialog, button), result) << button;
     }
+}
+
+// No button takes the keyboard; Enter presses OK, the default button.
+TEST(TipDialog, EnterPressesOk) {
+    test::TestApp();
+    TipDlg dialog(Notice(text::kUnsupportedFile));
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+    }
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), kTipOk);
 }
 
 TEST(TipDialog, ShowsItsTextsAndCentresASingleLine) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <fstream>
 
@@ -85,13 +86,25 @@ TEST(InsertAudio, OkWithAZeroLengthKeepsTheDialogOpen) {
 }
 
 TEST(InsertAudio, OkWithALengthInsertsThatMuchSilenceAndCloses) {
-    Dialog d;
-    d.Length()->setText(QStringLiteral("00:02.50"));
-    d.Click("btn_ok");
-    EXPECT_TRUE(d.Closed());
-    EXPECT_EQ(d.silence, std::vector<double>{2.5});
-    EXPECT_EQ(d.dialog.choice(), InsertAudio::Choice::Silence);
-    EXPECT_DOUBLE_EQ(d.dialog.silenceSeconds(), 2.5);
+    // OK is the default button: Enter in the length field presses it, though no button takes
+    // the keyboard.
+    for (const bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "click");
+        Dialog d;
+        d.Length()->setText(QStringLiteral("00:02.50"));
+        if (byEnter) {
+            QTest::keyClick(d.Length(), Qt::Key_Return);
+        } else {
+            d.Click("btn_ok");
+        }
+        EXPECT_TRUE(d.Closed());
+        EXPECT_EQ(d.silence, std::vector<double>{2.5});
+        EXPECT_EQ(d.dialog.choice(), InsertAudio::Choice::Silence);
+        EXPECT_DOUBLE_EQ(d.dialog.silenceSeconds(), 2.5);
+        for (const QAbstractButton* button : d.dialog.findChildren<QAbstractButton*>()) {
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+        }
+    }
 }
 
 TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include "app/FileHelpers.h"
+#include "app/WriteFaults.h"
 #include "engine/PcmFileWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -24,14 +26,15 @@ namespace {
 using Route = CMainDlg::Route;
 using test::WindowFixture;
 
-// Media made once per run: a 12 s stereo tone (opens at 5 s per unit) and a file with an
-// accepted extension that is not audio.
+// Media made once per run: a 12 s stereo tone (opens at 5 s per unit), 100 s of mono (opens at
+// 60 s per unit) and a file with an accepted extension that is not audio.
 class MainDlgTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         media_ = new ScopedTempFolder("vt-window-media");
         ASSERT_TRUE(vt::test::MakeTone(Media("My.Song.wav"), 44100, 2, 12.0));
         ASSERT_TRUE(vt::test::MakeTone(Media("other.flac"), 22050, 1, 2.0));
+        ASSERT_TRUE(vt::test::MakeTone(Media("long.wav"), 8000, 1, 100.0));
         vt::test::RunCommand("echo 'not audio at all' > " + vt::test::ShellQuote(Media("broken.mp3").string()));
     }
     static void TearDownTestSuite() {
@@ -57,6 +60,14 @@ public:
         count -= count % static_cast<std::size_t>(channels);
         ASSERT_TRUE(writer.Append(samples.data(), count));
         ASSERT_TRUE(f.session.CommitVersion(writer));
+    }
+
+    // A wheel event of `delta` (angle, 120 a notch) at `local` in `target`.
+    static void Wheel(QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers keys) {
+        const QPointF global = target->mapToGlobal(QPointF(local));
+        QWheelEvent event(QPointF(local), global, QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(target, &event);
     }
 
     int Page() const { return f.window->findChild<QStackedWidget*>("tab_main")->currentIndex(); }
@@ -147,9 +158,8 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          }},
         {"all_select", nothing,
          [](MainDlgTest& t) {
-             const Selection s = t.f.panel->GetSelectionTimes();
-             EXPECT_EQ(s.start, 0.0);
-             EXPECT_NEAR(s.end, 12.0, 5.0 / 184);  // whole pixels at 5 s per unit
+             EXPECT_EQ(t.f.panel->GetSelectionTimes(), (Selection{0.0, t.f.session.GetCurrentDuration()}));
+             EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
          }},
         {"btn_addmulu", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
          [](MainDlgTest& t) { EXPECT_EQ(t.Text("txt_outpath"), QStringLiteral("/music/out")); }},
@@ -268,9 +278,27 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     EXPECT_NEAR(f.session.GetCurrentDuration(), 13.5, 1e-9);
     EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{2.0, 3.5}));  // the silence is selected
 
+    // The splice runs on the window's thread after the decoding: the progress dialog stays up
+    // until it is done.
+    struct SpliceWatch : IVersionPictureListener {
+        SAudioTrack* track;
+        SProgressDlg* progress;
+        std::vector<bool> progressShownAtSplice;
+        void AppendVersionPicture(int historyIndex) override {
+            progressShownAtSplice.push_back(progress->isVisible());
+            track->AppendVersionPicture(historyIndex);
+        }
+        void RemovePictureAfterCurrent() override { track->RemovePictureAfterCurrent(); }
+        void ClearPictures() override { track->ClearPictures(); }
+    } watch;
+    watch.track = f.panel->track();
+    watch.progress = f.window->progressDialog();
+    f.session.SetPictureListener(&watch);
     f.panel->ShowSelection({0.0, 0.0});
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
     ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2; }));
+    f.session.SetPictureListener(f.panel->track());
+    EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
     EXPECT_EQ(f.session.info().channels, 2);
     EXPECT_TRUE(f.enabled("btn_play"));
@@ -348,6 +376,17 @@ TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
     EXPECT_EQ(Page(), 1);
 }
 
+TEST_F(MainDlgTest, AnImportThatCannotWriteShowsTheImportNotice) {
+    write_faults::FailNthWrite(1);
+    Import("My.Song.wav");
+    const long injected = write_faults::FailuresInjected();
+    write_faults::Disarm();
+    ASSERT_GT(injected, 0);
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kImportWriteFailed)});
+    EXPECT_FALSE(f.session.hasFile());
+    EXPECT_EQ(Page(), 0);
+}
+
 TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
     f.dialogs.fileToChoose = QStringLiteral("/music/notes.txt");
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile1")), Route::Ran);
@@ -395,12 +434,7 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     f.window->show();
     ASSERT_EQ(f.panel->view().ZoomIndex(), 1);
     QWidget* track = f.control("audiotrack");
-    const auto wheel = [&](QWidget* target, QPoint local, int delta, Qt::KeyboardModifiers keys) {
-        const QPointF global = target->mapToGlobal(QPointF(local));
-        QWheelEvent event(QPointF(local), global, QPoint(), QPoint(0, delta), Qt::NoButton, keys, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(target, &event);
-    };
+    const auto wheel = &MainDlgTest::Wheel;
     wheel(track, {50, 20}, 120, Qt::NoModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);  // without Ctrl the wheel does nothing
     wheel(track, {50, 20}, 120, Qt::ControlModifier | Qt::ShiftModifier);
@@ -419,6 +453,24 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
 }
 
+// One zoom step per notch of 120, however the wheel splits it; turning the other way starts
+// a new count. The rows run in order: each starts where the last one left the zoom.
+TEST_F(MainDlgTest, CtrlWheelStepsOncePerNotchOfAngle) {
+    Import("long.wav");
+    f.window->show();
+    ASSERT_EQ(f.panel->view().ZoomIndex(), 4);
+    const std::pair<std::vector<int>, int> cases[] = {
+        {{30, 30, 30}, 4}, {{30}, 3},           {{240}, 1},  {{90, -30}, 1},
+        {{-90}, 2},        {{-120, -120}, 4},   {{-120}, 4}, {{-30, 150}, 3},
+    };
+    int row = 0;
+    for (const auto& [deltas, zoomIndex] : cases) {
+        SCOPED_TRACE(row++);
+        for (int delta : deltas) Wheel(f.control("audiotrack"), {50, 20}, delta, Qt::ControlModifier);
+        EXPECT_EQ(f.panel->view().ZoomIndex(), zoomIndex);
+    }
+}
+
 TEST_F(MainDlgTest, CtrlASelectsEverything) {
     Import("My.Song.wav");
     f.window->show();
@@ -431,6 +483,59 @@ TEST_F(MainDlgTest, CtrlASelectsEverything) {
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.panel->GetSelectionTimes().start, 0.0);
     EXPECT_GT(f.panel->GetSelectionTimes().end, 11.9);
+}
+
+TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverything) {
+    Import("long.wav");
+    ASSERT_EQ(f.panel->SecondsPerUnit(), 60);  // a pixel is a third of a second
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("all_select")), Route::Ran);
+    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{0.0, 100.0}));
+    EXPECT_EQ(Text("end_time"), QStringLiteral("01:40.00"));
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    EXPECT_EQ(f.session.historyIndex(), 1);
+    EXPECT_EQ(f.session.GetCurrentSamples(), 0);
+}
+
+// After a click the keyboard stays where it was: Space or Enter does not press the button again.
+TEST_F(MainDlgTest, AClickedButtonDoesNotTakeTheKeyboard) {
+    Import("My.Song.wav");
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    f.panel->ShowSelection({1.0, 2.0});
+    QTest::mouseClick(f.control("btn_fadein"), Qt::LeftButton);
+    ASSERT_EQ(f.session.versionCount(), 2);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : f.window.get(), key);
+    }
+    EXPECT_EQ(f.session.versionCount(), 2);
+    for (const QAbstractButton* button : f.window->findChildren<QAbstractButton*>()) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+    }
+}
+
+// A file handed over by a later start (or given to this one) opens through the open-file
+// guards and question, then as a drop.
+TEST_F(MainDlgTest, AHandedFileOpensAsADropAfterTheOpenFilesQuestion) {
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("My.Song.wav")), Route::Ran);
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+    EXPECT_TRUE(f.dialogs.tips.empty());  // nothing was open: nothing to ask
+
+    f.window->m_bExporting = true;
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
+    f.window->m_bExporting = false;
+    EXPECT_TRUE(f.dialogs.tips.empty());
+
+    f.dialogs.tipAnswers = {kTipCancel, kTipOk};
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Ran);
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList(2, text::T(text::kCloseAndOpen)));
+    EXPECT_EQ(f.session.info().sourcePath, Media("other.flac"));
+    EXPECT_EQ(Page(), 1);
 }
 
 TEST_F(MainDlgTest, MaximiseAndRestoreSwapTheirButtons) {

@@ -2,67 +2,181 @@
 
 #include <QProcess>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "app/FileHelpers.h"
 #include "app/SingleInstance.h"
+#include "app/UniqueFd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace vt {
 namespace {
 
-TEST(SingleInstance, ALaterInstanceAsksTheFirstToShowItself) {
+using Role = SingleInstance::Role;
+
+TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
     ui::test::TestApp();
     ScopedTempFolder root("vt-instance");
     SingleInstance first(root.path());
-    ASSERT_TRUE(first.Acquire());
-    int raised = 0;
-    first.OnRaiseRequest([&] { ++raised; });
+    ASSERT_EQ(first.Acquire(), Role::First);
+    QStringList handed;
+    first.OnLaterStart([&](const QString& file) { handed << file; });
 
     SingleInstance second(root.path());
-    EXPECT_FALSE(second.Acquire());
-    EXPECT_TRUE(second.AskFirstToRaise());
-    EXPECT_TRUE(ui::test::WaitUntil([&] { return raised == 1; }));
+    EXPECT_EQ(second.Acquire(), Role::Second);
+    const QString file = QString::fromUtf8("/music/一 take\nwith a new line.wav");
+    EXPECT_TRUE(second.HandToFirst(file));
+    EXPECT_TRUE(second.HandToFirst({}));  // no file: only show the window
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return handed.size() == 2; }));
+    EXPECT_EQ(handed, (QStringList{file, QString()}));
 }
 
-// Two editor processes over one user folder.
-TEST(SingleInstance, ASecondEditorExitsZeroAndLeavesTheFirstOnesFilesAlone) {
-    ScopedTempFolder home("vt-instance-home");
+// Leaves a socket file at `path` that nobody listens on, as an editor that crashed does.
+void LeaveStaleSocket(const std::filesystem::path& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    ASSERT_TRUE(fd.valid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+}
+
+// What a start finds in the user folder, and how it ends.
+TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
+    ui::test::TestApp();
+    struct Case {
+        const char* what;
+        // Prepares `base` and returns the root folder to start in; `running` may hold an editor.
+        std::function<std::filesystem::path(const std::filesystem::path& base, std::unique_ptr<SingleInstance>& running)>
+            arrange;
+        Role role;
+        std::string failureMentions;
+    };
+    const Case cases[] = {
+        {"an empty folder", [](const auto& base, auto&) { return base; }, Role::First, ""},
+        {"the socket of an editor that crashed",
+         [](const auto& base, auto&) {
+             LeaveStaleSocket(base / "Vellumtone.exe");
+             return base;
+         },
+         Role::First, ""},
+        {"an editor whose lock file was removed",
+         [](const auto& base, auto& running) {
+             running = std::make_unique<SingleInstance>(base);
+             EXPECT_EQ(running->Acquire(), Role::First);
+             std::filesystem::remove(base / "Vellumtone.exe.lock");
+             return base;
+         },
+         Role::Second, ""},
+        {"a folder where the socket belongs",
+         [](const auto& base, auto&) {
+             std::filesystem::create_directory(base / "Vellumtone.exe");
+             return base;
+         },
+         Role::Failed, "Vellumtone.exe"},
+        {"a file where the root folder belongs",
+         [](const auto& base, auto&) {
+             std::ofstream(base / "file") << "x";
+             return base / "file" / "Vellumtone";
+         },
+         Role::Failed, std::string("Vellumtone.exe.lock: ") + std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTempFolder base("vt-instance");
+        std::unique_ptr<SingleInstance> running;
+        SingleInstance start(c.arrange(base.path(), running));
+        ASSERT_EQ(start.Acquire(), c.role) << start.failure().toStdString();
+        if (c.role == Role::Failed) {
+            EXPECT_NE(start.failure().toStdString().find(c.failureMentions), std::string::npos)
+                << start.failure().toStdString();
+        }
+        if (c.role == Role::First) {
+            // It listens: a later start reaches it.
+            SingleInstance later(base.path());
+            EXPECT_EQ(later.Acquire(), Role::Second);
+            EXPECT_TRUE(later.HandToFirst({}));
+        }
+    }
+}
+
+// The editor's processes over one user folder.
+class EditorProcesses : public ::testing::Test {
+public:
+    EditorProcesses() {
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.path().string()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("VELLUMTONE_LOG_URL"), QString());
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    }
+    ~EditorProcesses() override {
+        if (first.state() == QProcess::NotRunning) return;
+        first.terminate();
+        first.waitForFinished(10000);
+    }
+
+    // Runs the editor with `arguments` in `home` to its end.
+    void RunToEnd(QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QString::fromStdString(home.path().string()));
+        process.start(program, arguments);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    }
+
+    ScopedTempFolder home{"vt-instance-home"};
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(home.path().string()));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("VELLUMTONE_LOG_URL"), QString());
+    const QString program = QString::fromStdString((test::BinFolder() / "vellumtone").string());
+    QProcess first;
+};
+
+TEST_F(EditorProcesses, ALaterStartExitsZeroLeavesTheFilesAloneAndHandsOverItsFile) {
     const auto root = home.path() / "Vellumtone";
     const auto temp = root / "temp";
     std::filesystem::create_directories(temp);
     std::ofstream(temp / "left-by-a-crash.pcm") << "old";
-    const QString program = QString::fromStdString((test::BinFolder() / "vellumtone").string());
-
-    // `vellumtone FILE` opens the file as a drop would: its version 0 appears in the temp folder.
     ASSERT_TRUE(test::MakeTone(home.path() / "take.wav", 44100, 2, 1.0));
-    QProcess first;
+
     first.setProcessEnvironment(environment);
-    first.start(program, {QString::fromStdString((home.path() / "take.wav").string())});
+    first.start(program, {});
     ASSERT_TRUE(first.waitForStarted());
     ASSERT_TRUE(ui::test::WaitUntil(
-        [&] {
-            return std::filesystem::exists(root / "Vellumtone.exe") && !std::filesystem::exists(temp / "left-by-a-crash.pcm") &&
-                   GetFileSize64(temp / "0.pcm") == 44100 * 2 * 2;
-        },
+        [&] { return std::filesystem::exists(root / "Vellumtone.exe") && !std::filesystem::exists(temp / "left-by-a-crash.pcm"); },
         20000));
+    std::ofstream(temp / "the-first-ones.pcm") << "mine";
 
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(program, {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    RunToEnd(second, {});
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(GetFileSize64(temp / "0.pcm"), 44100 * 2 * 2);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(std::filesystem::exists(temp / "the-first-ones.pcm"));
 
-    first.terminate();
-    first.waitForFinished(10000);
+    // A path relative to where the later start ran: the first opens it as a drop would.
+    QProcess third;
+    RunToEnd(third, {QStringLiteral("take.wav")});
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return GetFileSize64(temp / "0.pcm") == 44100 * 2 * 2; }, 20000));
+    EXPECT_TRUE(std::filesystem::exists(temp / "the-first-ones.pcm"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(EditorProcesses, AUserFolderThatCannotBeUsedIsReportedAndTheStartFails) {
+    // XDG_DATA_HOME names a file, so no user folder can be made under it: true for root too.
+    const auto notAFolder = home.path() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(notAFolder.string()));
+    QProcess start;
+    RunToEnd(start, {});
+    EXPECT_NE(start.exitCode(), 0);
+    const std::string errors = start.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find((notAFolder / "Vellumtone" / "Vellumtone.exe.lock").string()), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::strerror(ENOTDIR)), std::string::npos) << errors;
 }
 
 }  // namespace
