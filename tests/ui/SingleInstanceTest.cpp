@@ -93,7 +93,9 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
         ScopedTempFolder base("vt-instance");
         std::unique_ptr<SingleInstance> running;
         SingleInstance start(c.arrange(base.path(), running));
-        ASSERT_EQ(start.Acquire(), c.role) << start.failure().toStdString();
+        const Role role = start.Acquire();
+        EXPECT_EQ(role, c.role) << start.failure().toStdString();
+        if (role != c.role) continue;
         if (c.role == Role::Failed) {
             EXPECT_NE(start.failure().toStdString().find(c.failureMentions), std::string::npos)
                 << start.failure().toStdString();
