@@ -1,7 +1,9 @@
-// Every operation that writes a file, made to fail part-way in three ways: a file-size limit in
-// a child process, an injected failure of each of its writes in turn, and a failing close.
-// Afterwards the session, its history, its clipboard and both folders are exactly as before,
-// and the failure was reported as a write failure.
+// Every operation that writes a file, made to fail part-way in four ways: a file-size limit in
+// a child process, an injected failure of each of its writes in turn, a failing close, and an
+// injected failure of each of its moves of a finished file onto its name in turn. Afterwards
+// the session, its history, its clipboard and both folders are exactly as before, and the
+// failure was reported as a write failure. A process killed in the middle of any of them
+// leaves no file behind either.
 
 #include <gtest/gtest.h>
 
@@ -23,20 +25,13 @@
 #include "engine/Effects.h"
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
+#include "engine/PeakSummary.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = test::ReadText(entry.path());
-    }
-    return files;
-}
 
 // What a failed write must leave untouched.
 struct State {
@@ -70,8 +65,15 @@ public:
         std::ofstream(out_ / "My_2001-01-01-00-00-00.mp3") << "an earlier export";
     }
 
+    void Reset() {
+        session_.Close();
+        imported_.Close();
+        fs::remove_all(out_);
+        SetUp();
+    }
+
     State Now() const {
-        return {Snapshot(work_), Snapshot(out_), Snapshot(importWork_), session_.historyIndex(),
+        return {test::Snapshot(work_), test::Snapshot(out_), test::Snapshot(importWork_), session_.historyIndex(),
                 session_.versionCount(), imported_.versionCount(), session_.exporting()};
     }
 
@@ -188,10 +190,40 @@ TEST_F(WriteFaultTable, EachWriteFailingInTurnChangesNothingAndIsReported) {
         }
         EXPECT_GT(n, 1) << "the operation wrote nothing";
         // The successful run changed the session; the next row starts afresh.
-        session_.Close();
-        imported_.Close();
-        fs::remove_all(out_);
-        SetUp();
+        Reset();
+    }
+}
+
+TEST_F(WriteFaultTable, EachRenameFailingInTurnChangesNothingAndIsReported) {
+    for (const auto& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        long n = 1;
+        for (;; ++n) {
+            const State before = Now();
+            write_faults::FailNthRename(n);
+            const Status status = op.run(*this);
+            const bool hit = write_faults::FailuresInjected() > 0;
+            write_faults::Disarm();
+            if (!hit) {
+                EXPECT_TRUE(status.ok()) << status.message();
+                break;
+            }
+            SCOPED_TRACE("rename " + std::to_string(n));
+            ASSERT_LT(n, 10) << "more moves than any operation makes";
+            if (!status.ok()) {
+                EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
+                ExpectUnchanged(before, op);
+                RestoreInsertFile(before);
+                continue;
+            }
+            // Only a version's summary may fail to arrive: the version is whole without it,
+            // and the track rebuilds it.
+            const AudioManage& owner = std::string(op.name) == "import" ? imported_ : session_;
+            EXPECT_FALSE(fs::exists(PeakPathFor(owner.GetCurrentVersionPath()))) << "a failed move went unnoticed";
+            Reset();
+        }
+        EXPECT_GT(n, 1) << "the operation moved no file into place";
+        Reset();
     }
 }
 
@@ -229,6 +261,32 @@ TEST_F(WriteFaultTable, FileSizeLimitChangesNothingAndIsReported) {
         ::waitpid(child, &wait, 0);
         ASSERT_TRUE(WIFEXITED(wait));
         EXPECT_EQ(WEXITSTATUS(wait), 0) << "1: the operation succeeded, 2: not reported as a write failure";
+        ExpectUnchanged(before, op);
+        RestoreInsertFile(before);
+    }
+}
+
+// The process dies in the middle of a write (the file-size limit's signal, which cannot be
+// handled here): neither folder keeps a partial or temporary file.
+TEST_F(WriteFaultTable, KilledMidWriteLeavesNoFile) {
+    for (const auto& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        const State before = Now();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            op.run(*this);
+            ::_exit(1);
+        }
+        int wait = 0;
+        ::waitpid(child, &wait, 0);
+        ASSERT_TRUE(WIFSIGNALED(wait)) << "the write did not reach the limit";
+        EXPECT_EQ(WTERMSIG(wait), SIGXFSZ);
         ExpectUnchanged(before, op);
         RestoreInsertFile(before);
     }
