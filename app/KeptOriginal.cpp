@@ -16,8 +16,13 @@ constexpr int kNameAttempts = 100;
 
 KeptOriginal::~KeptOriginal() {
     if (!holding_) return;
-    if (kept_.empty()) ::unlink(file_.c_str());
-    else std::rename(kept_.c_str(), file_.c_str());
+    if (kept_.empty()) {
+        ::unlink(file_.c_str());
+        return;
+    }
+    // Renaming a link onto another link of the same file (the replacement never arrived)
+    // succeeds without removing it, so the kept name goes separately.
+    if (std::rename(kept_.c_str(), file_.c_str()) == 0) ::unlink(kept_.c_str());
 }
 
 Status KeptOriginal::Keep(const std::filesystem::path& file) {

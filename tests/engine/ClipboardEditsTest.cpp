@@ -128,6 +128,9 @@ TEST_F(ClipboardEditsTest, EditsThatCanChangeNothingWriteNothing) {
          [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
         {"paste without a clipboard", [](const std::filesystem::path&) {},
          [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
+        {"paste of a clipboard that cannot be looked at (a link to itself)",
+         [](const std::filesystem::path& clipboard) { std::filesystem::create_symlink(clipboard, clipboard); },
+         [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
