@@ -145,7 +145,9 @@ bool TempWriteFile::MoveIntoPlace() {
 
 bool TempWriteFile::LinkTo(const std::filesystem::path& name) const {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Without /proc the descriptor itself can be linked, given the capability to.
+    return errno == ENOENT && ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 bool TempWriteFile::LinkToFreshName() {

@@ -97,6 +97,10 @@ public:
     AudioManage imported_{importWork_};
 
     void ExpectUnchanged(const State& before, const WriteOperation& op);
+    // A failed run was reported as a write failure and changed nothing.
+    void ExpectFailedAndUnchanged(const State& before, const WriteOperation& op, const Status& status);
+    // Runs `op` with the fault `arm` sets up; `hit` tells whether the fault was injected.
+    Status RunArmed(const WriteOperation& op, const std::function<void()>& arm, bool& hit);
     void RestoreInsertFile(const State& before) {
         const auto name = session_.InsertPath().filename().string();
         if (!fs::exists(session_.InsertPath())) {
@@ -153,6 +157,21 @@ void WriteFaultTable::ExpectUnchanged(const State& before, const WriteOperation&
     EXPECT_FALSE(now.exporting);
 }
 
+void WriteFaultTable::ExpectFailedAndUnchanged(const State& before, const WriteOperation& op, const Status& status) {
+    EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
+    EXPECT_FALSE(status.message().empty());
+    ExpectUnchanged(before, op);
+    RestoreInsertFile(before);
+}
+
+Status WriteFaultTable::RunArmed(const WriteOperation& op, const std::function<void()>& arm, bool& hit) {
+    arm();
+    Status status = op.run(*this);
+    hit = write_faults::FailuresInjected() > 0;
+    write_faults::Disarm();
+    return status;
+}
+
 const WriteOperation kOperations[] = {
     {"import", [](WriteFaultTable& t) { return t.Import(); }, 100'000},
     {"copy", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCopy(s, {0, 1}); }); }, 100'000},
@@ -182,20 +201,15 @@ TEST_F(WriteFaultTable, EachWriteFailingInTurnChangesNothingAndIsReported) {
         const State before = Now();
         long n = 1;
         for (;; ++n) {
-            write_faults::FailNthWrite(n);
-            const Status status = op.run(*this);
-            const bool hit = write_faults::FailuresInjected() > 0;
-            write_faults::Disarm();
+            bool hit = false;
+            const Status status = RunArmed(op, [n] { write_faults::FailNthWrite(n); }, hit);
             if (!hit) {
                 // Fewer than n writes: the operation ran whole, and every write before was failed once.
                 EXPECT_TRUE(status.ok()) << status.message();
                 break;
             }
             SCOPED_TRACE("write " + std::to_string(n));
-            EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
-            EXPECT_FALSE(status.message().empty());
-            ExpectUnchanged(before, op);
-            RestoreInsertFile(before);
+            ExpectFailedAndUnchanged(before, op, status);
             ASSERT_LT(n, 500) << "more writes than a one-second file needs";
         }
         EXPECT_GT(n, 1) << "the operation wrote nothing";
@@ -213,10 +227,8 @@ TEST_F(WriteFaultTable, EachRenameFailingInTurnChangesNothingAndIsReported) {
         long n = 1;
         for (;; ++n) {
             const State before = Now();
-            write_faults::FailNthRename(n);
-            const Status status = op.run(*this);
-            const bool hit = write_faults::FailuresInjected() > 0;
-            write_faults::Disarm();
+            bool hit = false;
+            const Status status = RunArmed(op, [n] { write_faults::FailNthRename(n); }, hit);
             if (!hit) {
                 EXPECT_TRUE(status.ok()) << status.message();
                 break;
@@ -224,16 +236,16 @@ TEST_F(WriteFaultTable, EachRenameFailingInTurnChangesNothingAndIsReported) {
             SCOPED_TRACE("rename " + std::to_string(n));
             ASSERT_LT(n, 10) << "more moves than any operation makes";
             if (!status.ok()) {
-                EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
-                ExpectUnchanged(before, op);
-                RestoreInsertFile(before);
+                ExpectFailedAndUnchanged(before, op, status);
                 continue;
             }
             // Only a summary may fail to arrive: its version is whole without it, and the
             // track rebuilds it. Everything else is as after a run without faults.
             const std::set<std::string> names = Names();
             for (const std::string& name : whole) {
-                if (!names.count(name)) EXPECT_EQ(fs::path(name).extension(), ".peaks") << name << " is missing";
+                if (!names.count(name)) {
+                    EXPECT_EQ(fs::path(name).extension(), ".peaks") << name << " is missing";
+                }
             }
             for (const std::string& name : names) EXPECT_TRUE(whole.count(name)) << name << " was left";
             Reset();
@@ -247,14 +259,10 @@ TEST_F(WriteFaultTable, FailingCloseChangesNothingAndIsReported) {
     for (const auto& op : kOperations) {
         SCOPED_TRACE(op.name);
         const State before = Now();
-        write_faults::FailCloses();
-        const Status status = op.run(*this);
-        const bool hit = write_faults::FailuresInjected() > 0;
-        write_faults::Disarm();
+        bool hit = false;
+        const Status status = RunArmed(op, [] { write_faults::FailCloses(); }, hit);
         EXPECT_TRUE(hit) << "no file was closed";
-        EXPECT_EQ(status.kind(), ErrorKind::WriteFailed) << status.message();
-        ExpectUnchanged(before, op);
-        RestoreInsertFile(before);
+        ExpectFailedAndUnchanged(before, op, status);
     }
 }
 
