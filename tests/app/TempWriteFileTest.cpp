@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +17,7 @@
 
 #include "app/TempFileNames.h"
 #include "app/TempWriteFile.h"
+#include "app/UniqueFd.h"
 #include "app/WriteFaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -153,6 +156,12 @@ TEST(TempWriteFileTest, KilledWriterLeavesNothingOnceTheFolderIsWrittenAgain) {
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(FileCount(dir.path()), mode.unnamedRefused ? 3u : 2u);
 
+        // A file of the pattern whose writer is gone but which a process still holds locked
+        // (a writer in another pid namespace, say) stays too.
+        const std::string heldName = ".held.mp3.vt-" + std::to_string(child) + "-Abc123";
+        UniqueFd held(::open((dir.path() / heldName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
         if (mode.unnamedRefused) write_faults::RefuseUnnamedFiles();
         TempWriteFile inProgress;
         ASSERT_TRUE(inProgress.Open(dir.path() / "other.mp3"));
@@ -163,11 +172,15 @@ TEST(TempWriteFileTest, KilledWriterLeavesNothingOnceTheFolderIsWrittenAgain) {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             const std::string name = entry.path().filename().string();
-            if (TempNameWriter(name) == 0) names.push_back(name);
-            else EXPECT_EQ(TempNameWriter(name), ::getpid()) << "a crashed writer's file is left: " << name;
+            if (TempNameWriter(name) == 0) {
+                names.push_back(name);
+            } else if (name != heldName) {
+                EXPECT_EQ(TempNameWriter(name), ::getpid()) << "a crashed writer's file is left: " << name;
+            }
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{".hidden", ".out.mp3.vt-1-abc", "next.mp3"}));
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / heldName)) << "a locked file was taken for a leftover";
         ASSERT_TRUE(inProgress.Commit());
         EXPECT_TRUE(std::filesystem::exists(dir.path() / "other.mp3"));
     }
