@@ -35,11 +35,15 @@ std::string GetBaseName(const std::string& path) {
     return name;
 }
 
+std::string VisibleName(const std::string& name) {
+    const auto start = name.find_first_not_of('.');
+    return start == std::string::npos ? std::string("Vellumtone") : name.substr(start);
+}
+
 std::string NameUpToFirstDot(const std::string& fileName) {
-    std::size_t start = 0;
-    while (start < fileName.size() && fileName[start] == '.') ++start;
-    const auto dot = fileName.find('.', start);
-    return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    std::string name = VisibleName(fileName);
+    name.resize(std::min(name.size(), name.find('.')));
+    return name;
 }
 
 std::int64_t ReadFully(int fd, void* data, std::size_t size) {

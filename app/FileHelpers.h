@@ -19,8 +19,12 @@ std::string GetFolderOfPath(const std::string& path);
 // The last component without its last extension: "/a/b.c.mp3" gives "b.c".
 std::string GetBaseName(const std::string& path);
 
-// The name shown for a file and used for its exports: the file name cut at its first '.',
-// dots at its start skipped, so "My.Song.flac" gives "My" and ".hidden.wav" ".hidden".
+// A name that is not hidden: the dots at its start dropped; a name of dots only (or none)
+// gives the program's name.
+std::string VisibleName(const std::string& name);
+
+// The name shown for a file and used for its exports: VisibleName of the file name, cut at
+// its first '.', so "My.Song.flac" gives "My" and ".x.mp3" "x".
 std::string NameUpToFirstDot(const std::string& fileName);
 
 // Reads exactly `size` bytes unless the end comes first; returns the count read or -1 on error.

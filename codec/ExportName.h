@@ -11,7 +11,8 @@ namespace vt {
 // Extension of every export; the muxer and codec follow from it.
 inline constexpr const char* kExportExtension = ".mp3";
 
-// baseName + "_YYYY-MM-DD-hh-mm-ss" + ".mp3" for the given broken-down local time.
+// VisibleName(baseName) + "_YYYY-MM-DD-hh-mm-ss" + ".mp3" for the given broken-down local
+// time: an export is never a hidden file, whichever front named it.
 std::string ExportFileName(const std::string& baseName, const std::tm& local);
 
 // folder / ExportFileName(baseName, local time of `when`).

@@ -29,12 +29,14 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
 EditResult OnCopy(AudioManage& session, Selection selection) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
     return {WriteClipboard(session, {CurrentRange{span}}), selection};
 }
 
 EditResult OnCut(AudioManage& session, Selection selection) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    if (span.empty()) return {Status::Ok(), selection};  // nothing to cut: no version, clipboard kept
     const EditList clipboard{CurrentRange{span}};
     const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
     if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
@@ -43,7 +45,8 @@ EditResult OnCut(AudioManage& session, Selection selection) {
 
 EditResult OnPaste(AudioManage& session, Selection selection) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
-    if (!std::filesystem::exists(session.ClipboardPath())) return {Status::Ok(), selection};
+    // No clipboard, or one without a whole frame: a paste would change nothing.
+    if (GetFileSize64(session.ClipboardPath()) / 2 < session.info().channels) return {Status::Ok(), selection};
     return SpliceFile(session, selection, session.ClipboardPath());
 }
 
@@ -61,7 +64,7 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
 
 EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
-    if (!std::filesystem::exists(session.InsertPath())) {
+    if (GetFileSize64(session.InsertPath()) < 0) {
         return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
     }
     return SpliceFile(session, selection, session.InsertPath());

@@ -12,9 +12,11 @@ namespace vt {
 
 class AudioManage;
 
+// Both do nothing (no version, the clipboard kept) when the selection holds no whole frame.
 EditResult OnCopy(AudioManage& session, Selection selection);
 EditResult OnCut(AudioManage& session, Selection selection);
-// Does nothing when there is no clipboard; over a selection the clipboard replaces it.
+// Does nothing when the clipboard is missing or empty; at a cursor it inserts the
+// clipboard, over a selection it replaces the selection.
 EditResult OnPaste(AudioManage& session, Selection selection);
 // The longest silence one insert writes; a longer one is refused (InvalidArgument) instead
 // of filling the disk with zeros.

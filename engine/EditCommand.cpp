@@ -1,5 +1,7 @@
 #include "engine/EditCommand.h"
 
+#include "app/FileHelpers.h"
+
 namespace vt {
 
 std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection) {
@@ -7,6 +9,12 @@ std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selec
         return EditResult{Status::Fail(ErrorKind::Busy, "an export or playback is running"), selection};
     }
     if (!session.hasFile()) return EditResult{Status::Fail(ErrorKind::InvalidArgument, "no file is open"), selection};
+    // A version gone from under the session reads as empty audio; say so rather than find
+    // nothing to do.
+    const auto current = session.GetCurrentVersionPath();
+    if (GetFileSize64(current) < 0) {
+        return EditResult{Status::Fail(ErrorKind::OpenFailed, "cannot open " + current.string()), selection};
+    }
     return std::nullopt;
 }
 

@@ -9,7 +9,8 @@
 
 namespace vt {
 
-// The refusal of a command, or nothing when it may run: busy (export or playback) or no file.
+// The refusal of a command, or nothing when it may run: busy (export or playback), no file,
+// or a current version that cannot be opened.
 std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection);
 
 // Seconds at a sample offset of the working audio.

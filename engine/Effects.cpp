@@ -47,6 +47,7 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
 EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
     const EditList segments{CurrentRange{{0, span.start}}, TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
                             CurrentRange{{span.end, session.GetCurrentSamples()}}};
     if (Status s = WriteVersion(session, segments); !s) return {s, selection};

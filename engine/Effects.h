@@ -44,6 +44,7 @@ private:
 // Brings runs to whole frames (start up, end down), dropping those that hold no whole frame.
 std::vector<SampleSpan> WholeFrameRuns(const std::vector<SampleSpan>& runs, int channels);
 
+// Both write no version when the selection holds no whole frame.
 EditResult OnFadeIn(AudioManage& session, Selection selection);
 EditResult OnFadeOut(AudioManage& session, Selection selection);
 // Writes no version (and keeps the redo versions) when the span holds no run to remove.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "app/FileHelpers.h"
 
@@ -88,6 +89,11 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
         return false;
     }
     return true;
+}
+
+bool PcmFileWriter::outOfSpace() const {
+    auto full = [](int error) { return error == ENOSPC || error == EDQUOT; };
+    return full(file_.error()) || full(peakFile_.error());
 }
 
 bool PcmFileWriter::Flush() {

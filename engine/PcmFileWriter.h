@@ -36,6 +36,8 @@ public:
 
     std::int64_t samplesWritten() const { return samplesWritten_; }
     bool failed() const { return file_.failed(); }
+    // The last failure was a full disk or an exhausted quota.
+    bool outOfSpace() const;
 
     // Writes the rest, checks every write and the close, and completes the summary; the
     // files keep their temporary names. On failure nothing is left behind.

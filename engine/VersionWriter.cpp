@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/FileHelpers.h"
+#include "app/KeptOriginal.h"
 #include "app/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
@@ -125,29 +126,48 @@ Status CheckSession(const AudioManage& session) {
     return Status::Ok();
 }
 
-}  // namespace
-
-Status WriteVersion(AudioManage& session, const EditList& segments, const EditList* clipboard) {
-    if (Status s = CheckSession(session); !s) return s;
+// One attempt at WriteVersion; `outOfSpace` tells whether it failed for a full disk.
+Status WriteVersionOnce(AudioManage& session, const EditList& segments, const EditList* clipboard, bool& outOfSpace) {
     const int channels = session.info().channels;
     SourceVersion source;
     if (Status s = source.Open(session); !s) return s;
 
     PcmFileWriter clip;
-    if (clipboard) {
-        if (Status s = WriteFinished(source, channels, *clipboard, session.ClipboardPath(), false, clip); !s) return s;
-    }
     PcmFileWriter version;
-    if (Status s = WriteFinished(source, channels, segments, session.NextVersionPath(), true, version); !s) {
+    auto failed = [&](Status s) {
+        outOfSpace = clip.outOfSpace() || version.outOfSpace();
         return s;
-    }
+    };
     if (clipboard) {
-        if (Status s = clip.Commit(); !s) {
-            version.Abandon();
-            return s;
+        if (Status s = WriteFinished(source, channels, *clipboard, session.ClipboardPath(), false, clip); !s) {
+            return failed(s);
         }
     }
-    return session.CommitVersion(version);
+    if (Status s = WriteFinished(source, channels, segments, session.NextVersionPath(), true, version); !s) {
+        return failed(s);
+    }
+    if (!clipboard) return failed(session.CommitVersion(version));
+
+    // Both files are complete; the clipboard goes into place first, and its old content comes
+    // back unless the version follows, so a failed cut leaves the clipboard as it was.
+    KeptOriginal oldClipboard;
+    if (Status s = oldClipboard.Keep(session.ClipboardPath()); !s) return s;
+    if (Status s = clip.Commit(); !s) return failed(s);
+    if (Status s = session.CommitVersion(version); !s) return failed(s);
+    oldClipboard.Release();
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteVersion(AudioManage& session, const EditList& segments, const EditList* clipboard) {
+    if (Status s = CheckSession(session); !s) return s;
+    bool outOfSpace = false;
+    Status status = WriteVersionOnce(session, segments, clipboard, outOfSpace);
+    if (status || !outOfSpace || session.historyIndex() + 1 >= session.versionCount()) return status;
+    // The redo versions may be what fills the disk, and this edit discards them anyway.
+    session.DiscardRedoVersions();
+    return WriteVersionOnce(session, segments, clipboard, outOfSpace);
 }
 
 Status WriteClipboard(AudioManage& session, const EditList& segments) {

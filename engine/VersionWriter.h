@@ -11,9 +11,12 @@ namespace vt {
 class AudioManage;
 
 // Writes `segments` as the version after the current one, with its peak summary, and makes
-// it current. With `clipboard`, the clipboard file is replaced by that list too (a cut); it
-// is renamed into place only once the version is complete. On failure nothing changes: no
-// partial file, no version number used, the history where it was.
+// it current. With `clipboard`, the clipboard file is replaced by that list too (a cut); both
+// are written whole before either is renamed into place, and the old clipboard comes back if
+// the version cannot follow. When the disk is full and there are redo versions, which the
+// edit discards anyway, they are discarded and the write is tried once more. On failure
+// nothing else changes: no partial file, no version number used, the history where it was,
+// the clipboard as it was.
 Status WriteVersion(AudioManage& session, const EditList& segments, const EditList* clipboard = nullptr);
 
 // Replaces the clipboard file with `segments` (a copy). Creates no version.

@@ -56,7 +56,7 @@ TEST(WorkFoldersTest, NameHelpers) {
     EXPECT_EQ(GetBaseName("/a/b.c.mp3"), "b.c");
     EXPECT_EQ(GetFolderOfPath("/a/b.c.mp3"), "/a/");
     EXPECT_EQ(NameUpToFirstDot("my.song.mp3"), "my");
-    EXPECT_EQ(NameUpToFirstDot("..hidden.wav"), "..hidden");
+    EXPECT_EQ(NameUpToFirstDot("..hidden.wav"), "hidden");
     EXPECT_EQ(NameUpToFirstDot("plain"), "plain");
 }
 

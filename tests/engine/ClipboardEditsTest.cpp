@@ -6,6 +6,7 @@
 
 #include "codec/PcmConvert.h"
 #include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
 #include "engine/InsertFileJob.h"
 #include "tests/engine/EditFixture.h"
 
@@ -53,13 +54,6 @@ TEST_F(ClipboardEditsTest, EditsWriteTheVersionTheClipboardAndTheSelectionTheyPr
          },
          [](const Samples& o) { return Join(Slice(o, 0, At(0.5)), Slice(o, At(0.1), At(0.2)), Slice(o, At(0.8), At(1))); },
          std::nullopt, {0.5, 0.6}},
-        {"pasting an empty clipboard over a selection deletes it",
-         [](AudioManage& s) {
-             EXPECT_TRUE(OnCopy(s, {0.3, 0.3}).status);
-             return OnPaste(s, {0.25, 0.5});
-         },
-         [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Slice(o, At(0.5), At(1))); },
-         [](const Samples&) { return Samples{}; }, {0.25, 0.25}},
         {"1.5 s of silence at a cursor: 132,300 zero samples and nothing lost",
          [](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.5); },
          [](const Samples& o) { return Join(Slice(o, 0, At(0.5)), Samples(132'300, 0), Slice(o, At(0.5), At(1))); },
@@ -108,6 +102,70 @@ TEST_F(ClipboardEditsTest, CopyWritesNoVersionAndPasteWithoutClipboardDoesNothin
     EXPECT_FALSE(std::filesystem::exists(work_.path() / "copy.peaks"));
 
     EXPECT_EQ(OnSelectAll(session_), (Selection{0.0, 1.0}));
+}
+
+struct NoChangeRow {
+    const char* name;
+    std::function<void(const std::filesystem::path& clipboard)> prepareClipboard;
+    std::function<EditResult(AudioManage&)> edit;
+};
+
+// An edit that can change nothing does nothing: no version (the redo version stays), the
+// clipboard untouched, the selection as it was.
+TEST_F(ClipboardEditsTest, EditsThatCanChangeNothingWriteNothing) {
+    const auto copyHolds = [](const std::filesystem::path& clipboard) {
+        ASSERT_TRUE(test::WritePcm(clipboard, test::Loud(7, 400)));
+    };
+    const NoChangeRow rows[] = {
+        {"cut at a cursor", copyHolds, [](AudioManage& s) { return OnCut(s, {0.5, 0.5}); }},
+        {"copy at a cursor", copyHolds, [](AudioManage& s) { return OnCopy(s, {0.5, 0.5}); }},
+        {"copy of less than a frame", copyHolds, [](AudioManage& s) { return OnCopy(s, {0.5, 0.5 + 0.1 / kRate}); }},
+        {"fade in at a cursor", copyHolds, [](AudioManage& s) { return OnFadeIn(s, {0.5, 0.5}); }},
+        {"fade out at the end", copyHolds, [](AudioManage& s) { return OnFadeOut(s, {1.0, 1.0}); }},
+        {"silence removal at a cursor", copyHolds, [](AudioManage& s) { return RemoveSilence(s, {0.5, 0.5}); }},
+        {"paste of an empty clipboard over a selection",
+         [](const std::filesystem::path& clipboard) { ASSERT_TRUE(test::WritePcm(clipboard, {})); },
+         [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
+        {"paste without a clipboard", [](const std::filesystem::path&) {},
+         [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
+        {"paste of a clipboard that cannot be looked at (a link to itself)",
+         [](const std::filesystem::path& clipboard) { std::filesystem::create_symlink(clipboard, clipboard); },
+         [](AudioManage& s) { return OnPaste(s, {0.25, 0.5}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Open(kRate, 2, original_);
+        ASSERT_TRUE(OnFadeIn(session_, {0.0, 0.5}).status);
+        ASSERT_TRUE(session_.Undo());
+        std::filesystem::remove(session_.ClipboardPath());
+        row.prepareClipboard(session_.ClipboardPath());
+        const auto before = test::Snapshot(work_.path());
+        const EditResult result = row.edit(session_);
+        ASSERT_TRUE(result.status) << result.status.message();
+        EXPECT_FALSE(result.newVersion);
+        EXPECT_EQ(session_.historyIndex(), 0);
+        EXPECT_EQ(session_.versionCount(), 2);
+        EXPECT_TRUE(test::Snapshot(work_.path()) == before) << "a file was written or removed";
+    }
+}
+
+// The version cannot take its name (a folder stands there): the cut fails and the clipboard
+// holds what it held before, or stays absent.
+TEST_F(ClipboardEditsTest, FailedCutKeepsTheClipboard) {
+    for (const bool hadClipboard : {true, false}) {
+        SCOPED_TRACE(hadClipboard ? "with a clipboard" : "without a clipboard");
+        Open(kRate, 2, original_);
+        std::filesystem::remove(session_.ClipboardPath());
+        if (hadClipboard) ASSERT_TRUE(OnCopy(session_, {0.1, 0.2}).status);
+        const auto before = test::Snapshot(work_.path());
+        std::filesystem::create_directories(session_.NextVersionPath() / "blocker");
+        const EditResult result = OnCut(session_, {0.25, 0.5});
+        EXPECT_EQ(result.status.kind(), ErrorKind::WriteFailed);
+        EXPECT_FALSE(result.newVersion);
+        EXPECT_EQ(session_.versionCount(), 1);
+        std::filesystem::remove_all(session_.NextVersionPath());
+        EXPECT_TRUE(test::Snapshot(work_.path()) == before) << "the clipboard changed or a file was left";
+    }
 }
 
 TEST_F(ClipboardEditsTest, BusySessionRefusesEveryEdit) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
 #include <functional>
-#include <map>
+#include <string>
 
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
@@ -19,15 +23,6 @@ namespace {
 using test::Join;
 using test::Loud;
 using test::Samples;
-
-// Every file of the working folder with its content.
-std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = test::ReadText(entry.path());
-    }
-    return files;
-}
 
 class EditFailureTest : public test::EditFixture {
 protected:
@@ -60,7 +55,7 @@ TEST_F(EditFailureTest, FullDiskDuringAnEditChangesNothing) {
         {"fade out", [](AudioManage& s) { return OnFadeOut(s, {0, 1}); }},
         {"remove silence", [](AudioManage& s) { return RemoveSilence(s, {0, 1}); }},
     };
-    const auto before = Snapshot(work_.path());
+    const auto before = test::Snapshot(work_.path());
     ASSERT_EQ(before.size(), 6u) << "0 and 1 with summaries, the clipboard and the insert file";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -79,8 +74,79 @@ TEST_F(EditFailureTest, FullDiskDuringAnEditChangesNothing) {
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no write error reported, 2: the history moved";
-        EXPECT_TRUE(Snapshot(work_.path()) == before) << "a file changed, appeared or was left behind";
+        EXPECT_TRUE(test::Snapshot(work_.path()) == before) << "a file changed, appeared or was left behind";
     }
+}
+
+// A file system of its own for one test: a tmpfs mounted over a private folder (needs root,
+// as in CI), resizable to leave exactly as much room as a test wants.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=8m") == 0) mounted_ = true;
+        else why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+    // Shrinks the disk to what it holds now and `freeBytes` more.
+    bool LeaveFree(std::int64_t freeBytes) {
+        struct statvfs st {};
+        if (::statvfs(path().c_str(), &st) != 0) return false;
+        const auto used = static_cast<std::int64_t>((st.f_blocks - st.f_bfree) * st.f_frsize);
+        const std::string size = "size=" + std::to_string(used + freeBytes);
+        return ::mount("tmpfs", path().c_str(), "tmpfs", MS_REMOUNT, size.c_str()) == 0;
+    }
+
+private:
+    ScopedTempFolder folder_{"vt-small-disk"};
+    bool mounted_ = false;
+    std::string why_;
+};
+
+class DroppedPictures : public IVersionPictureListener {
+public:
+    void AppendVersionPicture(int) override {}
+    void RemovePictureAfterCurrent() override { ++removed; }
+    void ClearPictures() override {}
+    int removed = 0;
+};
+
+// After undoing three edits the disk has room for half a version: a new edit discards the
+// three redo versions (and their pictures), which it would discard anyway, and is written.
+TEST(FullDiskAfterUndoTest, NewEditDiscardsTheRedoVersionsToMakeRoom) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << disk.why();
+    AudioManage session(disk.path());
+    DroppedPictures pictures;
+    session.SetPictureListener(&pictures);
+    const Samples original = Loud(0, 88200);  // one second of 44,100 Hz stereo
+    {
+        PcmFileWriter writer;
+        ASSERT_TRUE(writer.Open(session.GetVersionPath(0), 2));
+        writer.Append(original.data(), original.size());
+        ASSERT_TRUE(writer.Commit());
+    }
+    test::AdoptRawVersion(session, 44100, 2, 44100);
+    for (int edit = 0; edit < 3; ++edit) ASSERT_TRUE(OnFadeOut(session, {0.0, 1.0}).status);
+    for (int edit = 0; edit < 3; ++edit) ASSERT_TRUE(session.Undo());
+    ASSERT_TRUE(disk.LeaveFree(88200));
+
+    const EditResult result = OnFadeIn(session, {0.0, 1.0});
+    ASSERT_TRUE(result.status) << result.status.message();
+    EXPECT_TRUE(result.newVersion);
+    EXPECT_EQ(session.historyIndex(), 1);
+    EXPECT_EQ(session.versionCount(), 2);
+    EXPECT_EQ(pictures.removed, 3);
+    Samples faded = original;
+    FadeInSamples(faded.data(), faded.size(), 0, static_cast<std::int64_t>(faded.size()));
+    EXPECT_TRUE(test::ReadPcm(session.GetCurrentVersionPath()) == faded);
+    EXPECT_TRUE(test::ReadPcm(session.GetVersionPath(0)) == original);
+    for (const int gone : {2, 3}) EXPECT_FALSE(std::filesystem::exists(session.GetVersionPath(gone)));
 }
 
 }  // namespace

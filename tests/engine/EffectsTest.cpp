@@ -30,7 +30,6 @@ TEST_F(EffectsTest, FadesScaleEverySampleOfTheSpanAndNothingElse) {
         {"stereo fades per sample of the interleaved stream", 2, {9, 9, 1000, 1000, 1000, 1000, 9, 9}, {0.001, 0.003},
          true, {9, 9, 0, 250, 500, 750, 9, 9}},
         {"-32768 at full gain stays", 1, {-32768, -32768}, {0, 1}, false, {-32768, -16384}},
-        {"a click writes an unchanged version", 1, {1, 2, 3}, {0.001, 0.001}, true, {1, 2, 3}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

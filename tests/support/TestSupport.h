@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ StreamFacts Probe(const std::filesystem::path& file);
 std::vector<std::int16_t> ReadPcm(const std::filesystem::path& file);
 bool WritePcm(const std::filesystem::path& file, const std::vector<std::int16_t>& samples);
 std::string ReadText(const std::filesystem::path& file);
+// Every file of a folder (hidden ones too) with its content, by name.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
 
 // The folder holding the built executables (the test's own folder).
 std::filesystem::path BinFolder();
