@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/WorkFolders.h"
 #include "engine/AudioManage.h"
+#include "engine/PlaybackDeviceLog.h"
 #include "net/CrashCatchStartup.h"
 #include "net/DumpCatchUpload.h"
 #include "ui/MainDlg.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral(VT_TITLE));
 
     vt::InitUserFolders();
+    vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter
     vt::SingleInstance instance(vt::GetUserRootFolder());
     if (!instance.Acquire()) {
         // Another editor owns the temp folder: show it, leave its files alone.
