@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <thread>
 
 #include "app/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
@@ -241,6 +243,44 @@ TEST_F(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
     EXPECT_EQ(played.back(), expected.back()) << "the recording ends early, at " << played.back();
     EXPECT_TRUE(std::equal(played.begin(), played.end(), expected.begin() + static_cast<std::ptrdiff_t>(startCut)))
         << "the selection did not play whole and in order";
+}
+
+// Holds the playback thread in its first position report, as a slow refill read would, until
+// the stream has stopped; the thread waits a bounded while, so a stop that waits for it first
+// shows as a failure, not a hang.
+class HeldListener final : public IPlaybackListener {
+public:
+    explicit HeldListener(const AudioManage& session) : session_(session) {}
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+        if (playedSamples == 0 || held_) return;
+        held_ = true;
+        heldNow_.release();
+        for (int i = 0; i < 1000 && session_.IsPlaybackActive(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stoppedWhileHeld_ = !session_.IsPlaybackActive();
+    }
+    void OnPlayFinished() override {}
+    bool WaitHeld() { return heldNow_.try_acquire_for(std::chrono::seconds(60)); }
+    // Read after StopPlayback has joined the playback thread.
+    bool stoppedWhileHeld() const { return stoppedWhileHeld_; }
+
+private:
+    const AudioManage& session_;
+    std::binary_semaphore heldNow_{0};
+    bool held_ = false;  // the playback thread's
+    bool stoppedWhileHeld_ = false;
+};
+
+TEST_F(PlaybackTest, StopSilencesTheDeviceWhileThePlaybackThreadIsBusy) {
+    PatternSession fixture(44100, 2, kLongFrames);
+    HeldListener listener(fixture.session);
+
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.0, &listener).ok());
+    ASSERT_TRUE(listener.WaitHeld());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    EXPECT_TRUE(listener.stoppedWhileHeld());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
 }
 
 struct RefusedCase {
