@@ -246,40 +246,44 @@ TEST_F(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
 }
 
 // Holds the playback thread in its first position report, as a slow refill read would, until
-// the stream has stopped; the thread waits a bounded while, so a stop that waits for it first
-// shows as a failure, not a hang.
+// the test lets it go.
 class HeldListener final : public IPlaybackListener {
 public:
-    explicit HeldListener(const AudioManage& session) : session_(session) {}
     void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
         if (playedSamples == 0 || held_) return;
         held_ = true;
         heldNow_.release();
-        for (int i = 0; i < 1000 && session_.IsPlaybackActive(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        stoppedWhileHeld_ = !session_.IsPlaybackActive();
+        letGo_.acquire();
     }
     void OnPlayFinished() override {}
     bool WaitHeld() { return heldNow_.try_acquire_for(std::chrono::seconds(60)); }
-    // Read after StopPlayback has joined the playback thread.
-    bool stoppedWhileHeld() const { return stoppedWhileHeld_; }
+    void LetGo() { letGo_.release(); }
 
 private:
-    const AudioManage& session_;
     std::binary_semaphore heldNow_{0};
+    std::binary_semaphore letGo_{0};
     bool held_ = false;  // the playback thread's
-    bool stoppedWhileHeld_ = false;
 };
 
 TEST_F(PlaybackTest, StopSilencesTheDeviceWhileThePlaybackThreadIsBusy) {
     PatternSession fixture(44100, 2, kLongFrames);
-    HeldListener listener(fixture.session);
-
+    HeldListener listener;
     ASSERT_TRUE(fixture.session.Play(0.0, 0.0, &listener).ok());
     ASSERT_TRUE(listener.WaitHeld());
-    EXPECT_TRUE(fixture.session.StopPlayback().ok());
-    EXPECT_TRUE(listener.stoppedWhileHeld());
+
+    Status stopped;
+    std::thread stopper([&] { stopped = fixture.session.StopPlayback(); });
+    // The stream must end while the playback thread is still held. A bounded wait: a stop
+    // that waits for the thread first never ends the stream here.
+    bool endedWhileHeld = false;
+    for (int i = 0; i < 1000 && !endedWhileHeld; ++i) {
+        endedWhileHeld = !fixture.session.IsPlaybackActive();
+        if (!endedWhileHeld) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    listener.LetGo();
+    stopper.join();
+    EXPECT_TRUE(endedWhileHeld);
+    EXPECT_TRUE(stopped.ok());
     EXPECT_FALSE(fixture.session.IsPlaybackActive());
 }
 
