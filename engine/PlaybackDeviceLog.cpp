@@ -63,8 +63,7 @@ void AlsaMessage(const char* file, int line, const char* function, int err, cons
     WriteLine("ALSA", located);
 }
 
-void JackError(const char* text) { WriteLine("JACK", text); }
-void JackInfo(const char* text) { WriteLine("JACK", text); }
+void JackMessage(const char* text) { WriteLine("JACK", text); }
 
 }  // namespace
 
@@ -72,8 +71,8 @@ void RoutePlaybackDeviceMessages() {
     static std::once_flag installed;
     std::call_once(installed, [] {
         snd_lib_error_set_handler(&AlsaMessage);
-        jack_set_error_function(&JackError);
-        jack_set_info_function(&JackInfo);
+        jack_set_error_function(&JackMessage);
+        jack_set_info_function(&JackMessage);
         if (const char* file = std::getenv(kLogVariable); file && *file) OpenLog(file);
     });
 }
