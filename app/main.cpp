@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "app/WorkFolders.h"
 #include "engine/AudioManage.h"
+#include "engine/PlaybackDeviceLog.h"
 #include "net/CrashCatchStartup.h"
 #include "net/DumpCatchUpload.h"
 #include "ui/MainDlg.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral(VT_TITLE));
 
     vt::InitUserFolders();
+    vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter
     vt::SingleInstance instance(vt::GetUserRootFolder());
     // `vellumtone FILE` opens FILE as a drop would, in whichever editor owns the folder.
     const QStringList arguments = QApplication::arguments();

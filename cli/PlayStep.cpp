@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/PlaybackDeviceLog.h"
 #include "engine/PlaybackListener.h"
 
 namespace vt::cli {
@@ -55,12 +56,23 @@ private:
     bool finished_ = false;
 };
 
+// A device failure in one line, saying where the sound libraries' own account of it is.
+Status WithDeviceDetails(Status failed) {
+    if (failed.kind() != ErrorKind::DeviceFailed) return failed;
+    const std::filesystem::path log = PlaybackDeviceLogFile();
+    const std::string where = log.empty() ? "set VELLUMTONE_AUDIO_LOG=FILE for the sound libraries' messages"
+                                          : "details in " + log.string();
+    return Status::Fail(failed.kind(), failed.message() + " (" + where + ")");
+}
+
 }  // namespace
 
 Status PlayAndWait(CliContext& ctx) {
     AudioManage& session = ctx.session;
     PlayWaiter waiter(ctx.progressOnTerminal, session.info().sampleRate, session.info().channels);
-    if (Status started = session.Play(ctx.selectionStart, ctx.selectionEnd, &waiter); !started) return started;
+    if (Status started = session.Play(ctx.selectionStart, ctx.selectionEnd, &waiter); !started) {
+        return WithDeviceDetails(std::move(started));
+    }
     waiter.Wait();
     return session.StopPlayback();
 }

@@ -13,6 +13,8 @@ namespace {
 
 // How often the playback thread reports the position while nothing else wakes it.
 constexpr std::chrono::milliseconds kPositionInterval{20};
+// Silence after the range is bounded, so a device whose clock stands still cannot hold the end.
+constexpr double kMaxPlayOutSeconds = 2.0;
 
 std::int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -26,13 +28,15 @@ Status DeviceError(const std::string& what, PaError error) {
 }  // namespace
 
 struct Playback::Run {
-    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r) : buffers(b), listener(l), range(r) {}
+    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate)
+        : buffers(b), listener(l), range(r), sampleRate(rate) {}
 
     // Declared first so it is torn down last: Pa_Terminate after the stream is closed.
     PortAudioLibrary library;
     PlaybackBuffers& buffers;
     IPlaybackListener* const listener;
     const SampleSpan range;
+    const int sampleRate;
     PaStreamPtr stream;
     std::thread thread;
     Status readStatus;  // written by the playback thread, read after it is joined
@@ -43,17 +47,39 @@ struct Playback::Run {
     std::atomic<std::int64_t> totalCallbackNanos{0};
     std::atomic<std::int64_t> maxCallbackNanos{0};
     std::atomic<std::int64_t> callbacksOver1ms{0};
+
+    // The callback's own: set once the last sample of the range has been handed to the device.
+    bool rangeDelivered = false;
+    PaTime lastSampleHeardAt = 0;        // on the stream's clock
+    std::int64_t playOutFrames = 0;      // silence handed over since
 };
 
 namespace {
 
 // PortAudio's callback thread. Copies out of memory; the only other work is atomics and,
 // at a half switch, waking the playback thread.
-int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo*,
+//
+// The device plays what it was handed some time later (tens of milliseconds on a sound
+// server). So after the last sample the callback goes on with silence until the stream's clock
+// says that sample has been heard, and only then completes the stream: a stream closed at
+// once, or drained by a server that does not wait, would cut off the end of every playback.
+int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                      PaStreamCallbackFlags, void* userData) {
     auto& run = *static_cast<Playback::Run*>(userData);
+    const auto frames = static_cast<std::int64_t>(frameCount);
+    if (run.rangeDelivered) {
+        run.buffers.Render(static_cast<std::int16_t*>(output), frames);  // silence
+        run.playOutFrames += frames;
+        const bool heard = time->currentTime >= run.lastSampleHeardAt;
+        const bool tooLong = static_cast<double>(run.playOutFrames) > kMaxPlayOutSeconds * run.sampleRate;
+        return heard || tooLong ? paComplete : paContinue;
+    }
     const std::int64_t started = NowNanos();
-    const bool finished = run.buffers.Render(static_cast<std::int16_t*>(output), static_cast<std::int64_t>(frameCount));
+    run.rangeDelivered = run.buffers.Render(static_cast<std::int16_t*>(output), frames);
+    // At the latest when this buffer has played; the silence after the last sample is short.
+    if (run.rangeDelivered) {
+        run.lastSampleHeardAt = time->outputBufferDacTime + static_cast<PaTime>(frames) / run.sampleRate;
+    }
     const std::int64_t spent = NowNanos() - started;
     // This thread is the only writer of the counters.
     if (spent > run.maxCallbackNanos.load(std::memory_order_relaxed)) {
@@ -65,7 +91,7 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
     run.totalCallbackNanos.store(run.totalCallbackNanos.load(std::memory_order_relaxed) + spent,
                                  std::memory_order_relaxed);
     run.callbacks.store(run.callbacks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return finished ? paComplete : paContinue;
+    return paContinue;
 }
 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
@@ -91,7 +117,8 @@ void PlaybackThread(Playback::Run& run) {
             reported = played;
         }
         if (ended) {
-            if (run.listener) run.listener->OnPlayFinished();
+            // A stream aborted by StopPlayback has not reached its end.
+            if (run.listener && !run.stopRequested.load()) run.listener->OnPlayFinished();
             return;
         }
     }
@@ -110,7 +137,7 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
         return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
     }
 
-    auto run = std::make_unique<Run>(buffers_, listener, request.range);
+    auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate);
     if (!run->library.ok()) return DeviceError("cannot start the audio system", run->library.error());
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
@@ -150,11 +177,13 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
 
 Status Playback::StopPlayback() {
     if (!run_) return Status::Ok();
+    // Marked first, so the end of the stream that follows is not taken for its natural end.
     run_->stopRequested.store(true);
+    // Stops the sound at once, even while the playback thread is inside a read: what the
+    // device still holds is dropped, not played out.
+    if (Pa_IsStreamStopped(run_->stream.get()) == 0) Pa_AbortStream(run_->stream.get());
     buffers_.Wake();
     if (run_->thread.joinable()) run_->thread.join();
-    // Stops at once: what the device still holds is dropped, not played out.
-    if (Pa_IsStreamStopped(run_->stream.get()) == 0) Pa_AbortStream(run_->stream.get());
     lastStats_ = stats();
     Status result = std::move(run_->readStatus);
     run_.reset();  // closes the stream, then terminates PortAudio

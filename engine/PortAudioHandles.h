@@ -5,13 +5,16 @@
 
 #include <memory>
 
+#include "engine/PlaybackDeviceLog.h"
+
 namespace vt {
 
 // Pa_Initialize for the life of the object; Pa_Terminate only if the initialisation succeeded,
-// so the library's count of users stays balanced.
+// so the library's count of users stays balanced. The device libraries' messages are routed
+// away from the terminal before PortAudio probes the devices.
 class PortAudioLibrary {
 public:
-    PortAudioLibrary() : error_(Pa_Initialize()) {}
+    PortAudioLibrary() : error_((RoutePlaybackDeviceMessages(), Pa_Initialize())) {}
     ~PortAudioLibrary() {
         if (error_ == paNoError) Pa_Terminate();
     }

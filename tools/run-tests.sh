@@ -24,7 +24,8 @@ sanitizer_build build-asan address app_tests codec_tests engine_tests cli_tests 
   ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT$')
 
 # Threads under ThreadSanitizer, which must report nothing: the audio callback, the playback
-# thread and the session's thread sharing the playback buffers; the import worker and the
+# thread and the session's thread sharing the playback buffers (on ALSA's file device and on the
+# private PulseAudio server the playback tests start); the import worker and the
 # insert-file job handing their results back; the export running beside the session's thread;
 # every edit, whose summary is read back on a helper thread; the write-fault switch flipped on
 # one thread and read on another. Tests that fork are left out (ThreadSanitizer does not follow

@@ -1,6 +1,10 @@
-// The `play` step of vellumtone-cli against ALSA's file plugin as the default device.
+// The `play` step of vellumtone-cli against ALSA's file plugin as the default device, and
+// against devices that fail.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
 
 #include "app/ScopedTempFolder.h"
 #include "tests/support/FileAudioDevice.h"
@@ -24,10 +28,11 @@ protected:
                                  test::ShellQuote(raw.string()) + " " + test::ShellQuote(wav.string())));
         return wav;
     }
-    int RunPlay(const std::filesystem::path& input, std::string* output) {
+    int RunPlay(const std::filesystem::path& input, std::string* output, const std::string& environment = "") {
         const std::string cli = (test::BinFolder() / "vellumtone-cli").string();
         return test::RunCommand("HOME=" + test::ShellQuote(folder_.path().string()) + " JACK_NO_START_SERVER=1 " +
-                                    test::ShellQuote(cli) + " " + test::ShellQuote(input.string()) + " play 2>&1",
+                                    environment + " " + test::ShellQuote(cli) + " " + test::ShellQuote(input.string()) +
+                                    " play 2>&1",
                                 output);
     }
 
@@ -45,13 +50,48 @@ TEST_F(PlayStep, PlaysFromTheCursorToTheEndAndReturns) {
     EXPECT_EQ(test::WithoutOuterSilence(captured.samples), test::Pattern(0, 88200 * 2));
 }
 
-TEST_F(PlayStep, RefusedDeviceFailsTheRun) {
-    const auto input = MakeInput(4'000'000, 4000);
+struct FailureCase {
+    const char* name;
+    const char* asoundrc;  // null: the file device
+    int rate;
+    bool keepLog;          // VELLUMTONE_AUDIO_LOG names a file
+    const char* line;      // how the error line starts
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class PlayStepFailure : public PlayStep, public ::testing::WithParamInterface<FailureCase> {};
+
+// ALSA and JACK print dozens of lines about every device they probe; the user sees one line.
+TEST_P(PlayStepFailure, FailsTheRunWithOneClearLine) {
+    const FailureCase& c = GetParam();
+    if (c.asoundrc) std::ofstream(folder_.path() / ".asoundrc") << c.asoundrc;
+    const auto log = folder_.path() / "audio.log";
+    const auto input = MakeInput(c.rate, 4000);
     std::string output;
-    EXPECT_EQ(RunPlay(input, &output), 1);
-    EXPECT_NE(output.find("vellumtone-cli: play: the audio device refuses 2 channels at 4000000 Hz"), std::string::npos)
-        << output;
+    EXPECT_EQ(RunPlay(input, &output, c.keepLog ? "VELLUMTONE_AUDIO_LOG=" + test::ShellQuote(log.string()) : ""), 1);
+    EXPECT_EQ(output.rfind(c.line, 0), 0u) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    if (c.keepLog) {
+        EXPECT_NE(output.find("(details in " + log.string() + ")"), std::string::npos) << output;
+        EXPECT_NE(test::ReadText(log).find("ALSA: "), std::string::npos);
+    } else {
+        EXPECT_NE(output.find("(set VELLUMTONE_AUDIO_LOG=FILE for the sound libraries' messages)"), std::string::npos);
+    }
 }
+
+// The machines the tests run on have no sound card: a default device that does not exist
+// leaves none.
+constexpr const char* kMissingDevice = "pcm.!default { type hw card 9 }\nctl.!default { type hw card 9 }\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PlayStepFailure,
+    ::testing::Values(FailureCase{"RefusesTheRate", nullptr, 4'000'000, false,
+                                  "vellumtone-cli: play: the audio device refuses 2 channels at 4000000 Hz"},
+                      FailureCase{"Missing", kMissingDevice, 44100, false, "vellumtone-cli: play: no audio output device"},
+                      FailureCase{"MissingWithItsLogKept", kMissingDevice, 44100, true,
+                                  "vellumtone-cli: play: no audio output device"}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 }  // namespace
 }  // namespace vt

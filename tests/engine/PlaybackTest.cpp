@@ -1,5 +1,6 @@
-// Plays through a real PortAudio stream into ALSA's file plugin and compares the samples that
-// reached the device with the range that should have played.
+// Plays through a real PortAudio stream into ALSA's file plugin, and into a private PulseAudio
+// server that plays at the speed of sound, and compares the samples that reached the device
+// with the range that should have played.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,15 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <semaphore>
+#include <thread>
 
 #include "app/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/support/FileAudioDevice.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/RawVersion.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -193,6 +198,93 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
     EXPECT_TRUE(fixture.session.StopPlayback().ok());
     EXPECT_TRUE(PlayedSound(fixture.session) == test::Pattern(first, size));
     EXPECT_EQ(listener.finishes(), 0);
+}
+
+// ALSA's default device is a PulseAudio null sink for the length of each test. The file
+// device takes every sample the moment it is written; this one plays them out in real time,
+// so a stream closed as soon as its last buffer was handed over loses what the server had
+// not played yet.
+class PacedDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(server_.error(), "");
+        // PortAudio reloads ALSA's configuration at each start, so the HOME set here is read.
+        for (const std::string& variable : server_.ClientEnvironment()) {
+            const std::size_t equals = variable.find('=');
+            environment_.push_back(std::make_unique<test::ScopedEnv>(variable.substr(0, equals).c_str(),
+                                                                     variable.substr(equals + 1)));
+        }
+    }
+    test::PrivatePulseServer server_{44100, 2};
+    std::vector<std::unique_ptr<test::ScopedEnv>> environment_;
+};
+
+TEST_F(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
+    PatternSession fixture(44100, 2, 44100);
+    test::SinkRecording recording(server_);
+    ASSERT_TRUE(recording.WaitStarted());
+    RecordingListener listener;
+
+    // A short selection: 0.2 s .. 0.7 s.
+    ASSERT_TRUE(fixture.session.Play(0.2, 0.7, &listener).ok());
+    ASSERT_TRUE(listener.WaitFinished());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
+    // The fronts release the stream as soon as the end is reported; nothing may be lost then.
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+
+    const std::vector<std::int16_t> played = test::WithoutOuterSilence(recording.StopAfter(0.3));
+    const std::vector<std::int16_t> expected = test::Pattern(8820 * 2, 22050 * 2);
+    ASSERT_FALSE(played.empty());
+    // The end must be there to the last sample. The server may drop the first milliseconds of
+    // a new stream (up to 10 ms for aplay as well on a busy machine), never more.
+    const std::size_t startCut = expected.size() - std::min(played.size(), expected.size());
+    EXPECT_LE(startCut, 2205u * 2) << "more than 50 ms missing at the start";
+    ASSERT_LE(played.size(), expected.size());
+    EXPECT_EQ(played.back(), expected.back()) << "the recording ends early, at " << played.back();
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), expected.begin() + static_cast<std::ptrdiff_t>(startCut)))
+        << "the selection did not play whole and in order";
+}
+
+// Holds the playback thread in its first position report, as a slow refill read would, until
+// the test lets it go.
+class HeldListener final : public IPlaybackListener {
+public:
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+        if (playedSamples == 0 || held_) return;
+        held_ = true;
+        heldNow_.release();
+        letGo_.acquire();
+    }
+    void OnPlayFinished() override {}
+    bool WaitHeld() { return heldNow_.try_acquire_for(std::chrono::seconds(60)); }
+    void LetGo() { letGo_.release(); }
+
+private:
+    std::binary_semaphore heldNow_{0};
+    std::binary_semaphore letGo_{0};
+    bool held_ = false;  // the playback thread's
+};
+
+TEST_F(PlaybackTest, StopSilencesTheDeviceWhileThePlaybackThreadIsBusy) {
+    PatternSession fixture(44100, 2, kLongFrames);
+    HeldListener listener;
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.0, &listener).ok());
+    ASSERT_TRUE(listener.WaitHeld());
+
+    Status stopped;
+    std::thread stopper([&] { stopped = fixture.session.StopPlayback(); });
+    // The stream must end while the playback thread is still held. A bounded wait: a stop
+    // that waits for the thread first never ends the stream here.
+    bool endedWhileHeld = false;
+    for (int i = 0; i < 1000 && !endedWhileHeld; ++i) {
+        endedWhileHeld = !fixture.session.IsPlaybackActive();
+        if (!endedWhileHeld) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    listener.LetGo();
+    stopper.join();
+    EXPECT_TRUE(endedWhileHeld);
+    EXPECT_TRUE(stopped.ok());
+    EXPECT_FALSE(fixture.session.IsPlaybackActive());
 }
 
 struct RefusedCase {

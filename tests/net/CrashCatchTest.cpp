@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/CatchHelperDll.h"
-#include "tests/net/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/net/RecordingMessageSink.h"
 #include "tests/support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "net/CurlHttp.h"
-#include "tests/net/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "net/DumpCatchUpload.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/net/RecordingMessageSink.h"
-#include "tests/net/ScopedEnv.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {

@@ -1,0 +1,113 @@
+#include "tests/support/PulseServer.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "app/UniqueFd.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt::test {
+
+namespace {
+
+constexpr const char* kSink = "vt_test";
+// Bounds on waiting for the server and the recorder; reached only when something is broken.
+constexpr auto kStartLimit = std::chrono::seconds(30);
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+bool Accepts(const std::filesystem::path& socketPath) {
+    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    return probe.valid() && ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+// Polls `ready` until it holds or the start limit passes.
+template <typename Ready>
+bool WaitUntil(Ready ready) {
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return true;
+}
+
+// `program` run through env(1) with `environment` added.
+std::vector<std::string> WithEnvironment(std::vector<std::string> environment, std::vector<std::string> program) {
+    environment.insert(environment.begin(), "/usr/bin/env");
+    environment.insert(environment.end(), program.begin(), program.end());
+    return environment;
+}
+
+}  // namespace
+
+PrivatePulseServer::PrivatePulseServer(int rate, int channels)
+    : home_(folder_.path() / "home"), socket_(folder_.path() / "native"), rate_(rate), channels_(channels) {
+    if (!std::filesystem::exists("/usr/bin/pulseaudio") || !std::filesystem::exists("/usr/bin/parec")) {
+        error_ = "pulseaudio and parec are not installed (tools/install-deps.sh installs them)";
+        return;
+    }
+    std::filesystem::create_directories(home_);
+    std::ofstream(home_ / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+
+    const std::filesystem::path log = folder_.path() / "server.log";
+    // A user's server, also when the tests run as root; it loads only the sink and its socket.
+    server_ = std::make_unique<BackgroundProcess>(WithEnvironment(
+        ClientEnvironment(),
+        {"pulseaudio", "--system=false", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
+         "--log-target=file:" + log.string(),
+         "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=" + std::to_string(rate) +
+             " channels=" + std::to_string(channels),
+         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()}));
+    if (!WaitUntil([this] { return Accepts(socket_); })) {
+        error_ = "the private PulseAudio server did not start:\n" + ReadText(log);
+    }
+}
+
+PrivatePulseServer::~PrivatePulseServer() = default;
+
+std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
+    const std::string runtime = folder_.path().string();
+    return {"HOME=" + home_.string(), "XDG_RUNTIME_DIR=" + runtime, "PULSE_RUNTIME_PATH=" + runtime,
+            "PULSE_STATE_PATH=" + runtime, "PULSE_SERVER=" + address()};
+}
+
+SinkRecording::SinkRecording(const PrivatePulseServer& server)
+    : server_(server), file_(server.home() / "sink.raw") {
+    std::filesystem::remove(file_);
+    // A short latency hands the sound over as it plays rather than in seconds-long blocks.
+    recorder_ = std::make_unique<BackgroundProcess>(WithEnvironment(
+        server.ClientEnvironment(),
+        {"parec", "--raw", "--format=s16le", "--rate=" + std::to_string(server.rate()),
+         "--channels=" + std::to_string(server.channels()), "--latency-msec=10",
+         "--device=" + std::string(kSink) + ".monitor", file_.string()}));
+}
+
+std::int64_t SinkRecording::RecordedBytes() const {
+    std::error_code ignored;
+    const auto size = std::filesystem::file_size(file_, ignored);
+    return ignored ? 0 : static_cast<std::int64_t>(size);
+}
+
+bool SinkRecording::WaitForBytes(std::int64_t bytes) {
+    return WaitUntil([&] { return RecordedBytes() >= bytes; });
+}
+
+bool SinkRecording::WaitStarted() { return WaitForBytes(1); }
+
+std::vector<std::int16_t> SinkRecording::StopAfter(double seconds) {
+    const auto more = static_cast<std::int64_t>(seconds * server_.rate()) * server_.channels() * 2;
+    WaitForBytes(RecordedBytes() + more);
+    recorder_.reset();
+    return ReadPcm(file_);
+}
+
+}  // namespace vt::test
