@@ -26,28 +26,34 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
 
 }  // namespace
 
-EditResult OnCopy(AudioManage& session, Selection selection) {
+EditResult OnCopy(AudioManage& session, Selection selection) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     return {WriteClipboard(session, {CurrentRange{span}}), selection};
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
-EditResult OnCut(AudioManage& session, Selection selection) {
+EditResult OnCut(AudioManage& session, Selection selection) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     const EditList clipboard{CurrentRange{span}};
     const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
     if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
     return {Status::Ok(), SelectionOver(session, span, 0), true};
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
-EditResult OnPaste(AudioManage& session, Selection selection) {
+EditResult OnPaste(AudioManage& session, Selection selection) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     if (!std::filesystem::exists(session.ClipboardPath())) return {Status::Ok(), selection};
     return SpliceFile(session, selection, session.ClipboardPath());
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
-EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) {
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     if (!(seconds > 0)) return {Status::Ok(), selection};
     if (!(seconds <= kMaxSilenceSeconds)) {
@@ -57,14 +63,18 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
     const std::int64_t zeros = session.TimeToOffset(seconds);
     if (Status s = WriteVersion(session, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};
     return {Status::Ok(), SelectionOver(session, span, zeros), true};
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
-EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
+EditResult InsertPreparedFile(AudioManage& session, Selection selection) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     if (!std::filesystem::exists(session.InsertPath())) {
         return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
     }
     return SpliceFile(session, selection, session.InsertPath());
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
 Selection OnSelectAll(const AudioManage& session) { return {0.0, session.GetCurrentDuration()}; }

@@ -46,10 +46,10 @@ TEST_F(PlayStep, PlaysFromTheCursorToTheEndAndReturns) {
 }
 
 TEST_F(PlayStep, RefusedDeviceFailsTheRun) {
-    const auto input = MakeInput(4'000'000, 4000);
+    const auto input = MakeInput(768'000, 4000);  // a working rate the file device does not take
     std::string output;
     EXPECT_EQ(RunPlay(input, &output), 1);
-    EXPECT_NE(output.find("vellumtone-cli: play: the audio device refuses 2 channels at 4000000 Hz"), std::string::npos)
+    EXPECT_NE(output.find("vellumtone-cli: play: the audio device refuses 2 channels at 768000 Hz"), std::string::npos)
         << output;
 }
 
