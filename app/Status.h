@@ -2,6 +2,8 @@
 // The result of an operation that can fail: a cause the fronts can map to their own texts,
 // and an English message naming what failed. The engine never throws.
 
+#include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@ enum class ErrorKind {
     NotDecodable,     // FFmpeg cannot read the container or its codec
     NoAudio,          // no audio stream, or it yields no samples
     TooManyChannels,  // more channels than the editor handles
+    UnsupportedRate,  // a sample rate outside the working range
     WriteFailed,      // disk full, file removed, rename refused ...
     Cancelled,        // the run flag was cleared
     Busy,             // another job or playback holds the engine
@@ -39,5 +42,12 @@ private:
     ErrorKind kind_ = ErrorKind::None;
     std::string message_;
 };
+
+// The failure of `what` when an exception stopped it (memory ran out, no thread could be
+// started). The engine catches at its entry points and worker threads and reports this.
+inline Status FailedByException(ErrorKind kind, const std::string& what, const std::exception& cause) {
+    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&cause) != nullptr;
+    return Status::Fail(kind, what + ": " + (outOfMemory ? std::string("out of memory") : std::string(cause.what())));
+}
 
 }  // namespace vt

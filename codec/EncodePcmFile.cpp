@@ -23,6 +23,9 @@ namespace {
 // Encoder frames read from the input at a time; a larger read costs nothing in memory worth
 // mentioning and saves system calls.
 constexpr int kFramesPerRead = 16;
+// The input read at a time never exceeds this, whatever the ratio of the input's rate to the
+// encoder's makes of the frames above.
+constexpr std::int64_t kMaxReadBytes = 2'097'152;
 // Progress is reported once per this many written packets.
 constexpr int kPacketsPerReport = 20;
 
@@ -126,9 +129,10 @@ Status PcmEncoder::Run(std::atomic<bool>& running, std::int64_t& inputBytes) {
     inputBytes = total_;
 
     const int bytesPerFrame = job_.input.channels * job_.input.bitsPerSample / 8;
-    const auto framesPerRead = static_cast<int>(
-        av_rescale_rnd(static_cast<std::int64_t>(frameSize_) * kFramesPerRead, job_.input.sampleRate,
-                       encoder_->sample_rate, AV_ROUND_UP));
+    const std::int64_t framesPerRead =
+        std::clamp<std::int64_t>(av_rescale_rnd(static_cast<std::int64_t>(frameSize_) * kFramesPerRead,
+                                                job_.input.sampleRate, encoder_->sample_rate, AV_ROUND_UP),
+                                 1, std::max<std::int64_t>(1, kMaxReadBytes / bytesPerFrame));
     std::vector<std::uint8_t> block(static_cast<std::size_t>(framesPerRead) * static_cast<std::size_t>(bytesPerFrame));
 
     for (;;) {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 
+#include "codec/WorkingRate.h"
+
 extern "C" {
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
@@ -127,6 +129,12 @@ Status MediaInput::Open(const std::filesystem::path& path) {
     }
     if (channels() <= 0 || sampleRate() <= 0) {
         return Status::Fail(ErrorKind::NotDecodable, name + " has no usable audio format");
+    }
+    if (!IsWorkingRate(sampleRate())) {
+        return Status::Fail(ErrorKind::UnsupportedRate, name + " has a sample rate of " + std::to_string(sampleRate()) +
+                                                            " Hz; rates from " + std::to_string(kMinWorkingRate) +
+                                                            " to " + std::to_string(kMaxWorkingRate) +
+                                                            " Hz are supported");
     }
     return Status::Ok();
 }

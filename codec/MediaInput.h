@@ -23,7 +23,8 @@ public:
     MediaInput& operator=(const MediaInput&) = delete;
     ~MediaInput();
 
-    // Opens the container, picks the first audio stream and opens its decoder.
+    // Opens the container, picks the first audio stream and opens its decoder. A stream with
+    // more than kMaxInputChannels channels or a rate outside the working range is refused.
     Status Open(const std::filesystem::path& path);
 
     AVFormatContext* format() const { return format_.get(); }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/TempWriteFile.h"
 #include "app/UniqueFd.h"
 #include "codec/FfmpegPtr.h"
+#include "codec/WorkingRate.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -21,15 +23,24 @@ namespace vt {
 
 namespace {
 
-constexpr int kBlockSeconds = 10;
+// Bytes of input read per step; one step's output stays near this size too.
+constexpr std::int64_t kBlockBytes = 2'097'152;
 
 bool IsUsable(const PcmFormat& format) {
-    return format.rate > 0 && format.channels > 0 && format.sampleFormat != AV_SAMPLE_FMT_NONE &&
+    return IsWorkingRate(format.rate) && format.channels > 0 && format.sampleFormat != AV_SAMPLE_FMT_NONE &&
            av_get_bytes_per_sample(format.sampleFormat) > 0 && !av_sample_fmt_is_planar(format.sampleFormat);
 }
 
 int BytesPerFrame(const PcmFormat& format) {
     return av_get_bytes_per_sample(format.sampleFormat) * format.channels;
+}
+
+// Input frames converted per step: a block of input, fewer when the rate goes up so that the
+// step's output is about a block as well; at least one frame. Bounded by sizes, not by rates.
+std::int64_t FramesPerStep(const PcmFormat& in, const PcmFormat& out) {
+    const std::int64_t byInput = kBlockBytes / BytesPerFrame(in);
+    const std::int64_t byOutput = kBlockBytes / BytesPerFrame(out) * in.rate / out.rate;
+    return std::max<std::int64_t>(1, std::min(byInput, byOutput));
 }
 
 bool SameFormat(const PcmFormat& a, const PcmFormat& b) {
@@ -57,7 +68,7 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
                      TempWriteFile& out) {
     const auto inFrameBytes = static_cast<std::size_t>(BytesPerFrame(in));
     const auto outFrameBytes = static_cast<std::size_t>(BytesPerFrame(outFormat));
-    std::vector<std::uint8_t> inBlock(inFrameBytes * static_cast<std::size_t>(in.rate) * kBlockSeconds);
+    std::vector<std::uint8_t> inBlock(inFrameBytes * static_cast<std::size_t>(FramesPerStep(in, outFormat)));
     std::vector<std::uint8_t> outBlock;
 
     // Converts `frames` input frames (none to drain) and writes what comes out.
@@ -94,7 +105,7 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
 }  // namespace
 
 Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& inputFormat,
-                      const std::filesystem::path& output, const PcmFormat& outputFormat) {
+                      const std::filesystem::path& output, const PcmFormat& outputFormat) try {
     if (!IsUsable(inputFormat) || !IsUsable(outputFormat)) {
         return Status::Fail(ErrorKind::InvalidArgument, "cannot convert between these sample formats");
     }
@@ -126,6 +137,9 @@ Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& input
         return Status::Fail(s.kind(), s.message() + " (" + input.string() + ")");
     }
     return out.Commit();
+} catch (const std::exception& e) {
+    // The output's temporary file went with the stack.
+    return FailedByException(ErrorKind::NotDecodable, "cannot convert " + input.string(), e);
 }
 
 }  // namespace vt

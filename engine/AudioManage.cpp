@@ -132,8 +132,13 @@ Status AudioManage::ExportToFile(const ExportRequest& request) {
     if (!exporting_.compare_exchange_strong(idle, true)) {
         return Status::Fail(ErrorKind::Busy, "another export is running");
     }
-    Status status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps,
-                                        request.reportProgress, request.info);
+    Status status;
+    try {
+        status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps,
+                                     request.reportProgress, request.info);
+    } catch (const std::exception& e) {
+        status = FailedByException(ErrorKind::EncodeFailed, "cannot export " + request.outputPath.string(), e);
+    }
     exporting_.store(false);
     return status;
 }
@@ -150,7 +155,7 @@ AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const
     return info;
 }
 
-Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info) {
+Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info) try {
     if (hasFile()) return Status::Fail(ErrorKind::Busy, "a file is already open; close it first");
     info = BuildAudioInfo(source);
     if (info.formatCode == kUnsupportedFileType) {
@@ -165,6 +170,9 @@ Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& i
     info.frames = result.frames;
     info.decoded = true;
     return Status::Ok();
+} catch (const std::exception& e) {
+    // The decode's unfinished version file went with the stack.
+    return FailedByException(ErrorKind::NotDecodable, "cannot import " + source.string(), e);
 }
 
 void AudioManage::AdoptImport(const AudioInfo& info) {

@@ -86,14 +86,16 @@ public:
                                      std::time_t when) const;
     // Encodes the request's version into its output path; may run on a worker thread. Holds
     // the exporting flag for its whole run and refuses (Busy) while another export runs or
-    // playback is active. On failure no file is left at the output path.
+    // playback is active. On failure (running out of memory too) no file is left at the
+    // output path.
     Status ExportToFile(const ExportRequest& request);
 
     // --- import ---------------------------------------------------------------------------
     // The record of a file about to be imported (no version number is handed out).
     AudioInfo BuildAudioInfo(const std::filesystem::path& source) const;
     // Decodes `source` into version 0. Safe on a worker thread: it changes neither the
-    // history nor `info`; AdoptImport does that on the session's thread.
+    // history nor `info`; AdoptImport does that on the session's thread. Throws nothing: a
+    // rate outside the working range is UnsupportedRate, running out of memory a failure.
     Status ImportFile(const std::filesystem::path& source, AudioInfo& info);
     // Makes an imported file the open one: version 0 current.
     void AdoptImport(const AudioInfo& info);

@@ -28,4 +28,8 @@ Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std:
     return {OffsetToSeconds(session, span.start), OffsetToSeconds(session, span.start + samples)};
 }
 
+EditResult EditStopped(const std::exception& cause, Selection selection) {
+    return {FailedByException(ErrorKind::WriteFailed, "the edit was not made", cause), selection};
+}
+
 }  // namespace vt

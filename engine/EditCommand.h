@@ -2,6 +2,7 @@
 // The steps every edit command shares: the guard, the selection as a span, and the way back
 // from sample offsets to seconds.
 
+#include <exception>
 #include <optional>
 
 #include "engine/AudioManage.h"
@@ -18,5 +19,9 @@ double OffsetToSeconds(const AudioManage& session, std::int64_t offset);
 
 // The selection that starts where `span` starts and lasts `samples` samples.
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);
+
+// The result of an edit an exception stopped (memory ran out, no thread could start): the
+// files it was writing went with the stack, so nothing changed and the selection stays.
+EditResult EditStopped(const std::exception& cause, Selection selection);
 
 }  // namespace vt

@@ -44,7 +44,7 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
     for (; k < count; ++k) FadeOne<kFadeIn>(samples[k], index + static_cast<std::int64_t>(k), n, total);
 }
 
-EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
+EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
@@ -52,6 +52,8 @@ EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
                             CurrentRange{{span.end, session.GetCurrentSamples()}}};
     if (Status s = WriteVersion(session, segments); !s) return {s, selection};
     return {Status::Ok(), selection, true};
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
 // Reads the span once and returns its silent runs.
@@ -142,7 +144,7 @@ EditResult OnFadeIn(AudioManage& session, Selection selection) { return ApplyFad
 
 EditResult OnFadeOut(AudioManage& session, Selection selection) { return ApplyFade(session, selection, false); }
 
-EditResult RemoveSilence(AudioManage& session, Selection selection) {
+EditResult RemoveSilence(AudioManage& session, Selection selection) try {
     if (auto refused = RefuseEdit(session, selection)) return *refused;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};
@@ -161,6 +163,8 @@ EditResult RemoveSilence(AudioManage& session, Selection selection) {
     if (end > read) segments.push_back(CurrentRange{{read, end}});
     if (Status s = WriteVersion(session, segments); !s) return {s, selection};
     return {Status::Ok(), selection, true};
+} catch (const std::exception& e) {
+    return EditStopped(e, selection);
 }
 
 }  // namespace vt

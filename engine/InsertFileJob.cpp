@@ -14,7 +14,7 @@
 namespace vt {
 
 Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, const std::filesystem::path& insertPath,
-                         const std::filesystem::path& convertedPath, int rate, int channels) {
+                         const std::filesystem::path& convertedPath, int rate, int channels) try {
     // A file left by an earlier insert must not be spliced if this one fails.
     ::unlink(insertPath.c_str());
     if (!IsSupportedFileType(file.string())) {
@@ -35,6 +35,10 @@ Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, c
     }
     if (!converted) ::unlink(insertPath.c_str());
     return converted;
+} catch (const std::exception& e) {
+    ::unlink(insertPath.c_str());
+    ::unlink(convertedPath.c_str());
+    return FailedByException(ErrorKind::NotDecodable, "cannot prepare " + file.string(), e);
 }
 
 void InsertFileJob::Start(const AudioManage& session, std::filesystem::path file, IProgressHandler* progress,

@@ -47,7 +47,7 @@ tsan_run() {
 }
 tsan_run playback_tests "$tsan_dir/bin/playback_tests"
 tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
-  --gtest_filter='ImportTest.Worker*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
+  --gtest_filter='ImportTest.Worker*:ImportTest.Crafted*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
 
 # The import path on arbitrary bytes, about a minute.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh

@@ -19,6 +19,8 @@ const char* CMainDlg::DecodeFailureText(const Status& status) {
     switch (status.kind()) {
         case ErrorKind::TooManyChannels:
             return text::kTooManyChannels;
+        case ErrorKind::UnsupportedRate:
+            return text::kUnsupportedRate;
         case ErrorKind::WriteFailed:
             return text::kImportWriteFailed;
         default:

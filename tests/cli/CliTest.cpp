@@ -67,6 +67,7 @@ TEST_F(CliTest, PcmWritesTheCurrentVersion) {
 TEST_F(CliTest, ExitCodesAndMessages) {
     std::ofstream(dir_.path() / "notes.txt") << "text";
     std::ofstream(dir_.path() / "broken.mp3") << "not audio at all";
+    ASSERT_TRUE(test::WriteWav(dir_.path() / "crafted.wav", 441'000'000u, 1, 4410));
     struct Row {
         std::string args;
         int code;
@@ -79,6 +80,7 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         {Q(dir_.path() / "notes.txt") + " info", 3, "unsupported file type"},
         {Q(dir_.path() / "missing.wav") + " info", 1, "missing.wav"},
         {Q(dir_.path() / "broken.mp3") + " info", 1, "broken.mp3"},
+        {Q(dir_.path() / "crafted.wav") + " info", 1, "a sample rate of 441000000 Hz; rates from 4 to 768000 Hz"},
         {Q(tone_) + " pcm " + Q(dir_.path() / "no-such-folder" / "x.raw"), 1, "no-such-folder"},
         {Q(tone_) + " select 1 0.5 cut", 2, "ends before it starts"},
         {Q(tone_) + " silence soon", 2, "'soon' is not a number"},
@@ -96,6 +98,8 @@ TEST_F(CliTest, ExitCodesAndMessages) {
 TEST_F(CliTest, BadInputTable) {
     std::ofstream(dir_.path() / "broken.wav") << "RIFF and nothing more";
     std::ofstream(dir_.path() / "plain file") << "not a folder";
+    // Its rate once sized the insert's conversion buffers: the CLI aborted with bad_alloc.
+    ASSERT_TRUE(test::WriteWav(dir_.path() / "crafted.wav", 2'116'800'000u, 8, 4410));
     const std::string out = Q(dir_.path() / "out.raw");
     struct Row {
         std::string args;
@@ -121,6 +125,7 @@ TEST_F(CliTest, BadInputTable) {
         {"insert " + Q(dir_.path() / "missing.wav"), 1, "missing.wav"},
         {"insert " + Q(dir_.path() / "broken.wav"), 1, "broken.wav"},
         {"insert " + Q(dir_.path()), 1, "not a supported file type"},
+        {"insert " + Q(dir_.path() / "crafted.wav"), 1, "a sample rate of 2116800000 Hz; rates from 4 to 768000 Hz"},
         {"export " + Q(dir_.path() / "missing"), 1, "missing is not a folder"},
         {"export " + Q(dir_.path() / "plain file"), 1, "plain file is not a folder"},
         {"export " + Q(dir_.path() / "plain file" / "below"), 1, "below is not a folder"},
@@ -138,8 +143,8 @@ TEST_F(CliTest, BadInputTable) {
     EXPECT_EQ(Cli(Q(tone_) + " select 1"), 2);
     EXPECT_NE(Stderr().find("step 'select' needs START END"), std::string::npos) << Stderr();
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 5)
-        << "the tone, its stderr, tmp, broken.wav and the plain file; nothing else was written";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 6)
+        << "the tone, its stderr, tmp, broken.wav, crafted.wav and the plain file; nothing else was written";
 }
 
 TEST_F(CliTest, PathsWithSpacesAndNonAsciiCharacters) {

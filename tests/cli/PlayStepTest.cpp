@@ -86,8 +86,8 @@ constexpr const char* kMissingDevice = "pcm.!default { type hw card 9 }\nctl.!de
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, PlayStepFailure,
-    ::testing::Values(FailureCase{"RefusesTheRate", nullptr, 4'000'000, false,
-                                  "vellumtone-cli: play: the audio device refuses 2 channels at 4000000 Hz"},
+    ::testing::Values(FailureCase{"RefusesTheRate", nullptr, 768'000, false,
+                                  "vellumtone-cli: play: the audio device refuses 2 channels at 768000 Hz"},
                       FailureCase{"Missing", kMissingDevice, 44100, false, "vellumtone-cli: play: no audio output device"},
                       FailureCase{"MissingWithItsLogKept", kMissingDevice, 44100, true,
                                   "vellumtone-cli: play: no audio output device"}),

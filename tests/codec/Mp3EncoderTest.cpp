@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/Mp3Encoder.h"
+#include "tests/support/AllocationFaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -119,6 +120,22 @@ TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
         EXPECT_NEAR(ToneFrequency(decoded, 2, 0, c.outputRate), kToneHz, 10.0);
         EXPECT_NEAR(ToneFrequency(decoded, 2, 1, c.outputRate), kToneHz, 10.0);
     }
+}
+
+// The input is read in blocks of a bounded size whatever rate the layout claims: sized from
+// the rate, the block for this one was 13 GB. Allocations of 4 MiB or more fail meanwhile.
+TEST_F(Mp3EncoderTest, AnAbsurdInputRateIsReadInBoundedBlocks) {
+    EncodeJob job = ToneJob(44100, 8, 0.5, Out());
+    job.input.sampleRate = 2'116'800'000;
+    Status status;
+    {
+        test::FailLargeAllocations fail(4u << 20);
+        status = EncodeToFile(job, running_, nullptr);
+    }
+    ASSERT_TRUE(status.ok()) << status.message();
+    // Half a second's samples last 10 microseconds at that rate: less than one MP3 frame.
+    ASSERT_TRUE(fs::exists(job.outputPath));
+    EXPECT_LE(FfmpegDecode(job.outputPath).size(), 2u * 1152u);
 }
 
 TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/PcmConvert.h"
+#include "tests/support/AllocationFaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -84,6 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"ten_channels_22050_to_48000", 22050, 10, 48000, 10, 1.0}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// The blocks have a size of their own: at the highest rate with eight channels, ten seconds
+// would be 123 MB. With every allocation of 4 MiB or more failing, the conversion still runs;
+// running out of memory in it is a failure, not an abort.
+TEST(PcmConvertTest, BlocksStayBelowAFewMegabytesAtTheHighestRate) {
+    ScopedTempFolder dir;
+    ASSERT_TRUE(test::WritePcm(dir.path() / "in.pcm", MakeInput(768'000, 8, 200'000)));
+    const PcmFormat highest{768'000, 8, AV_SAMPLE_FMT_S16};
+    const PcmFormat half{384'000, 8, AV_SAMPLE_FMT_S16};
+    Status status;
+    {
+        test::FailLargeAllocations fail(4u << 20);
+        status = ConvertPcmFile(dir.path() / "in.pcm", highest, dir.path() / "out.pcm", half);
+    }
+    ASSERT_TRUE(status) << status.message();
+    EXPECT_NEAR(static_cast<double>(test::ReadPcm(dir.path() / "out.pcm").size()) / 8, 100'000, 2);
+
+    {
+        test::FailLargeAllocations fail(64u << 10);
+        status = ConvertPcmFile(dir.path() / "in.pcm", highest, dir.path() / "small.pcm", half);
+    }
+    EXPECT_EQ(status.kind(), ErrorKind::NotDecodable);
+    EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.message();
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "small.pcm"));
+}
+
 TEST(PcmConvertTest, EqualFormatsCopyWholeFramesUnchanged) {
     ScopedTempFolder dir;
     std::vector<std::int16_t> input = MakeInput(44100, 2, 30001);
@@ -118,6 +144,13 @@ TEST(PcmConvertTest, FailuresLeaveNoOutput) {
                   .kind(),
               ErrorKind::InvalidArgument);
     EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {0, 1, AV_SAMPLE_FMT_S16}, dir.path() / "d.pcm", stereo).kind(),
+              ErrorKind::InvalidArgument);
+    // Rates outside the working range, whose blocks and outputs would have no bound.
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {768'001, 1, AV_SAMPLE_FMT_S16}, dir.path() / "e.pcm", stereo)
+                  .kind(),
+              ErrorKind::InvalidArgument);
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {2'116'800'000, 1, AV_SAMPLE_FMT_S16}, dir.path() / "f.pcm", stereo)
+                  .kind(),
               ErrorKind::InvalidArgument);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

@@ -156,7 +156,9 @@ TEST_F(ClipboardEditsTest, FailedCutKeepsTheClipboard) {
         SCOPED_TRACE(hadClipboard ? "with a clipboard" : "without a clipboard");
         Open(kRate, 2, original_);
         std::filesystem::remove(session_.ClipboardPath());
-        if (hadClipboard) ASSERT_TRUE(OnCopy(session_, {0.1, 0.2}).status);
+        if (hadClipboard) {
+            ASSERT_TRUE(OnCopy(session_, {0.1, 0.2}).status);
+        }
         const auto before = test::Snapshot(work_.path());
         std::filesystem::create_directories(session_.NextVersionPath() / "blocker");
         const EditResult result = OnCut(session_, {0.25, 0.5});

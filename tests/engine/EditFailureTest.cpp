@@ -12,10 +12,13 @@
 #include <functional>
 #include <string>
 
+#include "codec/PcmConvert.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
+#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "tests/engine/EditFixture.h"
+#include "tests/support/AllocationFaults.h"
 
 namespace vt {
 namespace {
@@ -42,19 +45,21 @@ struct FailureRow {
     std::function<EditResult(AudioManage&)> edit;
 };
 
+const FailureRow kEveryEdit[] = {
+    {"copy", [](AudioManage& s) { return OnCopy(s, {0, 1}); }},
+    {"cut", [](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }},
+    {"paste", [](AudioManage& s) { return OnPaste(s, {0.5, 0.5}); }},
+    {"silence", [](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.0); }},
+    {"insert file", [](AudioManage& s) { return InsertPreparedFile(s, {0.5, 0.5}); }},
+    {"fade in", [](AudioManage& s) { return OnFadeIn(s, {0, 1}); }},
+    {"fade out", [](AudioManage& s) { return OnFadeOut(s, {0, 1}); }},
+    {"remove silence", [](AudioManage& s) { return RemoveSilence(s, {0, 1}); }},
+};
+
 // Each edit runs in a child process whose files may not grow past 120,000 bytes, smaller
 // than what any of them writes: the disk is full in the middle of the edit.
 TEST_F(EditFailureTest, FullDiskDuringAnEditChangesNothing) {
-    const FailureRow rows[] = {
-        {"copy", [](AudioManage& s) { return OnCopy(s, {0, 1}); }},
-        {"cut", [](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }},
-        {"paste", [](AudioManage& s) { return OnPaste(s, {0.5, 0.5}); }},
-        {"silence", [](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.0); }},
-        {"insert file", [](AudioManage& s) { return InsertPreparedFile(s, {0.5, 0.5}); }},
-        {"fade in", [](AudioManage& s) { return OnFadeIn(s, {0, 1}); }},
-        {"fade out", [](AudioManage& s) { return OnFadeOut(s, {0, 1}); }},
-        {"remove silence", [](AudioManage& s) { return RemoveSilence(s, {0, 1}); }},
-    };
+    const auto& rows = kEveryEdit;
     const auto before = test::Snapshot(work_.path());
     ASSERT_EQ(before.size(), 6u) << "0 and 1 with summaries, the clipboard and the insert file";
     for (const auto& row : rows) {
@@ -147,6 +152,93 @@ TEST(FullDiskAfterUndoTest, NewEditDiscardsTheRedoVersionsToMakeRoom) {
     EXPECT_TRUE(test::ReadPcm(session.GetCurrentVersionPath()) == faded);
     EXPECT_TRUE(test::ReadPcm(session.GetVersionPath(0)) == original);
     for (const int gone : {2, 3}) EXPECT_FALSE(std::filesystem::exists(session.GetVersionPath(gone)));
+}
+
+// Every allocation of 64 KiB or more fails, so the first work buffer of each edit cannot be
+// had: the edit reports it and changes nothing (the exception once ended the program).
+TEST_F(EditFailureTest, RunningOutOfMemoryDuringAnEditChangesNothing) {
+    const auto before = test::Snapshot(work_.path());
+    for (const auto& row : kEveryEdit) {
+        SCOPED_TRACE(row.name);
+        EditResult result;
+        {
+            test::FailLargeAllocations fail(64u << 10);
+            result = row.edit(session_);
+        }
+        EXPECT_EQ(result.status.kind(), ErrorKind::WriteFailed);
+        EXPECT_NE(result.status.message().find("out of memory"), std::string::npos) << result.status.message();
+        EXPECT_FALSE(result.newVersion);
+        EXPECT_EQ(session_.historyIndex(), 0);
+        EXPECT_EQ(session_.versionCount(), 2);
+        EXPECT_TRUE(test::Snapshot(work_.path()) == before) << "a file changed, appeared or was left behind";
+    }
+}
+
+struct JobRow {
+    const char* name;
+    std::function<Status()> run;
+    ErrorKind kind;
+};
+
+// The same for the import (on its worker thread too), the insert-file job, the conversion
+// and the export: a failure with a cause, no partial file, never an exception out of a
+// thread or the engine.
+TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
+    ScopedTempFolder media("vt-oom-media");
+    const auto source = media.path() / "tone.wav";
+    ASSERT_TRUE(test::MakeTone(source, 22050, 1, 1.0));
+    ScopedTempFolder other("vt-oom-import");
+    AudioManage fresh(other.path());
+    const auto exportFolder = other.path() / "export";
+    std::filesystem::create_directory(exportFolder);
+
+    const JobRow rows[] = {
+        {"import", [&] { AudioInfo info; return fresh.ImportFile(source, info); }, ErrorKind::NotDecodable},
+        {"import worker",
+         [&] {
+             ImportOutcome outcome;
+             ImportWorker worker;
+             worker.Start(fresh, source, [&outcome](ImportOutcome o) { outcome = std::move(o); });
+             worker.Join();
+             return outcome.status;
+         },
+         ErrorKind::NotDecodable},
+        {"conversion",
+         [&] {
+             return ConvertPcmFile(session_.InsertPath(), {44100, 2, AV_SAMPLE_FMT_S16}, other.path() / "converted.pcm",
+                                   {22050, 1, AV_SAMPLE_FMT_S16});
+         },
+         ErrorKind::NotDecodable},
+        {"export", [&] { return session_.ExportToFile(session_.BuildExportRequest(exportFolder, "oom", 0)); },
+         ErrorKind::EncodeFailed},
+        // Last: a failed insert job removes the prepared insert file, as it should.
+        {"insert-file job",
+         [&] {
+             Status prepared;
+             InsertFileJob job;
+             job.Start(session_, source, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+             job.Join();
+             return prepared;
+         },
+         ErrorKind::NotDecodable},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Status status;
+        {
+            test::FailLargeAllocations fail(64u << 10);
+            status = row.run();
+        }
+        EXPECT_EQ(status.kind(), row.kind) << status.message();
+        EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.message();
+        EXPECT_EQ(fresh.versionCount(), 0);
+        EXPECT_EQ(session_.versionCount(), 2);
+        EXPECT_FALSE(session_.exporting());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path()), {}), 1) << "only the export folder";
+        EXPECT_TRUE(std::filesystem::is_empty(exportFolder));
+    }
+    EXPECT_FALSE(std::filesystem::exists(session_.InsertPath()));
+    EXPECT_FALSE(std::filesystem::exists(session_.workFolder() / "insert1.pcm"));
 }
 
 }  // namespace

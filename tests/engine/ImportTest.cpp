@@ -11,7 +11,10 @@
 
 #include "app/FileHelpers.h"
 #include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
 #include "engine/ImportWorker.h"
+#include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,6 +186,113 @@ TEST_F(ImportTest, BadFilesAreRefusedAndLeaveTheHistoryEmpty) {
         EXPECT_FALSE(status.message().empty());
         EXPECT_EQ(session_->versionCount(), 0);
         EXPECT_EQ(FileCount(work_.path()), 0u) << "a partial version was left behind";
+    }
+}
+
+// A WAV header may claim any rate. One outside the working range is refused, by the import
+// and by the insert job, naming it; the edges of the range go through insert, export and
+// every edit. Before the range was checked, an absurd rate sized the conversion's buffers
+// in gigabytes and the insert aborted the program.
+struct CraftedRate {
+    const char* name;
+    std::uint32_t rate;
+    std::uint16_t channels;
+    std::uint32_t frames;
+    ErrorKind kind;   // None: accepted
+    int exportRate;   // the MP3's rate when accepted
+};
+
+// Every edit on an open session works and leaves whole frames of the lengths it should.
+void ExpectEveryEditWorks(AudioManage& session) {
+    const std::int64_t channels = session.info().channels;
+    const std::int64_t rate = session.info().sampleRate;
+    const std::int64_t samples = session.GetCurrentSamples();
+    const double duration = session.GetCurrentDuration();
+    const Selection quarter{duration / 4, duration / 2};
+    const SampleSpan span = session.GetEditRange(quarter.start, quarter.end);
+    ASSERT_FALSE(span.empty());
+
+    EXPECT_TRUE(OnCopy(session, quarter).status);
+    EXPECT_EQ(test::ReadPcm(session.ClipboardPath()).size(), static_cast<std::size_t>(span.size()));
+    const EditResult cut = OnCut(session, quarter);
+    ASSERT_TRUE(cut.status) << cut.status.message();
+    EXPECT_EQ(session.GetCurrentSamples(), samples - span.size());
+    const EditResult pasted = OnPaste(session, cut.selection);
+    ASSERT_TRUE(pasted.status) << pasted.status.message();
+    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_TRUE(OnFadeIn(session, quarter).status);
+    EXPECT_TRUE(OnFadeOut(session, quarter).status);
+    // A silence long enough to count as one, which the removal then takes out again.
+    const auto silentSeconds = static_cast<std::int64_t>(kShortestSilentRun / (rate * channels) + 1);
+    const EditResult silence = InsertSilence(session, {0, 0}, static_cast<double>(silentSeconds));
+    ASSERT_TRUE(silence.status) << silence.status.message();
+    EXPECT_EQ(session.GetCurrentSamples(), samples + silentSeconds * rate * channels);
+    EXPECT_TRUE(RemoveSilence(session, OnSelectAll(session)).status);
+    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_EQ(session.versionCount(), 7);
+}
+
+TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
+    const CraftedRate rows[] = {
+        {"2,116,800,000 Hz, 8 channels", 2'116'800'000u, 8, 4410, ErrorKind::UnsupportedRate, 0},
+        {"2,116,800,000 Hz, 7 channels", 2'116'800'000u, 7, 4410, ErrorKind::UnsupportedRate, 0},
+        {"441,000,000 Hz mono", 441'000'000u, 1, 4410, ErrorKind::UnsupportedRate, 0},
+        {"the largest int", 2'147'483'647u, 2, 4410, ErrorKind::UnsupportedRate, 0},
+        {"just above the range", 768'001, 2, 4410, ErrorKind::UnsupportedRate, 0},
+        {"the top of the range", 768'000, 2, 76'800, ErrorKind::None, 48000},
+        {"the bottom of the range", 4, 1, 40, ErrorKind::None, 8000},
+        {"just below the range", 3, 1, 40, ErrorKind::UnsupportedRate, 0},
+        {"1 Hz", 1, 1, 40, ErrorKind::UnsupportedRate, 0},
+        {"0 Hz, which FFmpeg refuses itself", 0, 1, 40, ErrorKind::NotDecodable, 0},
+    };
+    const auto normal = Media("normal.wav");
+    ASSERT_TRUE(test::MakeTone(normal, 44100, 2, 1.0));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto crafted = Media("crafted.wav");
+        ASSERT_TRUE(test::WriteWav(crafted, row.rate, row.channels, row.frames));
+        const bool accepted = row.kind == ErrorKind::None;
+        const double seconds = accepted ? static_cast<double>(row.frames) / row.rate : 0.0;
+
+        // Inserted into a normal file: refused with nothing to splice, or converted.
+        ScopedTempFolder insertWork("vt-import-insert");
+        AudioManage target(insertWork.path());
+        AudioInfo info;
+        ASSERT_TRUE(target.ImportFile(normal, info));
+        target.AdoptImport(info);
+        Status prepared;
+        {
+            InsertFileJob job;
+            job.Start(target, crafted, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+        }  // joins
+        EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
+        if (row.kind == ErrorKind::UnsupportedRate) {
+            EXPECT_NE(prepared.message().find(std::to_string(row.rate) + " Hz"), std::string::npos) << prepared.message();
+        }
+        EXPECT_EQ(std::filesystem::exists(target.InsertPath()), accepted);
+        if (accepted) {
+            ASSERT_TRUE(InsertPreparedFile(target, {0.5, 0.5}).status);
+            EXPECT_NEAR(target.GetCurrentDuration(), 1.0 + seconds, 0.001);
+        }
+
+        // Opened: refused with the history empty, or through export and every edit.
+        SetUp();
+        const Status imported = Import(crafted);
+        EXPECT_EQ(imported.kind(), row.kind) << imported.message();
+        if (!accepted) {
+            EXPECT_EQ(imported.message(), prepared.message());
+            EXPECT_EQ(session_->versionCount(), 0);
+            EXPECT_EQ(FileCount(work_.path()), 0u) << "a partial version was left behind";
+            continue;
+        }
+        ExportRequest request = session_->BuildExportRequest(media_->path(), "crafted", 0);
+        const Status exported = session_->ExportToFile(request);
+        ASSERT_TRUE(exported) << exported.message();
+        EXPECT_EQ(test::Probe(request.outputPath).rate, row.exportRate);
+        const auto decodedFrames = static_cast<double>(test::FfmpegDecode(request.outputPath).size() / 2);
+        EXPECT_NEAR(decodedFrames / row.exportRate, seconds, 2 * 1152.0 / row.exportRate);
+        ExpectEveryEditWorks(*session_);
+        session_->Close();
     }
 }
 

@@ -89,6 +89,31 @@ bool WritePcm(const std::filesystem::path& file, const std::vector<std::int16_t>
     return static_cast<bool>(out);
 }
 
+bool WriteWav(const std::filesystem::path& file, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames) {
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xff));
+    };
+    const std::uint32_t blockAlign = 2u * channels;
+    const std::uint32_t dataBytes = frames * blockAlign;
+    bytes += "RIFF";
+    put(36 + dataBytes, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // integer PCM
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * blockAlign, 4);  // bytes per second; wraps for absurd rates, as in a crafted file
+    put(blockAlign, 2);
+    put(16, 2);
+    bytes += "data";
+    put(dataBytes, 4);
+    for (std::uint32_t i = 0; i < frames * channels; ++i) put(i / channels % 8 < 4 ? 12000 : 0xffffu - 12000, 2);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
 std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream content;

@@ -40,6 +40,9 @@ StreamFacts Probe(const std::filesystem::path& file);
 
 std::vector<std::int16_t> ReadPcm(const std::filesystem::path& file);
 bool WritePcm(const std::filesystem::path& file, const std::vector<std::int16_t>& samples);
+// Writes a 16-bit PCM WAV whose header claims `rate` and `channels` (any values, as a crafted
+// file would), holding `frames` frames of a loud square wave.
+bool WriteWav(const std::filesystem::path& file, std::uint32_t rate, std::uint16_t channels, std::uint32_t frames);
 std::string ReadText(const std::filesystem::path& file);
 // Every file of a folder (hidden ones too) with its content, by name.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);

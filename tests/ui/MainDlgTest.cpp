@@ -363,6 +363,23 @@ TEST_F(MainDlgTest, DropsAreTakenOnTheDropPageOnly) {
     EXPECT_FALSE(f.window->acceptDrops());
 }
 
+// A header claiming a rate outside the working range gets its own notice, opened or inserted.
+TEST_F(MainDlgTest, AFileAtAnUnsupportedRateIsRefusedWithItsOwnNotice) {
+    ASSERT_TRUE(vt::test::WriteWav(Media("crafted.wav"), 2'116'800'000u, 8, 4410));
+    Import("crafted.wav");
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedRate)});
+    EXPECT_FALSE(f.session.hasFile());
+    EXPECT_EQ(Page(), 0);
+    f.dialogs.tips.clear();
+
+    Import("My.Song.wav");
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    f.dialogs.insertActions.startInsertFile(Media("crafted.wav"));
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.dialogs.tips.empty(); }));
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedRate)});
+    EXPECT_EQ(f.session.historyIndex(), 0);
+}
+
 TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
     Import("broken.mp3");
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kImportFailed)});
