@@ -1,11 +1,15 @@
 #include "engine/InsertFileJob.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "app/UniqueFd.h"
+#include "app/WriteFaults.h"
 #include "codec/FileTypes.h"
 #include "codec/PcmConvert.h"
 #include "engine/AudioManage.h"
@@ -13,31 +17,51 @@
 
 namespace vt {
 
+namespace {
+
+Status CannotCreate(const std::filesystem::path& path) {
+    return Status::Fail(ErrorKind::WriteFailed, "cannot create " + path.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
 Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, const std::filesystem::path& insertPath,
-                         const std::filesystem::path& convertedPath, int rate, int channels) try {
+                         const std::filesystem::path& decodedPath, int rate, int channels) try {
     // A file left by an earlier insert must not be spliced if this one fails.
     ::unlink(insertPath.c_str());
     if (!IsSupportedFileType(file.string())) {
         return Status::Fail(ErrorKind::Unsupported, file.string() + " is not a supported file type");
     }
-    const DecodeResult decoded = codec.Decode(file, insertPath, true);
+    // The insert file's name only ever holds audio in the working format: the file is decoded
+    // under a name of its own, so a crash during the conversion cannot leave audio at the
+    // file's own rate where a later insert would splice it.
+    const DecodeResult decoded = codec.Decode(file, decodedPath, true);
     if (!decoded.status) return decoded.status;
     // The insert file is spliced whole; it needs no summary of its own.
-    ::unlink(PeakPathFor(insertPath).c_str());
-    if (decoded.sampleRate == rate && decoded.channels == channels) return Status::Ok();
-
-    Status converted = ConvertPcmFile(insertPath, {decoded.sampleRate, decoded.channels, AV_SAMPLE_FMT_S16},
-                                      convertedPath, {rate, channels, AV_SAMPLE_FMT_S16});
-    if (converted && std::rename(convertedPath.c_str(), insertPath.c_str()) != 0) {
-        converted = Status::Fail(ErrorKind::WriteFailed,
-                                 "cannot create " + insertPath.string() + ": " + std::strerror(errno));
-        ::unlink(convertedPath.c_str());
+    ::unlink(PeakPathFor(decodedPath).c_str());
+    if (decoded.sampleRate == rate && decoded.channels == channels) {
+        if (write_faults::RenameShouldFail() || std::rename(decodedPath.c_str(), insertPath.c_str()) != 0) {
+            Status failed = CannotCreate(insertPath);
+            ::unlink(decodedPath.c_str());
+            return failed;
+        }
+        return Status::Ok();
     }
-    if (!converted) ::unlink(insertPath.c_str());
-    return converted;
+    // Converted from an open descriptor whose name is gone at once, so a crash from here on
+    // leaves nothing of the decoded file behind.
+    UniqueFd decodedFile(::open(decodedPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!decodedFile.valid()) {
+        Status failed = Status::Fail(ErrorKind::OpenFailed, "cannot open " + decodedPath.string() + ": " + std::strerror(errno));
+        ::unlink(decodedPath.c_str());
+        return failed;
+    }
+    ::unlink(decodedPath.c_str());
+    const std::filesystem::path decodedByDescriptor = "/proc/self/fd/" + std::to_string(decodedFile.get());
+    return ConvertPcmFile(decodedByDescriptor, {decoded.sampleRate, decoded.channels, AV_SAMPLE_FMT_S16}, insertPath,
+                          {rate, channels, AV_SAMPLE_FMT_S16});
 } catch (const std::exception& e) {
     ::unlink(insertPath.c_str());
-    ::unlink(convertedPath.c_str());
+    ::unlink(decodedPath.c_str());
     return FailedByException(ErrorKind::NotDecodable, "cannot prepare " + file.string(), e);
 }
 
@@ -49,9 +73,9 @@ void InsertFileJob::Start(const AudioManage& session, std::filesystem::path file
     const int rate = session.info().sampleRate;
     const int channels = session.info().channels;
     thread_ = std::thread([this, file = std::move(file), insertPath = session.InsertPath(),
-                           convertedPath = session.workFolder() / "insert1.pcm", rate, channels,
+                           decodedPath = session.workFolder() / "insert1.pcm", rate, channels,
                            done = std::move(done)] {
-        const Status status = PrepareInsertFile(codec_, file, insertPath, convertedPath, rate, channels);
+        const Status status = PrepareInsertFile(codec_, file, insertPath, decodedPath, rate, channels);
         if (done) done(status);
     });
 }

@@ -16,11 +16,11 @@ namespace vt {
 
 class AudioManage;
 
-// The work of the job, on the calling thread: decode `file` into `insertPath` and bring it
-// to `rate` and `channels` (through `convertedPath`). Progress goes to `codec.progress`.
+// The work of the job, on the calling thread: decode `file` (into `decodedPath`) and bring it
+// to `rate` and `channels` as `insertPath`. Progress goes to `codec.progress`.
 // Throws nothing; running out of memory is a failure that leaves no insert file.
 Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, const std::filesystem::path& insertPath,
-                         const std::filesystem::path& convertedPath, int rate, int channels);
+                         const std::filesystem::path& decodedPath, int rate, int channels);
 
 class InsertFileJob {
 public:

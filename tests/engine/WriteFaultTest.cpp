@@ -294,9 +294,6 @@ TEST_F(WriteFaultTable, FileSizeLimitChangesNothingAndIsReported) {
 // handled here): neither folder keeps a partial or temporary file.
 TEST_F(WriteFaultTable, KilledMidWriteLeavesNoFile) {
     for (const auto& op : kOperations) {
-        // A kill while an insert is converted still leaves the decoded file under the insert
-        // file's name: that row stays out until the job decodes under a name of its own.
-        if (op.dropsInsertFile) continue;
         SCOPED_TRACE(op.name);
         const State before = Now();
         const pid_t child = ::fork();
