@@ -195,6 +195,29 @@ const WriteOperation kOperations[] = {
     {"export", [](WriteFaultTable& t) { return t.Export(); }, 20'000},
 };
 
+enum class LimitSignal { Ignored, Kills };
+
+// Runs `op` in a child process whose files may not grow past the row's limit and returns its
+// wait status. With the limit's signal ignored the write fails and the child exits 0 when
+// the failure was reported as a write failure (1: it succeeded, 2: another failure); else
+// the signal kills the child in the middle of the write.
+int RunUnderSizeLimit(WriteFaultTable& table, const WriteOperation& op, LimitSignal signal) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        std::signal(SIGXFSZ, signal == LimitSignal::Ignored ? SIG_IGN : SIG_DFL);
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const Status status = op.run(table);
+        ::_exit(status.ok() ? 1 : status.kind() == ErrorKind::WriteFailed ? 0 : 2);
+    }
+    int wait = 0;
+    ::waitpid(child, &wait, 0);
+    return wait;
+}
+
 TEST_F(WriteFaultTable, EachWriteFailingInTurnChangesNothingAndIsReported) {
     for (const auto& op : kOperations) {
         SCOPED_TRACE(op.name);
@@ -272,17 +295,7 @@ TEST_F(WriteFaultTable, FileSizeLimitChangesNothingAndIsReported) {
     for (const auto& op : kOperations) {
         SCOPED_TRACE(op.name);
         const State before = Now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            const Status status = op.run(*this);
-            ::_exit(status.ok() ? 1 : status.kind() == ErrorKind::WriteFailed ? 0 : 2);
-        }
-        int wait = 0;
-        ::waitpid(child, &wait, 0);
+        const int wait = RunUnderSizeLimit(*this, op, LimitSignal::Ignored);
         ASSERT_TRUE(WIFEXITED(wait));
         EXPECT_EQ(WEXITSTATUS(wait), 0) << "1: the operation succeeded, 2: not reported as a write failure";
         ExpectUnchanged(before, op);
@@ -296,19 +309,7 @@ TEST_F(WriteFaultTable, KilledMidWriteLeavesNoFile) {
     for (const auto& op : kOperations) {
         SCOPED_TRACE(op.name);
         const State before = Now();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_DFL);
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            op.run(*this);
-            ::_exit(1);
-        }
-        int wait = 0;
-        ::waitpid(child, &wait, 0);
+        const int wait = RunUnderSizeLimit(*this, op, LimitSignal::Kills);
         ASSERT_TRUE(WIFSIGNALED(wait)) << "the write did not reach the limit";
         EXPECT_EQ(WTERMSIG(wait), SIGXFSZ);
         ExpectUnchanged(before, op);
