@@ -1,6 +1,7 @@
 #include "codec/EncodePcmFile.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -41,11 +42,11 @@ AVSampleFormat InputSampleFormat(int bitsPerSample) {
 // Holds the state of one encode so its steps can be small functions.
 class PcmEncoder {
 public:
-    PcmEncoder(const EncodeJob& job, AVFormatContext* output, AVStream* stream, AVCodecContext* encoder,
+    PcmEncoder(const EncodeJob& job, PcmRange range, AVCodecContext* encoder, const PacketSink& sink,
                IProgressHandler* progress)
-        : job_(job), output_(output), stream_(stream), encoder_(encoder), progress_(progress) {}
+        : job_(job), range_(range), encoder_(encoder), sink_(sink), progress_(progress) {}
 
-    Status Run(std::atomic<bool>& running, std::int64_t& inputBytes);
+    Status Run(const std::function<bool()>& keepGoing, std::int64_t& inputBytes);
 
 private:
     Status Prepare(int fd);
@@ -57,9 +58,9 @@ private:
     Status WritePackets();
 
     const EncodeJob& job_;
-    AVFormatContext* output_;
-    AVStream* stream_;
+    PcmRange range_;
     AVCodecContext* encoder_;
+    const PacketSink& sink_;
     IProgressHandler* progress_;
 
     SwrContextPtr converter_;
@@ -120,7 +121,7 @@ Status PcmEncoder::Prepare(int fd) {
     return Status::Ok();
 }
 
-Status PcmEncoder::Run(std::atomic<bool>& running, std::int64_t& inputBytes) {
+Status PcmEncoder::Run(const std::function<bool()>& keepGoing, std::int64_t& inputBytes) {
     UniqueFd in(::open(job_.pcmPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) {
         return Status::Fail(ErrorKind::OpenFailed, "cannot open " + job_.pcmPath.string() + ": " + std::strerror(errno));
@@ -135,15 +136,21 @@ Status PcmEncoder::Run(std::atomic<bool>& running, std::int64_t& inputBytes) {
                                  1, std::max<std::int64_t>(1, kMaxReadBytes / bytesPerFrame));
     std::vector<std::uint8_t> block(static_cast<std::size_t>(framesPerRead) * static_cast<std::size_t>(bytesPerFrame));
 
-    for (;;) {
-        if (!running.load()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
-        const std::int64_t n = ReadFully(in.get(), block.data(), block.size());
+    if (range_.begin > 0 && ::lseek(in.get(), range_.begin * bytesPerFrame, SEEK_SET) < 0) {
+        return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job_.pcmPath.string() + ": " + std::strerror(errno));
+    }
+    std::int64_t framesLeft = range_.end - range_.begin;
+    while (framesLeft > 0) {
+        if (!keepGoing()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
+        const std::size_t want = static_cast<std::size_t>(std::min(framesPerRead, framesLeft)) * bytesPerFrame;
+        const std::int64_t n = ReadFully(in.get(), block.data(), want);
         if (n < 0) {
             return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job_.pcmPath.string() + ": " + std::strerror(errno));
         }
         // A partial frame at the end of the file is dropped.
         const auto frames = static_cast<int>(n / bytesPerFrame);
         if (frames == 0) break;
+        framesLeft -= frames;
         bytesRead_ += n;
         if (Status s = Convert(block.data(), frames); !s) return s;
     }
@@ -202,11 +209,8 @@ Status PcmEncoder::WritePackets() {
         int r = avcodec_receive_packet(encoder_, packet_.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return Status::Ok();
         if (r < 0) return Status::Fail(ErrorKind::EncodeFailed, "the encoder failed: " + AvErrorText(r));
-        av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
-        packet_->stream_index = stream_->index;
-        packet_->pos = -1;
-        r = av_interleaved_write_frame(output_, packet_.get());
-        if (r < 0) return Status::Fail(ErrorKind::WriteFailed, "cannot write the encoded audio: " + AvErrorText(r));
+        if (Status s = sink_(*packet_); !s) return s;
+        av_packet_unref(packet_.get());
         ++packetsWritten_;
         if (progress_ && packetsWritten_ % kPacketsPerReport == 0) {
             // Only the report made once the file is in place reaches the size.
@@ -217,10 +221,27 @@ Status PcmEncoder::WritePackets() {
 
 }  // namespace
 
+Status EncodePcmRange(const EncodeJob& job, PcmRange range, AVCodecContext* encoder,
+                      const std::function<bool()>& keepGoing, const PacketSink& sink, IProgressHandler* progress,
+                      std::int64_t& inputBytes) {
+    PcmEncoder pcmEncoder(job, range, encoder, sink, progress);
+    return pcmEncoder.Run(keepGoing, inputBytes);
+}
+
 Status EncodePcmFile(const EncodeJob& job, AVFormatContext* output, AVStream* stream, AVCodecContext* encoder,
                      std::atomic<bool>& running, IProgressHandler* progress, std::int64_t& inputBytes) {
-    PcmEncoder pcmEncoder(job, output, stream, encoder, progress);
-    return pcmEncoder.Run(running, inputBytes);
+    const PacketSink toMuxer = [&](AVPacket& packet) { return WriteEncodedPacket(output, stream, encoder, packet); };
+    return EncodePcmRange(job, PcmRange{}, encoder, [&running] { return running.load(); }, toMuxer, progress,
+                          inputBytes);
+}
+
+Status WriteEncodedPacket(AVFormatContext* output, AVStream* stream, const AVCodecContext* encoder, AVPacket& packet) {
+    av_packet_rescale_ts(&packet, encoder->time_base, stream->time_base);
+    packet.stream_index = stream->index;
+    packet.pos = -1;
+    const int r = av_interleaved_write_frame(output, &packet);
+    if (r < 0) return Status::Fail(ErrorKind::WriteFailed, "cannot write the encoded audio: " + AvErrorText(r));
+    return Status::Ok();
 }
 
 }  // namespace vt

@@ -1,8 +1,11 @@
 #include "codec/Mp3Encoder.h"
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "codec/AvioTempFile.h"
+#include "codec/EncodeInPieces.h"
 #include "codec/EncodePcmFile.h"
 #include "codec/FfmpegPtr.h"
 
@@ -14,6 +17,8 @@ extern "C" {
 namespace vt {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct AudioStreamSetup {
     Status status;
@@ -115,10 +120,15 @@ Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressH
         return fail(Status::Fail(ErrorKind::EncodeFailed, "cannot start " + job.outputPath.string() + ": " + AvErrorText(r)));
     }
     std::int64_t inputBytes = 0;
-    if (Status s = EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), running, progress, inputBytes);
-        !s) {
-        return fail(s);
-    }
+    std::error_code sizeError;
+    const auto pcmBytes = fs::file_size(job.pcmPath, sizeError);
+    const bool inPieces =
+        !sizeError && CanEncodeInPieces(job, setup.encoder.get(), static_cast<std::int64_t>(pcmBytes));
+    const Status encoded =
+        inPieces ? EncodePcmFileInPieces(job, output.get(), setup.stream, setup.encoder.get(), running, progress,
+                                         inputBytes)
+                 : EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), running, progress, inputBytes);
+    if (!encoded) return fail(encoded);
     if (const int r = av_write_trailer(output.get()); r < 0) {
         return fail(Status::Fail(ErrorKind::WriteFailed, "cannot finish " + job.outputPath.string() + ": " + AvErrorText(r)));
     }

@@ -21,6 +21,11 @@ struct PcmLayout {
     int bitsPerSample = 16;  // 8 (unsigned), 16 (signed) or 32 (float)
 };
 
+// Length of the pieces an MP3 is encoded in on several threads at once: long enough that the
+// few frames each piece encodes twice cost nothing, short enough that a worker's finished
+// pieces waiting for the muxer stay small.
+inline constexpr double kDefaultPieceSeconds = 30.0;
+
 struct EncodeJob {
     std::filesystem::path pcmPath;     // read
     std::filesystem::path outputPath;  // written; its extension picks the container
@@ -28,6 +33,10 @@ struct EncodeJob {
     PcmLayout input;
     std::string sourcePath;                   // named in progress reports
     std::map<std::string, std::string> tags;  // container metadata
+    // Threads that encode an MP3 in pieces at once: 0 is one per core (at least two), 1 keeps
+    // the encode on the calling thread. An export of less than two pieces takes one thread.
+    int workers = 0;
+    double pieceSeconds = kDefaultPieceSeconds;
 };
 
 // Encodes job.pcmPath into job.outputPath. The output is written under a temporary name and
@@ -37,6 +46,9 @@ struct EncodeJob {
 //
 // A rate the encoder does not take becomes the highest rate it takes that is not above it
 // (96,000 Hz gives 48,000 Hz), or its lowest rate when every rate is above it.
+//
+// An MP3 at the input's own rate is encoded in pieces on several threads (EncodeInPieces.h);
+// the file is the same as one encoder's apart from the bit reservoir at the joins.
 //
 // `running` is checked before every read of the input. `progress`, when not null, receives
 // OnProgressEx(sourcePath, bytes read, input size) every 20 written packets, below the size,

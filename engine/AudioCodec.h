@@ -39,9 +39,9 @@ public:
     // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
     // at `bitRateKbps`; the container and codec follow from the output's extension. The
     // output appears only when complete; on failure nothing is left there. Progress names
-    // info.sourcePath.
+    // info.sourcePath. The audio is encoded in pieces of `pieceSeconds` on several threads.
     Status EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                        int bitRateKbps, bool report, const AudioInfo& info);
+                        int bitRateKbps, bool report, const AudioInfo& info, double pieceSeconds);
 };
 
 }  // namespace vt

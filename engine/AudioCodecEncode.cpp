@@ -4,7 +4,7 @@
 namespace vt {
 
 Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                                int bitRateKbps, bool report, const AudioInfo& info) {
+                                int bitRateKbps, bool report, const AudioInfo& info, double pieceSeconds) {
     EncodeJob job;
     job.pcmPath = versionPath;
     job.outputPath = outputPath;
@@ -12,6 +12,7 @@ Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const 
     job.input = PcmLayout{info.sampleRate, info.channels, info.bitsPerSample};
     job.sourcePath = info.sourcePath.string();
     job.tags = info.tags;
+    job.pieceSeconds = pieceSeconds;
     return vt::EncodeToFile(job, running, report ? progress.load() : nullptr);
 }
 

@@ -135,7 +135,7 @@ Status AudioManage::ExportToFile(const ExportRequest& request) {
     Status status;
     try {
         status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps,
-                                     request.reportProgress, request.info);
+                                     request.reportProgress, request.info, request.pieceSeconds);
     } catch (const std::exception& e) {
         status = FailedByException(ErrorKind::EncodeFailed, "cannot export " + request.outputPath.string(), e);
     }

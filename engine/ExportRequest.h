@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "codec/Mp3Encoder.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {
@@ -17,6 +18,7 @@ struct ExportRequest {
     int bitRateKbps = kExportBitRateKbps;
     bool reportProgress = true;
     AudioInfo info;  // PCM layout and the source path named in progress reports
+    double pieceSeconds = kDefaultPieceSeconds;  // the MP3 is encoded in pieces this long at once
 };
 
 }  // namespace vt

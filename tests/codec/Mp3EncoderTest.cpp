@@ -3,10 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,7 +72,11 @@ protected:
         EncodeJob job;
         job.pcmPath = folder_.path() / "in" / (std::to_string(rate) + "-" + std::to_string(channels) + ".pcm");
         fs::create_directories(job.pcmPath.parent_path());
-        EXPECT_TRUE(MakeTone(job.pcmPath, rate, channels, seconds, kToneHz, "-f s16le"));
+        // A little noise under the tone keeps the encoder busy, so it moves bits between frames.
+        std::ostringstream tone;
+        tone << "-f lavfi -i \"aevalsrc=0.125*sin(2*PI*" << kToneHz << "*t)+0.004*(2*random(0)-1):s=" << rate
+             << ":d=" << seconds << "\" -ac " << channels << " -f s16le " << job.pcmPath;
+        EXPECT_TRUE(test::Ffmpeg(tone.str()));
         job.outputPath = output;
         job.input = PcmLayout{rate, channels, 16};
         job.sourcePath = kSource;
@@ -80,45 +88,112 @@ protected:
     std::atomic<bool> running_{true};
 };
 
+// The largest error of `decoded` against `source` (both interleaved, `decoded` stereo) over any
+// one stretch of `window` frames but the first and the last, where every encoder has its
+// edges: a bad join shows as a click in one stretch. The source is scaled to the decoded
+// level first (a mono source is spread over two channels at a lower level).
+double WorstStretchError(const std::vector<std::int16_t>& decoded, const std::vector<std::int16_t>& source,
+                         int sourceChannels, std::size_t window) {
+    const std::size_t frames = std::min(decoded.size() / 2, source.size() / static_cast<std::size_t>(sourceChannels));
+    auto sourceAt = [&](std::size_t i, int c) {
+        return static_cast<double>(source[i * sourceChannels + std::min(c, sourceChannels - 1)]);
+    };
+    double cross = 0, power = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            cross += decoded[i * 2 + c] * sourceAt(i, c);
+            power += sourceAt(i, c) * sourceAt(i, c);
+        }
+    }
+    const double gain = power > 0 ? cross / power : 1.0;
+    double worst = 0;
+    for (std::size_t start = window; start + 2 * window <= frames; start += window / 2) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                const double d = decoded[i * 2 + c] - gain * sourceAt(i, c);
+                sum += d * d;
+            }
+        }
+        worst = std::max(worst, std::sqrt(sum / static_cast<double>(window * 2)));
+    }
+    return worst;
+}
+
 struct FormatCase {
     const char* name;
     int rate;
     int channels;
     int outputRate;
     std::int64_t bitRate;  // below 32 kHz the encoder's highest rate is lower
+    double seconds = 4.5;
 };
 
+// Every row is encoded on one thread and in pieces of about a second on three workers (pieces
+// are at least 16 encoder frames): both files are valid one-stream MP3s of the input's length,
+// and the joins are as clean as the rest of the file.
 TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
     const FormatCase cases[] = {
         {"stereo 44100 Hz round trip", 44100, 2, 44100, 320000},
         {"mono 22050 Hz becomes stereo", 22050, 1, 22050, 160000},
         {"48000 Hz stays", 48000, 2, 48000, 320000},
+        {"8000 Hz stays", 8000, 2, 8000, 64000},
+        {"shorter than one piece", 44100, 2, 44100, 320000, 0.7},
         {"96000 Hz is taken down to 48000 Hz", 96000, 2, 48000, 320000},
         {"88200 Hz is taken down to 44100 Hz", 88200, 1, 44100, 320000},
         {"six channels become stereo", 44100, 6, 44100, 320000},
         {"a rate below every MP3 rate goes up to the lowest", 6000, 1, 8000, 64000},
     };
-    constexpr double kSeconds = 1.5;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path out = Out(std::to_string(c.rate) + "-" + std::to_string(c.channels) + ".mp3");
-        const EncodeJob job = ToneJob(c.rate, c.channels, kSeconds, out);
-        const Status status = EncodeToFile(job, running_, nullptr);
-        ASSERT_TRUE(status.ok()) << status.message();
+        EncodeJob job = ToneJob(c.rate, c.channels, c.seconds, Out());
+        const std::vector<std::int16_t> source = test::ReadPcm(job.pcmPath);
+        const bool sameRate = c.rate == c.outputRate;
+        double oneThreadError = 0;
+        double oneThreadSeconds = 0;
+        for (const int workers : {1, 3}) {
+            SCOPED_TRACE(workers == 1 ? "one thread" : "in pieces");
+            job.workers = workers;
+            job.pieceSeconds = 1.0;
+            job.outputPath = Out(std::to_string(c.rate) + "-" + std::to_string(workers) + ".mp3");
+            const Status status = EncodeToFile(job, running_, nullptr);
+            ASSERT_TRUE(status.ok()) << status.message();
 
-        const auto facts = Probe(out);
-        EXPECT_EQ(facts.codec, "mp3");
-        EXPECT_EQ(facts.audioStreams, 1);
-        EXPECT_EQ(facts.rate, c.outputRate);
-        EXPECT_EQ(facts.channels, 2);
-        EXPECT_EQ(facts.bitRate, c.bitRate);
+            const auto facts = Probe(job.outputPath);
+            EXPECT_EQ(facts.codec, "mp3");
+            EXPECT_EQ(facts.audioStreams, 1);
+            EXPECT_EQ(facts.rate, c.outputRate);
+            EXPECT_EQ(facts.channels, 2);
+            EXPECT_EQ(facts.bitRate, c.bitRate);
+            // The stream's duration counts whole frames, the encoder's delay and padding included.
+            EXPECT_GE(facts.seconds, c.seconds);
+            if (workers == 1) {
+                oneThreadSeconds = facts.seconds;
+            } else {
+                EXPECT_EQ(facts.seconds, oneThreadSeconds);
+            }
 
-        // Length within one encoder frame of the input, the tone unchanged on both sides.
-        const auto decoded = FfmpegDecode(out);
-        const auto frames = static_cast<double>(decoded.size() / 2);
-        EXPECT_NEAR(frames, kSeconds * c.outputRate, 1152.0);
-        EXPECT_NEAR(ToneFrequency(decoded, 2, 0, c.outputRate), kToneHz, 10.0);
-        EXPECT_NEAR(ToneFrequency(decoded, 2, 1, c.outputRate), kToneHz, 10.0);
+            // After the encoder's delay and padding are cut, exactly the input's length; the
+            // tone unchanged on both sides.
+            const auto decoded = FfmpegDecode(job.outputPath);
+            const auto frames = static_cast<std::int64_t>(decoded.size() / 2);
+            if (sameRate) {
+                EXPECT_EQ(frames, static_cast<std::int64_t>(source.size()) / c.channels);
+            } else {
+                EXPECT_NEAR(static_cast<double>(frames), c.seconds * c.outputRate, 1152.0);
+            }
+            EXPECT_NEAR(ToneFrequency(decoded, 2, 0, c.outputRate), kToneHz, 10.0);
+            EXPECT_NEAR(ToneFrequency(decoded, 2, 1, c.outputRate), kToneHz, 10.0);
+
+            if (!sameRate || c.channels > 2) continue;
+            const double error = WorstStretchError(decoded, source, c.channels, 576);
+            if (workers == 1) {
+                oneThreadError = error;
+            } else {
+                EXPECT_LE(error, 2.0 * oneThreadError) << "one thread: " << oneThreadError;
+            }
+            std::printf("%s, %d worker(s): worst error %.2f\n", c.name, workers, error);
+        }
     }
 }
 
@@ -138,8 +213,16 @@ TEST_F(Mp3EncoderTest, AnAbsurdInputRateIsReadInBoundedBlocks) {
     EXPECT_LE(FfmpegDecode(job.outputPath).size(), 2u * 1152u);
 }
 
+// Both ways: on one thread and in pieces of 16 frames (0.42 s) on the default workers.
+constexpr double kOneThread = 0.0;
+constexpr double kShortPieces = 0.1;
+
 TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
-    const EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+    EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+    if (pieceSeconds == kOneThread) job.workers = 1;
+    job.pieceSeconds = pieceSeconds;
     RecordingProgress progress;
     ASSERT_TRUE(EncodeToFile(job, running_, &progress).ok());
 
@@ -157,6 +240,7 @@ TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
         last = r.done;
     }
     EXPECT_EQ(progress.reports.back().done, total);
+  }
 }
 
 TEST_F(Mp3EncoderTest, EmptyVersionGivesMp3WithoutAudio) {
@@ -219,7 +303,12 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
 }
 
 TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
-    const EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+    running_.store(true);
+    EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+    if (pieceSeconds == kOneThread) job.workers = 1;
+    job.pieceSeconds = pieceSeconds;
     RecordingProgress progress;
     progress.stopOnFirstReport = true;
     progress.stop = &running_;
@@ -227,14 +316,20 @@ TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
     EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
     EXPECT_EQ(progress.reports.size(), 1u);
     EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"in"});
+  }
 }
 
 // The disk fills during the write: a child process whose file size limit lies far below the
 // MP3's size encodes with SIGXFSZ ignored, so its writes fail with EFBIG.
 TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
+  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
     const fs::path outFolder = folder_.path() / "out";
+    fs::remove_all(outFolder);
     fs::create_directory(outFolder);
-    const EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
+    EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
+    if (pieceSeconds == kOneThread) job.workers = 1;
+    job.pieceSeconds = pieceSeconds;
     ASSERT_TRUE(test::WritePcm(job.outputPath, {7, 7, 7}));  // an earlier export of that name
 
     const pid_t child = ::fork();
@@ -254,6 +349,7 @@ TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the write failure was not reported";
     EXPECT_EQ(test::ReadPcm(job.outputPath), (std::vector<std::int16_t>{7, 7, 7}));
     EXPECT_EQ(FolderEntries(outFolder), std::vector<std::string>{"x.mp3"});
+  }
 }
 
 }  // namespace

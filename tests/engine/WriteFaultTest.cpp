@@ -123,8 +123,10 @@ public:
         job.Join();
         return prepared;
     }
-    Status Export() {
-        return session_.ExportToFile(session_.BuildExportRequest(out_, "My", std::time(nullptr)));
+    Status Export(double pieceSeconds = kDefaultPieceSeconds) {
+        ExportRequest request = session_.BuildExportRequest(out_, "My", std::time(nullptr));
+        request.pieceSeconds = pieceSeconds;
+        return session_.ExportToFile(request);
     }
     Status Edit(const std::function<EditResult(AudioManage&)>& edit) {
         const EditResult result = edit(session_);
@@ -193,6 +195,8 @@ const WriteOperation kOperations[] = {
      }, 100'000},
     // One second at 320 kbit/s is about 40,000 bytes.
     {"export", [](WriteFaultTable& t) { return t.Export(); }, 20'000},
+    // Three pieces on several threads (a piece is at least 16 frames, 0.42 s).
+    {"export in pieces", [](WriteFaultTable& t) { return t.Export(0.1); }, 20'000},
 };
 
 enum class LimitSignal { Ignored, Kills };

@@ -54,7 +54,7 @@ std::vector<std::int16_t> FfmpegDecode(const std::filesystem::path& file) {
 StreamFacts Probe(const std::filesystem::path& file) {
     StreamFacts facts;
     std::string text;
-    RunCommand("ffprobe -v quiet -select_streams a -show_entries stream=sample_rate,channels,codec_name,bit_rate "
+    RunCommand("ffprobe -v quiet -select_streams a -show_entries stream=sample_rate,channels,codec_name,bit_rate,duration "
                "-of default=nw=1 " + ShellQuote(file.string()), &text);
     std::istringstream lines(text);
     std::string line;
@@ -71,6 +71,8 @@ StreamFacts Probe(const std::filesystem::path& file) {
             facts.codec = value;
         } else if (key == "bit_rate" && facts.bitRate == 0) {
             facts.bitRate = std::atoll(value.c_str());
+        } else if (key == "duration" && facts.seconds == 0) {
+            facts.seconds = std::atof(value.c_str());
         }
     }
     return facts;

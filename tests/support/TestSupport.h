@@ -35,6 +35,7 @@ struct StreamFacts {
     std::string codec;
     std::int64_t bitRate = 0;
     int audioStreams = 0;
+    double seconds = 0;  // the first stream's duration
 };
 StreamFacts Probe(const std::filesystem::path& file);
 
