@@ -33,5 +33,15 @@ best_of() {
   printf -v "${name}_rss" '%s' "$best_rss"
 }
 
+# keep_best NAME WALL RSS: keeps the lower wall time and the higher peak memory of the runs
+# in NAME_wall and NAME_rss.
+keep_best() {
+  local name=$1 wall=$2 rss=$3 best_wall best_rss
+  best_wall=$(eval echo "\${${name}_wall:-}")
+  best_rss=$(eval echo "\${${name}_rss:-0}")
+  if [ -z "$best_wall" ] || awk "BEGIN{exit !($wall < $best_wall)}"; then printf -v "${name}_wall" '%s' "$wall"; fi
+  if [ "$rss" -gt "$best_rss" ]; then printf -v "${name}_rss" '%s' "$rss"; fi
+}
+
 ratio() { awk "BEGIN{printf \"%.2f\", $1 / $2}"; }
 mib() { awk "BEGIN{printf \"%.1f\", $1 / 1024}"; }

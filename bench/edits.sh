@@ -49,14 +49,6 @@ peer() {
   keep_best "$name" "$_peer_wall" "$_peer_rss"
 }
 
-keep_best() {
-  local name=$1 wall=$2 rss=$3 best_wall best_rss
-  best_wall=$(eval echo "\${${name}_wall:-}")
-  best_rss=$(eval echo "\${${name}_rss:-0}")
-  if [ -z "$best_wall" ] || awk "BEGIN{exit !($wall < $best_wall)}"; then printf -v "${name}_wall" '%s' "$wall"; fi
-  if [ "$rss" -gt "$best_rss" ]; then printf -v "${name}_rss" '%s' "$rss"; fi
-}
-
 runs=${RUNS:-3}
 for _ in $(seq "$runs"); do
   edit cut select 1795 1805 cut

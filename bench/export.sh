@@ -1,26 +1,49 @@
 #!/usr/bin/env bash
-# Export of a 10-minute 44.1 kHz stereo working file through vellumtone-cli against the ffmpeg
+# Export of a 60-minute 44.1 kHz stereo working file through vellumtone-cli, in pieces on
+# every core (the default) and on one thread (VELLUMTONE_EXPORT_THREADS=1), against the ffmpeg
 # tool encoding the same samples: ffmpeg -f s16le -ar 44100 -ac 2 -i IN -b:a 320k OUT.mp3.
-# The CLI always imports first, so its export time is (import + export) less (import alone).
-# Targets: ratio <= 1.05, peak memory < 64 MB.
+# Our time is the export step's own wall time (vellumtone-cli --timings), not the import that
+# every run starts with; the peak memory is that of the whole run, import included.
+# Targets: ratio (in pieces) <= 0.6, peak memory < 64 MB.
 source "$(dirname "$0")/common.sh"
 
-raw="$scratch/ten-minutes.pcm"
-wav="$scratch/ten-minutes.wav"
+minutes=${MINUTES:-60}
+raw="$scratch/working.pcm"
+wav="$scratch/working.wav"
 out="$scratch/out"
 mkdir -p "$out"
 # Two tones and a little noise, different on each side, so the encoder has real work.
 ffmpeg -nostdin -v error -y -f lavfi \
-  -i "aevalsrc='0.3*sin(2*PI*440*t)+0.1*sin(2*PI*2000*t+3*sin(PI*t))+0.05*(2*random(0)-1)|0.3*sin(2*PI*554*t)+0.1*sin(2*PI*1500*t)+0.05*(2*random(1)-1)':s=44100:d=600" \
+  -i "aevalsrc='0.3*sin(2*PI*440*t)+0.1*sin(2*PI*2000*t+3*sin(PI*t))+0.05*(2*random(0)-1)|0.3*sin(2*PI*554*t)+0.1*sin(2*PI*1500*t)+0.05*(2*random(1)-1)':s=44100:d=$((minutes * 60))" \
   -f s16le "$raw"
 ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i "$raw" -c:a pcm_s16le "$wav"
-cat "$raw" "$wav" > /dev/null
+
+# ours NAME THREADS: one import and export; keeps the fastest export step and the largest
+# peak memory in NAME_wall and NAME_rss. THREADS empty: the default.
+ours() {
+  local name=$1 threads=$2 took rss
+  rm -f "$out"/*
+  VELLUMTONE_EXPORT_THREADS=$threads /usr/bin/time -f '%e %M' -o "$scratch/ours.time" \
+    "$cli" --timings "$wav" export "$out" >/dev/null 2>"$scratch/ours.err" || { cat "$scratch/ours.err" >&2; exit 1; }
+  took=$(sed -n 's/^vellumtone-cli: export took \([0-9.]*\) s$/\1/p' "$scratch/ours.err")
+  read -r _ rss < "$scratch/ours.time"
+  [ -z "${VERBOSE:-}" ] || echo "  $name ${took}s $(mib "$rss") MiB" >&2
+  keep_best "$name" "$took" "$rss"
+}
+
+peer() {
+  measure _peer ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i "$raw" -b:a 320k "$scratch/peer.mp3"
+  [ -z "${VERBOSE:-}" ] || echo "  ffmpeg ${_peer_wall}s" >&2
+  keep_best ffmpeg "$_peer_wall" "$_peer_rss"
+}
 
 runs=${RUNS:-3}
-best_of "$runs" import "$cli" "$wav"
-best_of "$runs" ours "$cli" "$wav" export "$out"
-best_of "$runs" peer ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i "$raw" -b:a 320k "$scratch/peer.mp3"
-export_wall=$(awk "BEGIN{printf \"%.2f\", $ours_wall - $import_wall}")
+for _ in $(seq "$runs"); do
+  ours pieces ""
+  peer
+  ours onethread 1
+done
 
-echo "export 10 min 44.1 kHz stereo: vellumtone-cli ${export_wall}s (import+export ${ours_wall}s, import ${import_wall}s), ffmpeg ${peer_wall}s, ratio $(ratio "$export_wall" "$peer_wall") (target <= 1.05)"
-echo "export peak memory: vellumtone-cli $(mib "$ours_rss") MiB (target < 64 MB), ffmpeg $(mib "$peer_rss") MiB"
+echo "export $minutes min 44.1 kHz stereo: in pieces ${pieces_wall}s, one thread ${onethread_wall}s, ffmpeg ${ffmpeg_wall}s"
+echo "ratio to ffmpeg: in pieces $(ratio "$pieces_wall" "$ffmpeg_wall") (target <= 0.6), one thread $(ratio "$onethread_wall" "$ffmpeg_wall")"
+echo "peak memory (whole run, import included): in pieces $(mib "$pieces_rss") MiB, one thread $(mib "$onethread_rss") MiB (target < 64 MB), ffmpeg $(mib "$ffmpeg_rss") MiB"

@@ -218,29 +218,29 @@ constexpr double kOneThread = 0.0;
 constexpr double kShortPieces = 0.1;
 
 TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
-  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
-    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
-    EncodeJob job = ToneJob(44100, 2, 3.0, Out());
-    if (pieceSeconds == kOneThread) job.workers = 1;
-    job.pieceSeconds = pieceSeconds;
-    RecordingProgress progress;
-    ASSERT_TRUE(EncodeToFile(job, running_, &progress).ok());
+    for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+        SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+        EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+        if (pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = pieceSeconds;
+        RecordingProgress progress;
+        ASSERT_TRUE(EncodeToFile(job, running_, &progress).ok());
 
-    const std::int64_t total = static_cast<std::int64_t>(fs::file_size(job.pcmPath));
-    ASSERT_GE(progress.reports.size(), 3u);
-    std::int64_t last = 0;
-    for (std::size_t i = 0; i < progress.reports.size(); ++i) {
-        const Report& r = progress.reports[i];
-        EXPECT_EQ(r.path, kSource);
-        EXPECT_EQ(r.total, total);
-        EXPECT_GE(r.done, last);
-        if (i + 1 < progress.reports.size()) {
-            EXPECT_LT(r.done, total);
+        const std::int64_t total = static_cast<std::int64_t>(fs::file_size(job.pcmPath));
+        ASSERT_GE(progress.reports.size(), 3u);
+        std::int64_t last = 0;
+        for (std::size_t i = 0; i < progress.reports.size(); ++i) {
+            const Report& r = progress.reports[i];
+            EXPECT_EQ(r.path, kSource);
+            EXPECT_EQ(r.total, total);
+            EXPECT_GE(r.done, last);
+            if (i + 1 < progress.reports.size()) {
+                EXPECT_LT(r.done, total);
+            }
+            last = r.done;
         }
-        last = r.done;
+        EXPECT_EQ(progress.reports.back().done, total);
     }
-    EXPECT_EQ(progress.reports.back().done, total);
-  }
 }
 
 TEST_F(Mp3EncoderTest, EmptyVersionGivesMp3WithoutAudio) {
@@ -303,53 +303,53 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
 }
 
 TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
-  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
-    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
-    running_.store(true);
-    EncodeJob job = ToneJob(44100, 2, 3.0, Out());
-    if (pieceSeconds == kOneThread) job.workers = 1;
-    job.pieceSeconds = pieceSeconds;
-    RecordingProgress progress;
-    progress.stopOnFirstReport = true;
-    progress.stop = &running_;
-    const Status status = EncodeToFile(job, running_, &progress);
-    EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
-    EXPECT_EQ(progress.reports.size(), 1u);
-    EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"in"});
-  }
+    for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+        SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+        running_.store(true);
+        EncodeJob job = ToneJob(44100, 2, 3.0, Out());
+        if (pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = pieceSeconds;
+        RecordingProgress progress;
+        progress.stopOnFirstReport = true;
+        progress.stop = &running_;
+        const Status status = EncodeToFile(job, running_, &progress);
+        EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
+        EXPECT_EQ(progress.reports.size(), 1u);
+        EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"in"});
+    }
 }
 
 // The disk fills during the write: a child process whose file size limit lies far below the
 // MP3's size encodes with SIGXFSZ ignored, so its writes fail with EFBIG.
 TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
-  for (const double pieceSeconds : {kOneThread, kShortPieces}) {
-    SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
-    const fs::path outFolder = folder_.path() / "out";
-    fs::remove_all(outFolder);
-    fs::create_directory(outFolder);
-    EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
-    if (pieceSeconds == kOneThread) job.workers = 1;
-    job.pieceSeconds = pieceSeconds;
-    ASSERT_TRUE(test::WritePcm(job.outputPath, {7, 7, 7}));  // an earlier export of that name
+    for (const double pieceSeconds : {kOneThread, kShortPieces}) {
+        SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+        const fs::path outFolder = folder_.path() / "out";
+        fs::remove_all(outFolder);
+        fs::create_directory(outFolder);
+        EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
+        if (pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = pieceSeconds;
+        ASSERT_TRUE(test::WritePcm(job.outputPath, {7, 7, 7}));  // an earlier export of that name
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const Status status = EncodeToFile(job, running_, nullptr);
-        const bool reportedAsFull = status.kind() == ErrorKind::WriteFailed &&
-                                    status.message().find("too large") != std::string::npos;
-        ::_exit(reportedAsFull ? 0 : 1);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const Status status = EncodeToFile(job, running_, nullptr);
+            const bool reportedAsFull = status.kind() == ErrorKind::WriteFailed &&
+                                        status.message().find("too large") != std::string::npos;
+            ::_exit(reportedAsFull ? 0 : 1);
+        }
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the write failure was not reported";
+        EXPECT_EQ(test::ReadPcm(job.outputPath), (std::vector<std::int16_t>{7, 7, 7}));
+        EXPECT_EQ(FolderEntries(outFolder), std::vector<std::string>{"x.mp3"});
     }
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(wstatus));
-    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the write failure was not reported";
-    EXPECT_EQ(test::ReadPcm(job.outputPath), (std::vector<std::int16_t>{7, 7, 7}));
-    EXPECT_EQ(FolderEntries(outFolder), std::vector<std::string>{"x.mp3"});
-  }
 }
 
 }  // namespace
