@@ -3,7 +3,7 @@
 // there, else on stderr. It may be called before the application object exists (start-up)
 // and in the crash reporter process; it then makes an application object of its own.
 
-#include "net/MessageSink.h"
+#include "crash/MessageSink.h"
 
 namespace vt {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vt {
 

@@ -6,21 +6,19 @@
 
 #include "app/MessageBoxSink.h"
 #include "app/SingleInstance.h"
-#include "app/WorkFolders.h"
+#include "base/WorkFolders.h"
+#include "codec/FfmpegMessages.h"
+#include "crash/CrashCatchStartup.h"
+#include "crash/DumpCatchUpload.h"
 #include "engine/AudioManage.h"
 #include "engine/PlaybackDeviceLog.h"
-#include "net/CrashCatchStartup.h"
-#include "net/DumpCatchUpload.h"
 #include "ui/MainDlg.h"
 #include "ui/Skin.h"
 #include "ui/Texts.h"
 #include "ui/UserDialogs.h"
+#include "base/BuildConfig.h"
 
 #include <iostream>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 int main(int argc, char** argv) {
     // Crash reports first, before any window or thread exists; the editor starts either way.
@@ -30,11 +28,11 @@ int main(int argc, char** argv) {
     vt::StartCrashCatching(crashHelper, crashUpload);
 
     // Damaged input is reported in the window; FFmpeg's own notes about it are not for users.
-    av_log_set_level(AV_LOG_FATAL);
+    vt::SetFfmpegMessages(vt::FfmpegMessages::FatalOnly);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumtone"));
-    QApplication::setApplicationDisplayName(QStringLiteral(VT_TITLE));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(vt::build_config::kTitle));
 
     vt::InitUserFolders();
     vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter

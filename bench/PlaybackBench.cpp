@@ -22,9 +22,9 @@
 #include <mutex>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/ScopedTempFolder.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/ScopedTempFolder.h"
+#include "base/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PlaybackBuffers.h"
 #include "tests/support/RawVersion.h"

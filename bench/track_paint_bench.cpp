@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ScopedTempFolder.h"
-#include "app/UniqueFd.h"
+#include "base/ScopedTempFolder.h"
+#include "base/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"

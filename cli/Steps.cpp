@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "cli/CliContext.h"
 #include "cli/PlayStep.h"
 #include "cli/TerminalProgress.h"

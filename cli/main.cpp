@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "cli/CliContext.h"
 #include "cli/TerminalProgress.h"
+#include "codec/FfmpegMessages.h"
 #include "codec/FileTypes.h"
+#include "base/BuildConfig.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -98,7 +97,7 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     // FFmpeg's own chatter about damaged input would drown our messages.
-    av_log_set_level(AV_LOG_FATAL);
+    vt::SetFfmpegMessages(vt::FfmpegMessages::FatalOnly);
     const bool timings = !args.empty() && args[0] == "--timings";
     if (timings) args.erase(args.begin());
     if (args.empty()) return Usage("no input file given");
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (args[0] == "--version") {
-        std::cout << "vellumtone-cli " << VT_VERSION << '\n';
+        std::cout << "vellumtone-cli " << vt::build_config::kVersion << '\n';
         return kExitOk;
     }
 

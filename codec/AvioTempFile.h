@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/Status.h"
-#include "app/TempWriteFile.h"
+#include "base/Status.h"
+#include "base/TempWriteFile.h"
 #include "codec/FfmpegPtr.h"
 
 namespace vt {

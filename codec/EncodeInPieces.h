@@ -12,7 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/Mp3Encoder.h"
 

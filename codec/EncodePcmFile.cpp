@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/UniqueFd.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

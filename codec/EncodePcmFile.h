@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/Mp3Encoder.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace vt {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/Status.h"
-#include "app/UniqueFd.h"
+#include "base/Status.h"
+#include "base/UniqueFd.h"
 #include "codec/FfmpegPtr.h"
 
 namespace vt {

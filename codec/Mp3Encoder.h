@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "codec/ProgressHandler.h"
 
 namespace vt {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/TempWriteFile.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/TempWriteFile.h"
+#include "base/UniqueFd.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/WorkingRate.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/Status.h"
+#include "base/Status.h"
 
 extern "C" {
 #include <libavutil/samplefmt.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "codec/ProgressHandler.h"
 #include "engine/AudioInfo.h"
 

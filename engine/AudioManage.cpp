@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "app/FileHelpers.h"
-#include "app/WorkFolders.h"
+#include "base/FileHelpers.h"
+#include "base/WorkFolders.h"
 #include "codec/ExportName.h"
 #include "codec/FileTypes.h"
 #include "engine/PcmFileWriter.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/AudioCodec.h"
 #include "engine/AudioInfo.h"
 #include "engine/ExportRequest.h"

@@ -1,6 +1,6 @@
 #include "engine/ClipboardEdits.h"
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "engine/EditCommand.h"
 #include "engine/VersionWriter.h"
 

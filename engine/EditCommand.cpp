@@ -1,6 +1,6 @@
 #include "engine/EditCommand.h"
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace vt {
 

@@ -2,7 +2,7 @@
 // What the fronts hand an edit and get back: the selection in seconds (start equal to end
 // for a cursor) and, after the edit, the selection it prescribes.
 
-#include "app/Status.h"
+#include "base/Status.h"
 
 namespace vt {
 

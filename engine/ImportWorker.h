@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/UniqueFd.h"
-#include "app/WriteFaults.h"
+#include "base/UniqueFd.h"
+#include "base/WriteFaults.h"
 #include "codec/FileTypes.h"
 #include "codec/PcmConvert.h"
 #include "engine/AudioManage.h"

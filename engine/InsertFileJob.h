@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/AudioCodec.h"
 
 namespace vt {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace vt {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Status.h"
-#include "app/TempWriteFile.h"
+#include "base/Status.h"
+#include "base/TempWriteFile.h"
 #include "engine/PeakScanner.h"
 #include "engine/PeakSummary.h"
 

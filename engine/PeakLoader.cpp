@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include "app/FileHelpers.h"
-#include "app/TempWriteFile.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/TempWriteFile.h"
+#include "base/UniqueFd.h"
 #include "engine/PeakSummary.h"
 
 namespace vt {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "engine/PeakSummary.h"
 
 namespace vt {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/FileHelpers.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/UniqueFd.h"
 
 namespace vt {
 

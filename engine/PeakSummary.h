@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/Status.h"
+#include "base/Status.h"
 
 namespace vt {
 

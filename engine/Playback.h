@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/AudioInfo.h"
 #include "engine/PlaybackBuffers.h"
 #include "engine/PlaybackListener.h"

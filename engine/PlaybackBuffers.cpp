@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 
 namespace vt {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <semaphore>
 
-#include "app/Status.h"
-#include "app/UniqueFd.h"
+#include "base/Status.h"
+#include "base/UniqueFd.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {

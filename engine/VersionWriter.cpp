@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileHelpers.h"
-#include "app/KeptOriginal.h"
-#include "app/UniqueFd.h"
+#include "base/FileHelpers.h"
+#include "base/KeptOriginal.h"
+#include "base/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"

@@ -3,7 +3,7 @@
 // every read, write and the close succeeded renames it into place. Ranges copied unchanged go
 // through the kernel (copy_file_range); transformed ranges through the 2 MiB work buffer.
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/EditSegments.h"
 
 namespace vt {

@@ -1,19 +1,8 @@
 #pragma once
-// The texts the network and crash-report code shows or records, in one place.
+// The texts the HTTP client records, in one place.
 
 namespace vt::net_texts {
 
-inline constexpr const char* kCaptionNotice = "提示";
-inline constexpr const char* kCaptionError = "错误";
-
-// Followed by the crash-catching library's file name.
-inline constexpr const char* kCannotLoadLibrary = "无法加载DLL,";
-inline constexpr const char* kMissingEntry = "无法获取导出函数,getBLLDumpCatchMgrExportInterface";
-inline constexpr const char* kEntryReturnedNull = "函数返回空,getBLLDumpCatchMgrExportInterface";
-
 inline constexpr const char* kNoCurlHandle = "Error:无法初始化curlCCurlHttpBase::initCurl";
-
-// Followed by the path of the saved crash report (no log service configured).
-inline constexpr const char* kCrashReportSaved = "程序发生错误，错误报告已保存到：";
 
 }  // namespace vt::net_texts

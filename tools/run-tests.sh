@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest; then runs the engine,
-# codec, CLI and network tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# codec, CLI, network and crash tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # threaded tests under ThreadSanitizer, and the import fuzzer for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +17,9 @@ sanitizer_build() {
   cmake --build "$dir" -j2 --target "$@"
 }
 
-# Engine, codec, CLI and network tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitizer_build build-asan address app_tests codec_tests engine_tests cli_tests net_tests vellumtone-cli \
-  net_crash_probe vt_fake_catch_noentry vt_fake_catch_null catchhelper
+# Base, engine, codec, CLI, network and crash tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitizer_build build-asan address base_tests codec_tests engine_tests cli_tests net_tests crash_tests vellumtone-cli \
+  crash_probe vt_fake_catch_noentry vt_fake_catch_null catchhelper
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --output-on-failure -j2 --timeout 900 -E '_NOT_BUILT$')
 

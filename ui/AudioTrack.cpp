@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "engine/AudioManage.h"
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"

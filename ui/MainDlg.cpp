@@ -9,7 +9,7 @@
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
-#include "app/WorkFolders.h"
+#include "base/WorkFolders.h"
 #include "ui/ButtonFocus.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"

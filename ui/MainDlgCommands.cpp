@@ -9,6 +9,7 @@
 #include "ui/WechatDlg.h"
 #include "ui/WindowEvents.h"
 #include "ui_MainDlg.h"
+#include "base/BuildConfig.h"
 
 namespace vt::ui {
 
@@ -162,12 +163,12 @@ void CMainDlg::OnWechat() {
 void CMainDlg::OnQQ() {
     QUrl chat(QStringLiteral("tencent://message/"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("uin"), QStringLiteral(VT_SERVICE_QQ));
+    query.addQueryItem(QStringLiteral("uin"), QString::fromUtf8(build_config::kServiceQq));
     chat.setQuery(query);
     dialogs_.OpenUrl(chat);
 }
 
-void CMainDlg::OnWeb() { dialogs_.OpenUrl(QUrl(QStringLiteral(VT_WEB_URL))); }
+void CMainDlg::OnWeb() { dialogs_.OpenUrl(QUrl(QString::fromUtf8(build_config::kWebUrl))); }
 
 void CMainDlg::OnMenu() { OnMenuCommand(dialogs_.RunMenu(this, QCursor::pos())); }
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "codec/FileTypes.h"
 #include "ui/MainDlg.h"
 #include "ui/ProgressDlg.h"

@@ -1,4 +1,5 @@
 #include "ui/Texts.h"
+#include "base/BuildConfig.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -92,8 +93,8 @@ void ApplyControlTexts(QWidget* root) {
             tabs->widget(1)->setAccessibleName(T(kPageEditor));
         }
     }
-    if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QStringLiteral(VT_TITLE));
-    root->setWindowTitle(QStringLiteral(VT_TITLE));
+    if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QString::fromUtf8(build_config::kTitle));
+    root->setWindowTitle(QString::fromUtf8(build_config::kTitle));
 }
 
 }  // namespace vt::ui::text

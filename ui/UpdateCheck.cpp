@@ -8,13 +8,14 @@
 
 #include "ui/Texts.h"
 #include "ui/UserDialogs.h"
+#include "base/BuildConfig.h"
 
 namespace vt::ui {
 
 QString UpdateServiceUrl() {
     const QString fromEnvironment = qEnvironmentVariable("VELLUMTONE_UPDATE_URL");
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    return QStringLiteral(VT_UPDATE_URL);
+    return QString::fromUtf8(build_config::kUpdateUrl);
 }
 
 int CompareWithOwnVersion(const QString& answer) {
@@ -39,7 +40,7 @@ void ShowAnswer(QWidget* owner, IUserDialogs& dialogs, int comparison) {
                          text::T(text::kDownloadUpdate),   text::T(text::kCancel),
                          text::T(text::kTitleUpdate)};
     if (dialogs.RunTip(owner, update) == kTipOk) {
-        dialogs.OpenUrl(QUrl(QStringLiteral(VT_WEB_URL)));
+        dialogs.OpenUrl(QUrl(QString::fromUtf8(build_config::kWebUrl)));
         owner->close();
     }
 }

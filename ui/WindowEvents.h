@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/Status.h"
+#include "base/Status.h"
 #include "engine/ImportWorker.h"
 
 namespace vt::ui {

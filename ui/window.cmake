@@ -1,5 +1,4 @@
 # Sources of the main window, dialogs, drop handling and start-up.
-set(VT_UPDATE_URL "" CACHE STRING "Update service answering the newest version number (VELLUMTONE_UPDATE_URL overrides it)")
 
 target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ButtonFocus.cpp
@@ -25,4 +24,3 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layout/WechatDlg.ui
   ${CMAKE_CURRENT_LIST_DIR}/layout/vellumtone.qrc
 )
-target_compile_definitions(vt_ui PRIVATE VT_UPDATE_URL="${VT_UPDATE_URL}")

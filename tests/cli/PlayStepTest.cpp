@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "codec/ExportName.h"
 
 namespace vt {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"

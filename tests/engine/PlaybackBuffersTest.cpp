@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "engine/PlaybackBuffers.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/TestSupport.h"

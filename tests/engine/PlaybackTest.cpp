@@ -12,7 +12,7 @@
 #include <semaphore>
 #include <thread>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/PulseServer.h"

@@ -18,8 +18,8 @@
 #include <map>
 #include <set>
 
-#include "app/FileHelpers.h"
-#include "app/WriteFaults.h"
+#include "base/FileHelpers.h"
+#include "base/WriteFaults.h"
 #include "codec/PcmConvert.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"

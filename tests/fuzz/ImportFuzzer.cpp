@@ -11,12 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "codec/FfmpegMessages.h"
 #include "engine/AudioCodec.h"
 #include "engine/PeakSummary.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -25,7 +22,7 @@ std::filesystem::path g_folder;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    av_log_set_level(AV_LOG_QUIET);
+    vt::SetFfmpegMessages(vt::FfmpegMessages::None);
     std::string pattern = (std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") + std::string("/vt-fuzz-XXXXXX");
     if (!::mkdtemp(pattern.data())) std::abort();
     g_folder = pattern;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vt::test {
 

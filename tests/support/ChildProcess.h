@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 
 namespace vt::test {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt::test {

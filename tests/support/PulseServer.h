@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "tests/support/ChildProcess.h"
 
 namespace vt::test {

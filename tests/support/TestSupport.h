@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 
 namespace vt::test {
 

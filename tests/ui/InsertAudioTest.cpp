@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <fstream>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/SpinButton.h"
 #include "ui/Texts.h"

@@ -11,14 +11,15 @@
 
 #include <functional>
 
-#include "app/FileHelpers.h"
-#include "app/WriteFaults.h"
+#include "base/FileHelpers.h"
+#include "base/WriteFaults.h"
 #include "engine/PcmFileWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/WindowEvents.h"
+#include "base/BuildConfig.h"
 
 namespace vt::ui {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
         {"btn_addmulu", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
          [](MainDlgTest& t) { EXPECT_EQ(t.Text("txt_outpath"), QStringLiteral("/music/out")); }},
         {"btn_web", nothing,
-         [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.urls.back(), QUrl(QStringLiteral(VT_WEB_URL))); }},
+         [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.urls.back(), QUrl(QString::fromUtf8(vt::build_config::kWebUrl))); }},
         {"btn_qq", nothing,
          [](MainDlgTest& t) {
              const QUrl chat = t.f.dialogs.urls.back();

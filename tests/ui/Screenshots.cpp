@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/FileHelpers.h"
+#include "base/FileHelpers.h"
 #include "app/SingleInstance.h"
-#include "app/UniqueFd.h"
+#include "base/UniqueFd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 

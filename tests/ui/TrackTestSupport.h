@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 
 namespace vt::test {

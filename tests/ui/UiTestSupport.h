@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/ScopedTempFolder.h"
+#include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"

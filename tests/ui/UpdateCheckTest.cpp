@@ -6,6 +6,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Texts.h"
 #include "ui/UpdateCheck.h"
+#include "base/BuildConfig.h"
 
 namespace vt::ui {
 namespace {
@@ -76,7 +77,7 @@ TEST(UpdateCheck, ConfirmingANewVersionOpensTheWebsiteAndClosesTheWindow) {
     EXPECT_EQ(dialogs.tips[0].line1, text::T(text::kNewVersionLine1));
     EXPECT_EQ(dialogs.tips[0].ok, text::T(text::kDownloadUpdate));
     ASSERT_EQ(dialogs.urls.size(), 1u);
-    EXPECT_EQ(dialogs.urls[0], QUrl(QStringLiteral(VT_WEB_URL)));
+    EXPECT_EQ(dialogs.urls[0], QUrl(QString::fromUtf8(vt::build_config::kWebUrl)));
     EXPECT_FALSE(owner.isVisible());
     qunsetenv("VELLUMTONE_UPDATE_URL");
 }

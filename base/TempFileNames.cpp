@@ -1,0 +1,78 @@
+#include "base/TempFileNames.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "base/UniqueFd.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char kMarker[] = ".vt-";
+constexpr std::size_t kRandomLetters = 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+bool IsLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+// Removes the file when no process holds its lock.
+void RemoveIfUnheld(const std::filesystem::path& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    ::unlink(path.c_str());
+}
+
+}  // namespace
+
+std::filesystem::path FreshTempName(const std::filesystem::path& target) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = "." + target.filename().string() + kMarker + std::to_string(::getpid()) + "-";
+    for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
+    return target.parent_path() / name;
+}
+
+long TempNameWriter(const std::string& fileName) {
+    const auto marker = fileName.rfind(kMarker);
+    if (fileName.empty() || fileName[0] != '.' || marker == std::string::npos || marker < 1) return 0;
+    const auto digits = marker + sizeof kMarker - 1;
+    const auto dash = fileName.find('-', digits);
+    if (dash == std::string::npos || dash == digits || dash - digits > 9) return 0;
+    if (fileName.size() != dash + 1 + kRandomLetters) return 0;
+    long pid = 0;
+    for (auto i = digits; i < dash; ++i) {
+        if (fileName[i] < '0' || fileName[i] > '9') return 0;
+        pid = pid * 10 + (fileName[i] - '0');
+    }
+    for (auto i = dash + 1; i < fileName.size(); ++i) {
+        if (!IsLetterOrDigit(fileName[i])) return 0;
+    }
+    return pid;
+}
+
+void RemoveStaleTempFiles(const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const long writer = TempNameWriter(it->path().filename().string());
+        // A live writer may be between creating its file and locking it.
+        if (writer <= 0 || ProcessRuns(writer)) continue;
+        RemoveIfUnheld(it->path());
+    }
+}
+
+}  // namespace vt

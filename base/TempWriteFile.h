@@ -1,0 +1,68 @@
+#pragma once
+// Writes a file that gets its name only when every write and the close succeeded, so a failed
+// write never leaves a partial file and never clobbers the target. Where the file system has
+// unnamed files (O_TMPFILE) the data has no name until it is linked into place, so not even a
+// crash leaves anything behind; elsewhere it is written under a temporary name beside the
+// target (TempFileNames.h), locked while it is written, and a crashed writer's leftovers are
+// removed when their folder is next written. Destroying an uncommitted file deletes it.
+// The file's mode is the one a plain create gives (0666 less the umask).
+
+#include <cstddef>
+#include <filesystem>
+
+#include "base/Status.h"
+#include "base/UniqueFd.h"
+
+namespace vt {
+
+class TempWriteFile {
+public:
+    TempWriteFile() = default;
+    TempWriteFile(TempWriteFile&& other) noexcept;
+    TempWriteFile& operator=(TempWriteFile&& other) noexcept;
+    TempWriteFile(const TempWriteFile&) = delete;
+    TempWriteFile& operator=(const TempWriteFile&) = delete;
+    ~TempWriteFile();
+
+    // Creates the file in the folder of `target`.
+    Status Open(const std::filesystem::path& target);
+
+    bool isOpen() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    const std::filesystem::path& target() const { return target_; }
+
+    // Appends bytes; after the first failure every later write fails too.
+    bool Write(const void* data, std::size_t size);
+    // Marks the file failed when bytes were written past it by other means (copy_file_range);
+    // call it right after the failure, while errno still says why.
+    void MarkFailed();
+    bool failed() const { return failed_; }
+    // The errno of the first failure since Open (a write, the close or the move into place),
+    // or 0.
+    int error() const { return error_; }
+
+    // Checks every write and what the close reports; the file keeps no name yet (or its
+    // temporary one). On failure the file is removed.
+    Status Finish();
+    // Finishes if needed and gives the file the target's name, replacing a file there
+    // atomically. On failure the file is removed and the target is untouched.
+    Status Commit();
+    // Removes the file.
+    void Abandon();
+
+private:
+    // Gives the finished file the target's name; false with errno set on failure.
+    bool MoveIntoPlace();
+    // Links the unnamed file to `name`, which must not exist.
+    bool LinkTo(const std::filesystem::path& name) const;
+    bool LinkToFreshName();
+
+    UniqueFd fd_;
+    std::filesystem::path target_;
+    std::filesystem::path tempPath_;  // empty while the file is unnamed
+    bool failed_ = false;
+    int error_ = 0;
+    bool finished_ = false;
+};
+
+}  // namespace vt
