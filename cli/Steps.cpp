@@ -51,9 +51,8 @@ Status Export(CliContext& ctx, const StepArgs& args) {
         session.BuildExportRequest(folder, NameUpToFirstDot(session.info().fileName), std::time(nullptr));
 
     TerminalProgress progress("Exporting");
-    if (ctx.progressOnTerminal) session.codec().progress.store(&progress);
-    const Status status = session.ExportToFile(request);
-    session.codec().progress.store(nullptr);
+    const Status status =
+        session.ExportToFile(request, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr});
     progress.Finish();
     if (!status) return status;
     ctx.out << request.outputPath.string() << '\n';
@@ -167,7 +166,7 @@ Status Insert(CliContext& ctx, const StepArgs& args) {
     {
         TerminalProgress progress("Decoding");
         InsertFileJob job;
-        job.Start(ctx.session, args.at(0), ctx.progressOnTerminal ? &progress : nullptr,
+        job.Start(ctx.session, args.at(0), JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr},
                   [&prepared](Status s) { prepared = std::move(s); });
         job.Join();
     }

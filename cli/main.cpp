@@ -131,10 +131,8 @@ int main(int argc, char** argv) {
     {
         StepTimer timer(timings, "import");
         vt::cli::TerminalProgress progress("Importing");
-        if (terminal) session.codec().progress.store(&progress);
         vt::AudioInfo info;
-        const vt::Status imported = session.ImportFile(input, info);
-        session.codec().progress.store(nullptr);
+        const vt::Status imported = session.ImportFile(input, info, vt::JobControl{{}, terminal ? &progress : nullptr});
         progress.Finish();
         if (!imported) {
             std::cerr << "vellumtone-cli: " << imported.message() << '\n';

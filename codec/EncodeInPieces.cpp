@@ -111,9 +111,9 @@ struct EncodedPiece {
 // The pieces, the workers that encode them in turn and the hand-over to the muxer.
 class PieceQueue {
 public:
-    PieceQueue(const EncodeJob& job, const AVCodecContext& model, const PiecePlan& plan, std::atomic<bool>& running,
+    PieceQueue(const EncodeJob& job, const AVCodecContext& model, const PiecePlan& plan, std::stop_token stop,
                std::int64_t ahead)
-        : job_(job), model_(model), plan_(plan), running_(running), ahead_(ahead),
+        : job_(job), model_(model), plan_(plan), stop_(std::move(stop)), ahead_(ahead),
           pieces_(static_cast<std::size_t>(plan.count)) {}
 
     // A worker's loop: takes the next piece while the muxer is not too far behind.
@@ -129,7 +129,7 @@ private:
     const EncodeJob& job_;
     const AVCodecContext& model_;
     const PiecePlan& plan_;
-    std::atomic<bool>& running_;
+    std::stop_token stop_;
     const std::int64_t ahead_;
 
     std::mutex mutex_;
@@ -216,7 +216,7 @@ Status PieceQueue::Encode(std::int64_t k, std::vector<AvPacketPtr>& packets) {
     };
     std::int64_t inputBytes = 0;
     return EncodePcmRange(
-        job_, range, encoder.get(), [this] { return running_.load() && !stopped_.load(); }, keep, nullptr,
+        job_, range, encoder.get(), [this] { return !stop_.stop_requested() && !stopped_.load(); }, keep, nullptr,
         inputBytes);
 }
 
@@ -263,7 +263,7 @@ bool CanEncodeInPieces(const EncodeJob& job, const AVCodecContext* encoder, std:
 }
 
 Status EncodePcmFileInPieces(const EncodeJob& job, AVFormatContext* output, AVStream* stream,
-                             const AVCodecContext* encoder, std::atomic<bool>& running, IProgressHandler* progress,
+                             const AVCodecContext* encoder, const JobControl& control,
                              std::int64_t& inputBytes) {
     std::error_code error;
     const auto size = std::filesystem::file_size(job.pcmPath, error);
@@ -271,7 +271,7 @@ Status EncodePcmFileInPieces(const EncodeJob& job, AVFormatContext* output, AVSt
     inputBytes = static_cast<std::int64_t>(size);
     const PiecePlan plan = MakePlan(job, encoder, inputBytes);
     const int workers = ExportWorkers(job);
-    PieceQueue queue(job, *encoder, plan, running, kPiecesAheadPerWorker * workers);
+    PieceQueue queue(job, *encoder, plan, control.stop, kPiecesAheadPerWorker * workers);
     WorkerThreads threads(queue);
     if (!threads.Start(workers)) return Status::Fail(ErrorKind::EncodeFailed, "cannot start the encoding threads");
 
@@ -281,14 +281,14 @@ Status EncodePcmFileInPieces(const EncodeJob& job, AVFormatContext* output, AVSt
         std::vector<AvPacketPtr> packets;
         if (Status s = queue.Take(k, packets); !s) return s;
         for (AvPacketPtr& packet : packets) {
-            if (!running.load()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
+            if (control.stopRequested()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
             const std::int64_t inputDone = packet->pts + packet->duration;
             if (Status s = WriteEncodedPacket(output, stream, encoder, *packet); !s) return s;
             packet.reset();
-            if (progress && ++packetsWritten % kPacketsPerReport == 0) {
+            if (control.progress && ++packetsWritten % kPacketsPerReport == 0) {
                 // Only the report made once the file is in place reaches the size.
                 const std::int64_t done = std::clamp<std::int64_t>(inputDone, 0, plan.inputFrames) * bytesPerFrame;
-                progress->OnProgressEx(job.sourcePath, std::min(done, std::max<std::int64_t>(0, inputBytes - 1)),
+                control.progress->OnProgressEx(job.sourcePath, std::min(done, std::max<std::int64_t>(0, inputBytes - 1)),
                                        inputBytes);
             }
         }

@@ -9,10 +9,10 @@
 // bit reservoir, so that frame takes no bits from the frames dropped before it. A piece stops
 // a few frames past its end, so its last kept frame has seen the audio after it.
 
-#include <atomic>
 #include <cstdint>
 
 #include "base/Status.h"
+#include "codec/JobControl.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/Mp3Encoder.h"
 
@@ -28,7 +28,7 @@ bool CanEncodeInPieces(const EncodeJob& job, const AVCodecContext* encoder, std:
 // As EncodePcmFile, in pieces. `encoder` is the stream's encoder: it only lends its settings.
 // Progress stays below the total and rises with the audio written.
 Status EncodePcmFileInPieces(const EncodeJob& job, AVFormatContext* output, AVStream* stream,
-                             const AVCodecContext* encoder, std::atomic<bool>& running, IProgressHandler* progress,
+                             const AVCodecContext* encoder, const JobControl& control,
                              std::int64_t& inputBytes);
 
 }  // namespace vt

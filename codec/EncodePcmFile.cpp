@@ -229,9 +229,9 @@ Status EncodePcmRange(const EncodeJob& job, PcmRange range, AVCodecContext* enco
 }
 
 Status EncodePcmFile(const EncodeJob& job, AVFormatContext* output, AVStream* stream, AVCodecContext* encoder,
-                     std::atomic<bool>& running, IProgressHandler* progress, std::int64_t& inputBytes) {
+                     const JobControl& control, std::int64_t& inputBytes) {
     const PacketSink toMuxer = [&](AVPacket& packet) { return WriteEncodedPacket(output, stream, encoder, packet); };
-    return EncodePcmRange(job, PcmRange{}, encoder, [&running] { return running.load(); }, toMuxer, progress,
+    return EncodePcmRange(job, PcmRange{}, encoder, [&control] { return !control.stopRequested(); }, toMuxer, control.progress,
                           inputBytes);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The read-convert-encode-write loop of EncodeToFile.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
 
 #include "base/Status.h"
+#include "codec/JobControl.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/Mp3Encoder.h"
 
@@ -33,7 +33,7 @@ Status EncodePcmRange(const EncodeJob& job, PcmRange range, AVCodecContext* enco
 
 // The whole of job.pcmPath into `stream` of `output`.
 Status EncodePcmFile(const EncodeJob& job, AVFormatContext* output, AVStream* stream, AVCodecContext* encoder,
-                     std::atomic<bool>& running, IProgressHandler* progress, std::int64_t& inputBytes);
+                     const JobControl& control, std::int64_t& inputBytes);
 
 // Writes one packet, its times in the encoder's time base, into `stream` of `output`.
 Status WriteEncodedPacket(AVFormatContext* output, AVStream* stream, const AVCodecContext* encoder, AVPacket& packet);

@@ -86,11 +86,11 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
 
 }  // namespace
 
-Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressHandler* progress) {
+Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
     if (job.bitRateKbps <= 0 || job.input.sampleRate <= 0 || job.input.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, "cannot encode " + job.pcmPath.string() + ": no audio layout");
     }
-    if (!running.load()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
+    if (control.stopRequested()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
 
     // Declared first so FFmpeg's context, which points at its I/O, goes before it.
     AvioTempFile file;
@@ -125,15 +125,15 @@ Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressH
     const bool inPieces =
         !sizeError && CanEncodeInPieces(job, setup.encoder.get(), static_cast<std::int64_t>(pcmBytes));
     const Status encoded =
-        inPieces ? EncodePcmFileInPieces(job, output.get(), setup.stream, setup.encoder.get(), running, progress,
+        inPieces ? EncodePcmFileInPieces(job, output.get(), setup.stream, setup.encoder.get(), control,
                                          inputBytes)
-                 : EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), running, progress, inputBytes);
+                 : EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), control, inputBytes);
     if (!encoded) return fail(encoded);
     if (const int r = av_write_trailer(output.get()); r < 0) {
         return fail(Status::Fail(ErrorKind::WriteFailed, "cannot finish " + job.outputPath.string() + ": " + AvErrorText(r)));
     }
     if (Status s = file.Commit(); !s) return s;
-    if (progress) progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);
+    if (control.progress) control.progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);
     return Status::Ok();
 }
 

@@ -3,13 +3,13 @@
 // is the muxer FFmpeg picks for the output name, the codec is that muxer's default audio
 // codec (MP3 through libmp3lame for ".mp3"), stereo, planar float, at the PCM's own rate.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "base/Status.h"
+#include "codec/JobControl.h"
 #include "codec/ProgressHandler.h"
 
 namespace vt {
@@ -41,7 +41,7 @@ struct EncodeJob {
 
 // Encodes job.pcmPath into job.outputPath. The output is written under a temporary name and
 // renamed into place only when complete: on any failure (no encoder, refused frame or packet,
-// unreadable input, disk full, `running` cleared) nothing is left at the output path and an
+// unreadable input, disk full, a stop requested) nothing is left at the output path and an
 // existing file there is untouched.
 //
 // A rate the encoder does not take becomes the highest rate it takes that is not above it
@@ -50,9 +50,9 @@ struct EncodeJob {
 // An MP3 at the input's own rate is encoded in pieces on several threads (EncodeInPieces.h);
 // the file is the same as one encoder's apart from the bit reservoir at the joins.
 //
-// `running` is checked before every read of the input. `progress`, when not null, receives
+// A stop is looked for before every read of the input. `control.progress`, when not null, receives
 // OnProgressEx(sourcePath, bytes read, input size) every 20 written packets, below the size,
 // and a final (size, size) once the file is in place; a failed encode ends without that one.
-Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressHandler* progress);
+Status EncodeToFile(const EncodeJob& job, const JobControl& control);
 
 }  // namespace vt

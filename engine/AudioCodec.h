@@ -1,13 +1,13 @@
 #pragma once
-// The codec unit: the run flag and progress sink that decoding and encoding run on.
-// The editor's session owns one; the insert-file job runs its own.
+// The codec unit: decoding into working PCM and encoding a version into a file. Each call
+// takes its job's control (stop and progress) from its caller.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 
 #include "base/Status.h"
-#include "codec/ProgressHandler.h"
+#include "codec/JobControl.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {
@@ -23,25 +23,24 @@ struct DecodeResult {
 
 class AudioCodec {
 public:
-    // Cleared to stop a running decode or encode between frames.
-    std::atomic<bool> running{true};
-    // Receives progress reports; may be null.
-    std::atomic<IProgressHandler*> progress{nullptr};
     // When positive, a decode stops after this many frames as if the input ended there
     // (the fuzzer bounds tiny inputs that claim hours of audio).
     std::atomic<std::int64_t> frameLimit{0};
 
     // Decodes the first audio stream of `input` into working PCM at `output` (interleaved
     // signed 16-bit at the source's own rate and channel count). The output appears only
-    // when the decode succeeded and yielded audio; on failure nothing is left behind.
-    DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output, bool report);
+    // when the decode succeeded and yielded audio; on failure (a stop too) nothing is left
+    // behind. Progress (OnProgress) goes to control.progress.
+    DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output,
+                        const JobControl& control = {});
 
     // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
     // at `bitRateKbps`; the container and codec follow from the output's extension. The
-    // output appears only when complete; on failure nothing is left there. Progress names
-    // info.sourcePath. The audio is encoded in pieces of `pieceSeconds` on several threads.
+    // output appears only when complete; on failure nothing is left there. Progress
+    // (OnProgressEx) names info.sourcePath. The audio is encoded in pieces of `pieceSeconds` on
+    // several threads.
     Status EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                        int bitRateKbps, bool report, const AudioInfo& info, double pieceSeconds);
+                        int bitRateKbps, const AudioInfo& info, double pieceSeconds, const JobControl& control);
 };
 
 }  // namespace vt

@@ -58,7 +58,7 @@ private:
 }  // namespace
 
 DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::filesystem::path& output,
-                                bool report) {
+                                const JobControl& control) {
     DecodeResult result;
     const std::string inputName = input.string();
     MediaInput media;
@@ -78,7 +78,7 @@ DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::f
     const std::int64_t total = byDuration ? static_cast<std::int64_t>(seconds * 2.0 * result.sampleRate * channels)
                                           : media.fileSize();
     std::int64_t done = 0;
-    IProgressHandler* const sink = report ? progress.load() : nullptr;
+    IProgressHandler* const sink = control.progress;
 
     PcmFileWriter writer;
     if (Status s = writer.Open(output, channels); !s) {
@@ -119,7 +119,7 @@ DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::f
 
     bool cancelled = false;
     for (;;) {
-        if (!running.load()) {
+        if (control.stopRequested()) {
             cancelled = true;
             break;
         }

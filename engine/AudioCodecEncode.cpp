@@ -4,7 +4,8 @@
 namespace vt {
 
 Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                                int bitRateKbps, bool report, const AudioInfo& info, double pieceSeconds) {
+                                int bitRateKbps, const AudioInfo& info, double pieceSeconds,
+                                const JobControl& control) {
     EncodeJob job;
     job.pcmPath = versionPath;
     job.outputPath = outputPath;
@@ -13,7 +14,7 @@ Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const 
     job.sourcePath = info.sourcePath.string();
     job.tags = info.tags;
     job.pieceSeconds = pieceSeconds;
-    return vt::EncodeToFile(job, running, report ? progress.load() : nullptr);
+    return vt::EncodeToFile(job, control);
 }
 
 }  // namespace vt

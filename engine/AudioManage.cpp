@@ -126,7 +126,7 @@ ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folde
     return request;
 }
 
-Status AudioManage::ExportToFile(const ExportRequest& request) {
+Status AudioManage::ExportToFile(const ExportRequest& request, const JobControl& control) {
     if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is running");
     bool idle = false;
     if (!exporting_.compare_exchange_strong(idle, true)) {
@@ -134,8 +134,8 @@ Status AudioManage::ExportToFile(const ExportRequest& request) {
     }
     Status status;
     try {
-        status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps,
-                                     request.reportProgress, request.info, request.pieceSeconds);
+        status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
+                                     request.pieceSeconds, control);
     } catch (const std::exception& e) {
         status = FailedByException(ErrorKind::EncodeFailed, "cannot export " + request.outputPath.string(), e);
     }
@@ -155,14 +155,14 @@ AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const
     return info;
 }
 
-Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info) try {
+Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control) try {
     if (hasFile()) return Status::Fail(ErrorKind::Busy, "a file is already open; close it first");
     info = BuildAudioInfo(source);
     if (info.formatCode == kUnsupportedFileType) {
         return Status::Fail(ErrorKind::Unsupported, source.string() + " is not a supported file type");
     }
     if (info.sourceSize < 0) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + source.string());
-    const DecodeResult result = codec_.Decode(source, info.pcmPath, true);
+    const DecodeResult result = codec_.Decode(source, info.pcmPath, control);
     if (!result.status) return result.status;
     info.sampleRate = result.sampleRate;
     info.channels = result.channels;

@@ -32,7 +32,6 @@ public:
 
     const std::filesystem::path& workFolder() const { return workFolder_; }
     const AudioInfo& info() const { return info_; }
-    AudioCodec& codec() { return codec_; }
     void SetPictureListener(IVersionPictureListener* listener) { pictures_ = listener; }
 
     // --- history --------------------------------------------------------------------------
@@ -87,8 +86,8 @@ public:
     // Encodes the request's version into its output path; may run on a worker thread. Holds
     // the exporting flag for its whole run and refuses (Busy) while another export runs or
     // playback is active. On failure (running out of memory too) no file is left at the
-    // output path.
-    Status ExportToFile(const ExportRequest& request);
+    // output path. `control` stops it and receives its progress.
+    Status ExportToFile(const ExportRequest& request, const JobControl& control = {});
 
     // --- import ---------------------------------------------------------------------------
     // The record of a file about to be imported (no version number is handed out).
@@ -96,7 +95,8 @@ public:
     // Decodes `source` into version 0. Safe on a worker thread: it changes neither the
     // history nor `info`; AdoptImport does that on the session's thread. Throws nothing: a
     // rate outside the working range is UnsupportedRate, running out of memory a failure.
-    Status ImportFile(const std::filesystem::path& source, AudioInfo& info);
+    // `control` stops it and receives its progress.
+    Status ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control = {});
     // Makes an imported file the open one: version 0 current.
     void AdoptImport(const AudioInfo& info);
 

@@ -16,7 +16,6 @@ struct ExportRequest {
     std::filesystem::path versionPath;  // the version shown when the export was asked for
     std::filesystem::path outputPath;
     int bitRateKbps = kExportBitRateKbps;
-    bool reportProgress = true;
     AudioInfo info;  // PCM layout and the source path named in progress reports
     double pieceSeconds = kDefaultPieceSeconds;  // the MP3 is encoded in pieces this long at once
 };

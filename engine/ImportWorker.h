@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/Status.h"
+#include "codec/JobControl.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {
@@ -28,8 +29,9 @@ public:
     ImportWorker& operator=(const ImportWorker&) = delete;
     ~ImportWorker() { Join(); }
 
-    // Starts importing `source` into `session`; the previous import must have been joined.
-    void Start(AudioManage& session, std::filesystem::path source, DoneCallback done);
+    // Starts importing `source` into `session` under `control`; the previous import must
+    // have been joined.
+    void Start(AudioManage& session, std::filesystem::path source, JobControl control, DoneCallback done);
     void Join() {
         if (thread_.joinable()) thread_.join();
     }

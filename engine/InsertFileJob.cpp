@@ -25,8 +25,8 @@ Status CannotCreate(const std::filesystem::path& path) {
 
 }  // namespace
 
-Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, const std::filesystem::path& insertPath,
-                         const std::filesystem::path& decodedPath, int rate, int channels) try {
+Status PrepareInsertFile(const std::filesystem::path& file, const std::filesystem::path& insertPath,
+                         const std::filesystem::path& decodedPath, int rate, int channels, const JobControl& control) try {
     // A file left by an earlier insert must not be spliced if this one fails.
     ::unlink(insertPath.c_str());
     if (!IsSupportedFileType(file.string())) {
@@ -35,7 +35,7 @@ Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, c
     // The insert file's name only ever holds audio in the working format: the file is decoded
     // under a name of its own, so a crash during the conversion cannot leave audio at the
     // file's own rate where a later insert would splice it.
-    const DecodeResult decoded = codec.Decode(file, decodedPath, true);
+    const DecodeResult decoded = AudioCodec().Decode(file, decodedPath, control);
     if (!decoded.status) return decoded.status;
     // The insert file is spliced whole; it needs no summary of its own.
     ::unlink(PeakPathFor(decodedPath).c_str());
@@ -65,17 +65,15 @@ Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, c
     return FailedByException(ErrorKind::NotDecodable, "cannot prepare " + file.string(), e);
 }
 
-void InsertFileJob::Start(const AudioManage& session, std::filesystem::path file, IProgressHandler* progress,
+void InsertFileJob::Start(const AudioManage& session, std::filesystem::path file, JobControl control,
                           DoneCallback done) {
     Join();
-    codec_.running.store(true);
-    codec_.progress.store(progress);
     const int rate = session.info().sampleRate;
     const int channels = session.info().channels;
-    thread_ = std::thread([this, file = std::move(file), insertPath = session.InsertPath(),
+    thread_ = std::thread([file = std::move(file), insertPath = session.InsertPath(),
                            decodedPath = session.workFolder() / "insert1.pcm", rate, channels,
-                           done = std::move(done)] {
-        const Status status = PrepareInsertFile(codec_, file, insertPath, decodedPath, rate, channels);
+                           control = std::move(control), done = std::move(done)] {
+        const Status status = PrepareInsertFile(file, insertPath, decodedPath, rate, channels, control);
         if (done) done(status);
     });
 }

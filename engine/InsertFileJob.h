@@ -17,10 +17,10 @@ namespace vt {
 class AudioManage;
 
 // The work of the job, on the calling thread: decode `file` (into `decodedPath`) and bring it
-// to `rate` and `channels` as `insertPath`. Progress goes to `codec.progress`.
+// to `rate` and `channels` as `insertPath`, under `control`.
 // Throws nothing; running out of memory is a failure that leaves no insert file.
-Status PrepareInsertFile(AudioCodec& codec, const std::filesystem::path& file, const std::filesystem::path& insertPath,
-                         const std::filesystem::path& decodedPath, int rate, int channels);
+Status PrepareInsertFile(const std::filesystem::path& file, const std::filesystem::path& insertPath,
+                         const std::filesystem::path& decodedPath, int rate, int channels, const JobControl& control = {});
 
 class InsertFileJob {
 public:
@@ -33,16 +33,14 @@ public:
     ~InsertFileJob() { Join(); }
 
     // Starts preparing `file` for `session` (whose working format is read here, on the
-    // session's thread). The previous job must have been joined.
-    void Start(const AudioManage& session, std::filesystem::path file, IProgressHandler* progress, DoneCallback done);
-    // Asks a running decode to stop; the job then fails with Cancelled.
-    void Stop() { codec_.running.store(false); }
+    // session's thread) under `control`: a stop requested there ends it with Cancelled. The
+    // previous job must have been joined.
+    void Start(const AudioManage& session, std::filesystem::path file, JobControl control, DoneCallback done);
     void Join() {
         if (thread_.joinable()) thread_.join();
     }
 
 private:
-    AudioCodec codec_;
     std::thread thread_;
 };
 

@@ -41,17 +41,14 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 
 CMainDlg::~CMainDlg() {
     if (IsPlaybackActive() || m_bPlaying) session_.StopPlayback();
-    session_.codec().running.store(false);
-    insertJob_.Stop();
+    jobStop_.request_stop();
     WaitForJobs();
-    session_.codec().progress.store(nullptr);
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
 void CMainDlg::InitDialog() {
     g_pMainDlg = this;
     panel_->Bind(this, session_);
-    session_.codec().progress.store(this);
     CDropTarget::RegisterOn(ui_->tab_main->widget(0), this);
     m_bLayoutReady = true;
 
@@ -254,12 +251,16 @@ void CMainDlg::WaitForJobs() {
     QCoreApplication::sendPostedEvents(this);
 }
 
+JobControl CMainDlg::NewJobControl() {
+    jobStop_ = std::stop_source();
+    return JobControl{jobStop_.get_token(), this};
+}
+
 void CMainDlg::OnClose() {
     if (closing_) return;
     if (IsPlaybackActive() || m_bPlaying) StopPlaying();
     // Running jobs stop at their next frame; their threads end before the files go.
-    session_.codec().running.store(false);
-    insertJob_.Stop();
+    jobStop_.request_stop();
     closing_ = true;
     WaitForJobs();
     DeleteFilesInFolder(session_.workFolder());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "codec/ProgressHandler.h"
@@ -84,6 +85,8 @@ public:
 
     // Waits for the import and export threads and handles what they posted (tests, shutdown).
     void WaitForJobs();
+    // The control of a job about to start: a fresh stop and this window as progress sink.
+    JobControl NewJobControl();
 
     SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     ITrackPanel& panel() const { return *panel_; }
@@ -195,6 +198,8 @@ private:
     ImportWorker importWorker_;
     InsertFileJob insertJob_;
     std::thread exportThread_;
+    // Stops the running import, insert decode or export; a new one for every job.
+    std::stop_source jobStop_;
     PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
     // Ctrl+wheel angle not yet turned into a zoom step.

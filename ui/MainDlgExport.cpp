@@ -31,10 +31,9 @@ void CMainDlg::StartExport() {
     // Raised here, before the thread exists, so that no second export can start.
     m_bExporting = true;
     lastPostedPercent_.store(-1);
-    session_.codec().running.store(true);
     if (exportThread_.joinable()) exportThread_.join();
-    exportThread_ = std::thread([this, request] {
-        Status status = session_.ExportToFile(request);
+    exportThread_ = std::thread([this, request, control = NewJobControl()] {
+        Status status = session_.ExportToFile(request, control);
         QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status)));
     });
 }
@@ -57,7 +56,7 @@ void CMainDlg::OnInsertStart() {
     lastPostedPercent_.store(-1);
     inserting_ = true;
     insertJob_.Join();
-    insertJob_.Start(session_, m_strInsertFile.toStdString(), this, [this](Status status) {
+    insertJob_.Start(session_, m_strInsertFile.toStdString(), NewJobControl(), [this](Status status) {
         QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(status)));
     });
 }

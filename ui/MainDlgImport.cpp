@@ -70,8 +70,7 @@ void CMainDlg::SetSourceNames(const QString& path) {
 void CMainDlg::StartImport(const QString& path) {
     m_bImporting = true;
     lastPostedPercent_.store(-1);
-    session_.codec().running.store(true);
-    importWorker_.Start(session_, path.toStdString(), [this](ImportOutcome outcome) {
+    importWorker_.Start(session_, path.toStdString(), NewJobControl(), [this](ImportOutcome outcome) {
         QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
     });
 }

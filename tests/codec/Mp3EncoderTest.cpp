@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,11 @@ public:
     void OnProgress(const std::string&, std::int64_t, std::int64_t) override { ADD_FAILURE() << "decoding report"; }
     void OnProgressEx(const std::string& path, std::int64_t done, std::int64_t total) override {
         reports.push_back({path, done, total});
-        if (stopOnFirstReport) stop->store(false);
+        if (stopOnFirstReport) stop->request_stop();
     }
     std::vector<Report> reports;
     bool stopOnFirstReport = false;
-    std::atomic<bool>* stop = nullptr;
+    std::stop_source* stop = nullptr;
 };
 
 // Frequency of one channel of interleaved samples, from its upward zero crossings.
@@ -85,7 +86,6 @@ protected:
     fs::path Out(const std::string& name = "out.mp3") { return folder_.path() / name; }
 
     ScopedTempFolder folder_{"vt-mp3"};
-    std::atomic<bool> running_{true};
 };
 
 // The largest error of `decoded` against `source` (both interleaved, `decoded` stereo) over any
@@ -156,7 +156,7 @@ TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
             job.workers = workers;
             job.pieceSeconds = 1.0;
             job.outputPath = Out(std::to_string(c.rate) + "-" + std::to_string(workers) + ".mp3");
-            const Status status = EncodeToFile(job, running_, nullptr);
+            const Status status = EncodeToFile(job, {});
             ASSERT_TRUE(status.ok()) << status.message();
 
             const auto facts = Probe(job.outputPath);
@@ -205,7 +205,7 @@ TEST_F(Mp3EncoderTest, AnAbsurdInputRateIsReadInBoundedBlocks) {
     Status status;
     {
         test::FailLargeAllocations fail(4u << 20);
-        status = EncodeToFile(job, running_, nullptr);
+        status = EncodeToFile(job, {});
     }
     ASSERT_TRUE(status.ok()) << status.message();
     // Half a second's samples last 10 microseconds at that rate: less than one MP3 frame.
@@ -224,7 +224,7 @@ TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
         if (pieceSeconds == kOneThread) job.workers = 1;
         job.pieceSeconds = pieceSeconds;
         RecordingProgress progress;
-        ASSERT_TRUE(EncodeToFile(job, running_, &progress).ok());
+        ASSERT_TRUE(EncodeToFile(job, JobControl{{}, &progress}).ok());
 
         const std::int64_t total = static_cast<std::int64_t>(fs::file_size(job.pcmPath));
         ASSERT_GE(progress.reports.size(), 3u);
@@ -251,7 +251,7 @@ TEST_F(Mp3EncoderTest, EmptyVersionGivesMp3WithoutAudio) {
     job.input = PcmLayout{44100, 2, 16};
     job.sourcePath = kSource;
     RecordingProgress progress;
-    const Status status = EncodeToFile(job, running_, &progress);
+    const Status status = EncodeToFile(job, JobControl{{}, &progress});
     ASSERT_TRUE(status.ok()) << status.message();
 
     // An ID3 header, then one MPEG audio frame: the info frame, counting zero audio frames.
@@ -293,7 +293,7 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
         EncodeJob job = ToneJob(44100, 2, 0.5, c.output);
         if (!c.pcm.empty()) job.pcmPath = c.pcm;
         RecordingProgress progress;
-        const Status status = EncodeToFile(job, running_, &progress);
+        const Status status = EncodeToFile(job, JobControl{{}, &progress});
         EXPECT_EQ(status.kind(), c.kind) << status.message();
         EXPECT_FALSE(status.message().empty());
         EXPECT_FALSE(fs::exists(c.output));
@@ -305,14 +305,14 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
 TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
     for (const double pieceSeconds : {kOneThread, kShortPieces}) {
         SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
-        running_.store(true);
+        std::stop_source stop;
         EncodeJob job = ToneJob(44100, 2, 3.0, Out());
         if (pieceSeconds == kOneThread) job.workers = 1;
         job.pieceSeconds = pieceSeconds;
         RecordingProgress progress;
         progress.stopOnFirstReport = true;
-        progress.stop = &running_;
-        const Status status = EncodeToFile(job, running_, &progress);
+        progress.stop = &stop;
+        const Status status = EncodeToFile(job, JobControl{stop.get_token(), &progress});
         EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
         EXPECT_EQ(progress.reports.size(), 1u);
         EXPECT_EQ(FolderEntries(folder_.path()), std::vector<std::string>{"in"});
@@ -338,7 +338,7 @@ TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const Status status = EncodeToFile(job, running_, nullptr);
+            const Status status = EncodeToFile(job, {});
             const bool reportedAsFull = status.kind() == ErrorKind::WriteFailed &&
                                         status.message().find("too large") != std::string::npos;
             ::_exit(reportedAsFull ? 0 : 1);

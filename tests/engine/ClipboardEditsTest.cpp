@@ -203,8 +203,7 @@ TEST_F(ClipboardEditsTest, InsertedFilesAreConvertedToTheWorkingFormatBeforeTheS
         const Samples inserted = test::ReadPcm(expected);
         EXPECT_NEAR(static_cast<double>(inserted.size()), static_cast<double>(At(0.5)), 4.0);
 
-        AudioCodec codec;
-        ASSERT_TRUE(PrepareInsertFile(codec, file, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+        ASSERT_TRUE(PrepareInsertFile(file, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
         const EditResult result = InsertPreparedFile(session_, {0.5, 0.5});
         ASSERT_TRUE(result.status) << result.status.message();
         EXPECT_TRUE(Current() == Join(Slice(original_, 0, At(0.5)), inserted, Slice(original_, At(0.5), At(1))));
@@ -220,11 +219,10 @@ TEST_F(ClipboardEditsTest, FailedInsertDecodeSplicesNothing) {
     const auto broken = work_.path() / "broken.mp3";
     ASSERT_TRUE(test::MakeTone(good, 22050, 1, 0.2));
     std::ofstream(broken) << "not audio at all";
-    AudioCodec codec;
-    ASSERT_TRUE(PrepareInsertFile(codec, good, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+    ASSERT_TRUE(PrepareInsertFile(good, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
 
     // A later job that fails must not leave the earlier file to be spliced.
-    EXPECT_FALSE(PrepareInsertFile(codec, broken, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
+    EXPECT_FALSE(PrepareInsertFile(broken, session_.InsertPath(), work_.path() / "insert1.pcm", kRate, 2));
     EXPECT_FALSE(std::filesystem::exists(session_.InsertPath()));
     const EditResult result = InsertPreparedFile(session_, {0.5, 0.5});
     EXPECT_FALSE(result.status);
@@ -238,7 +236,7 @@ TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
     InsertFileJob job;
     std::optional<Status> done;
-    job.Start(session_, file, nullptr, [&done](Status s) { done = std::move(s); });
+    job.Start(session_, file, {}, [&done](Status s) { done = std::move(s); });
     job.Join();
     ASSERT_TRUE(done.has_value());
     ASSERT_TRUE(*done) << done->message();

@@ -198,7 +198,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          [&] {
              ImportOutcome outcome;
              ImportWorker worker;
-             worker.Start(fresh, source, [&outcome](ImportOutcome o) { outcome = std::move(o); });
+             worker.Start(fresh, source, {}, [&outcome](ImportOutcome o) { outcome = std::move(o); });
              worker.Join();
              return outcome.status;
          },
@@ -216,7 +216,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          [&] {
              Status prepared;
              InsertFileJob job;
-             job.Start(session_, source, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+             job.Start(session_, source, {}, [&prepared](Status s) { prepared = std::move(s); });
              job.Join();
              return prepared;
          },

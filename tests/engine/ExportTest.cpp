@@ -96,10 +96,9 @@ private:
 // the session is busy, and edits, undo and a second export are refused.
 TEST_F(ExportTest, ExportOnAWorkerThreadHoldsTheSessionBusyUntilItEnds) {
     GateProgress gate;
-    session_.codec().progress.store(&gate);
     const ExportRequest request = session_.BuildExportRequest(out_, "My", 1000);
     Status exported;
-    std::thread worker([&] { exported = session_.ExportToFile(request); });
+    std::thread worker([&] { exported = session_.ExportToFile(request, JobControl{{}, &gate}); });
     gate.reached.get_future().wait();
     EXPECT_TRUE(session_.IsBusy());
     EXPECT_EQ(session_.ExportToFile(session_.BuildExportRequest(out_, "My", 1001)).kind(), ErrorKind::Busy);
@@ -107,7 +106,6 @@ TEST_F(ExportTest, ExportOnAWorkerThreadHoldsTheSessionBusyUntilItEnds) {
     EXPECT_EQ(session_.versionCount(), 1);
     gate.release.set_value();
     worker.join();
-    session_.codec().progress.store(nullptr);
     EXPECT_TRUE(exported.ok()) << exported.message();
     EXPECT_FALSE(session_.IsBusy());
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);

@@ -33,9 +33,9 @@ protected:
 
     void SetUp() override { session_ = std::make_unique<AudioManage>(work_.path()); }
 
-    Status Import(const std::filesystem::path& file) {
+    Status Import(const std::filesystem::path& file, const JobControl& control = {}) {
         AudioInfo info;
-        Status status = session_->ImportFile(file, info);
+        Status status = session_->ImportFile(file, info, control);
         if (status) session_->AdoptImport(info);
         return status;
     }
@@ -263,7 +263,7 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
         Status prepared;
         {
             InsertFileJob job;
-            job.Start(target, crafted, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+            job.Start(target, crafted, {}, [&prepared](Status s) { prepared = std::move(s); });
         }  // joins
         EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
         if (row.kind == ErrorKind::UnsupportedRate) {
@@ -398,11 +398,10 @@ TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
     const auto file = Media("progress.flac");
     ASSERT_TRUE(test::MakeTone(file, 44100, 2, 3));
     RecordingProgress progress;
-    session_->codec().progress.store(&progress);
     ImportOutcome outcome;
     {
         ImportWorker worker;
-        worker.Start(*session_, file, [&](ImportOutcome o) { outcome = std::move(o); });
+        worker.Start(*session_, file, JobControl{{}, &progress}, [&](ImportOutcome o) { outcome = std::move(o); });
     }  // joins
     ASSERT_TRUE(outcome.status) << outcome.status.message();
     EXPECT_EQ(session_->versionCount(), 0) << "the worker must leave the history to the session's thread";
@@ -419,17 +418,17 @@ TEST_F(ImportTest, ProgressFallsBackToBytesReadWhenTheDurationIsUnknown) {
     ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -f lavfi -i sine=duration=2 -f matroska - > " +
                                test::ShellQuote(file.string())), 0);
     RecordingProgress progress;
-    session_->codec().progress.store(&progress);
-    ASSERT_TRUE(Import(file));
+    ASSERT_TRUE(Import(file, JobControl{{}, &progress}));
     ExpectOrderlyProgress(progress.reports, file.string());
     EXPECT_EQ(progress.reports.back().total, GetFileSize64(file));
 }
 
-TEST_F(ImportTest, ClearedRunFlagStopsWithoutAVersion) {
+TEST_F(ImportTest, ARequestedStopEndsTheImportWithoutAVersion) {
     const auto file = Media("stop.wav");
     ASSERT_TRUE(test::MakeTone(file, 44100, 2, 1));
-    session_->codec().running.store(false);
-    const Status status = Import(file);
+    std::stop_source stop;
+    stop.request_stop();
+    const Status status = Import(file, JobControl{stop.get_token(), nullptr});
     EXPECT_EQ(status.kind(), ErrorKind::Cancelled);
     EXPECT_EQ(FileCount(work_.path()), 0u);
 }

@@ -112,14 +112,14 @@ public:
         ImportOutcome outcome;
         {
             ImportWorker worker;
-            worker.Start(imported_, source_, [&](ImportOutcome o) { outcome = std::move(o); });
+            worker.Start(imported_, source_, {}, [&](ImportOutcome o) { outcome = std::move(o); });
         }
         return outcome.status;
     }
     Status PrepareInsert() {
         Status prepared;
         InsertFileJob job;
-        job.Start(session_, other_, nullptr, [&](Status s) { prepared = std::move(s); });
+        job.Start(session_, other_, {}, [&](Status s) { prepared = std::move(s); });
         job.Join();
         return prepared;
     }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vt::AudioCodec codec;
     // At most a minute at 48 kHz: a few bytes can claim hours of audio.
     codec.frameLimit.store(48000 * 60);
-    const vt::DecodeResult result = codec.Decode(input, output, false);
+    const vt::DecodeResult result = codec.Decode(input, output);
     // A decode either fails and leaves nothing, or succeeds with audio.
     if (result.status.ok() != std::filesystem::exists(output)) std::abort();
     if (result.status.ok() && (result.frames <= 0 || result.channels <= 0 || result.channels > 8)) std::abort();
