@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     window.panel().ShowSelection({2.0, 6.5});
     Save(&window, out, "main-selection");
     {
-        vt::InsertAudio insert(&window);
+        vt::ui::InsertAudio insert(&window);
         insert.show();
         Save(&insert, out, "insert-audio");
     }
