@@ -81,9 +81,7 @@ public:
     // Waits for the import and export threads and handles what they posted (tests, shutdown).
     void WaitForJobs();
 
-    SProgressDlg* progressDialog() const { return m_pProgressDlg; }
-    ITrackPanel& panel() const { return *panel_; }
-    AudioManage& session() const { return session_; }
+    const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }

@@ -284,7 +284,7 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     // until it is done.
     struct SpliceWatch : IVersionPictureListener {
         SAudioTrack* track;
-        SProgressDlg* progress;
+        const SProgressDlg* progress;
         std::vector<bool> progressShownAtSplice;
         void AppendVersionPicture(int historyIndex) override {
             progressShownAtSplice.push_back(progress->isVisible());
