@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/CurlTextFetch.h"
 #include "app/MessageBoxSink.h"
 #include "app/SingleInstance.h"
 #include "base/WorkFolders.h"
@@ -60,7 +61,10 @@ int main(int argc, char** argv) {
 
     vt::ui::ApplySkin(app);
     vt::AudioManage session(vt::GetTempFolder());
-    vt::ui::DesktopDialogs dialogs;
+    // Made before the window and gone after it: an update check still running at the end is
+    // stopped there (see CurlTextFetch).
+    vt::CurlTextFetch updateFetch;
+    vt::ui::DesktopDialogs dialogs(updateFetch);
     vt::ui::CMainDlg window(session, dialogs);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         window.move(screen->availableGeometry().center() - window.rect().center());

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* ruler = new vt::TimeRuler;
-    auto* track = new vt::SAudioTrack;
+    auto* ruler = new vt::ui::TimeRuler;
+    auto* track = new vt::ui::SAudioTrack;
     ruler->SetAttribute(QStringLiteral("offset"), QStringLiteral("184"));
     track->SetAttribute(QStringLiteral("track_offset"), QStringLiteral("8"));
     track->setFixedHeight(242);
@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
     scroll.setWidgetResizable(true);
     scroll.resize(800, 290);
     QLabel start, end, length, position;
-    vt::TrackView view;
+    vt::ui::TrackView view;
     view.Attach(track, ruler, &scroll, &position, &start, &end, &length);
-    view.SetViewWidth(vt::TrackView::kMinViewWidth);
+    view.SetViewWidth(vt::ui::TrackView::kMinViewWidth);
     track->SetSession(&session);
     scroll.show();
     QApplication::processEvents();

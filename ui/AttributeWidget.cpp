@@ -2,7 +2,7 @@
 
 #include "ui/Attributes.h"
 
-namespace vt {
+namespace vt::ui {
 
 AttributeWidget::AttributeWidget(QWidget* parent, QColor background) : QWidget(parent), background_(background) {}
 
@@ -22,4 +22,4 @@ bool AttributeWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-}  // namespace vt
+}  // namespace vt::ui

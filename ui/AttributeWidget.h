@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace vt {
+namespace vt::ui {
 
 class AttributeWidget : public QWidget {
 public:
@@ -27,4 +27,4 @@ private:
     QColor background_;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

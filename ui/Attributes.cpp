@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <climits>
 
-namespace vt {
+namespace vt::ui {
 
 namespace {
 
@@ -54,4 +54,4 @@ bool DynamicAttribute(QObject* object, QEvent* event, QString& name, QString& va
     return true;
 }
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -7,7 +7,7 @@
 class QEvent;
 class QObject;
 
-namespace vt {
+namespace vt::ui {
 
 // Leading digits, decimal or hexadecimal after "0x", after optional blanks and sign; any
 // other text reads as 0. Saturates instead of overflowing.
@@ -20,4 +20,4 @@ int ParseLeadingDecimal(const QString& text);
 // take their attributes that way; false for any other event.
 bool DynamicAttribute(QObject* object, QEvent* event, QString& name, QString& value);
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -17,7 +17,7 @@
 #include "ui/TrackTime.h"
 #include "ui/TrackView.h"
 
-namespace vt {
+namespace vt::ui {
 
 namespace {
 
@@ -220,7 +220,7 @@ void SAudioTrack::ResetSelection() {
     UpdateSelectionTexts(selection_);
 }
 
-PixelSpan SAudioTrack::BandOf(SelectionTimes times, bool cursor) const {
+PixelSpan SAudioTrack::BandOf(Selection times, bool cursor) const {
     const auto pixelOf = [this](double seconds) {
         return static_cast<int>(std::lround(seconds / SecondsPerUnit() * PixelsPerUnit()));
     };
@@ -240,9 +240,9 @@ void SAudioTrack::OnZoomChanged() {
     update();
 }
 
-void SAudioTrack::ShowSelection(double start, double end) {
-    const bool cursor = !(end > start);
-    times_ = cursor ? SelectionTimes{end, end} : SelectionTimes{start, end};
+void SAudioTrack::ShowSelection(Selection selection) {
+    const bool cursor = !(selection.end > selection.start);
+    times_ = cursor ? Selection{selection.end, selection.end} : selection;
     selection_ = BandOf(times_, cursor);
     ShowSelectionTexts(FormatSeconds(times_.start), FormatSeconds(times_.end), FormatSeconds(times_.end - times_.start));
     update();
@@ -281,7 +281,7 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
     ShowSelectionTexts(startText, endText, lengthText);
 }
 
-SelectionTimes SAudioTrack::GetSelectionTimes() const {
+Selection SAudioTrack::GetSelectionTimes() const {
     if (selection_.isCursor()) return {times_.end, times_.end};
     return times_;
 }
@@ -418,4 +418,4 @@ void SAudioTrack::paintEvent(QPaintEvent* event) {
     }
 }
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -14,12 +14,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/EditResult.h"
 #include "engine/VersionListener.h"
 #include "ui/AttributeWidget.h"
 
 namespace vt {
-
 class AudioManage;
+}
+
+namespace vt::ui {
+
 class TrackView;
 
 // Columns [left, right) of the track; narrower than 2 it is a cursor at `right`.
@@ -29,11 +33,6 @@ struct PixelSpan {
     int width() const { return right - left; }
     bool isCursor() const { return width() < 2; }
     friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
-};
-
-struct SelectionTimes {
-    double start = 0;
-    double end = 0;
 };
 
 class SAudioTrack : public AttributeWidget, public IVersionPictureListener {
@@ -78,12 +77,13 @@ public:
 
     // --- selection ----------------------------------------------------------------------
     void UpdateSelectionTexts(PixelSpan selection);
-    SelectionTimes GetSelectionTimes() const;
+    // The selection in seconds; start equals end for a cursor.
+    Selection GetSelectionTimes() const;
     // After an edit: a selection `width` pixels wide from where the edit happened (the
     // cursor, or the selection's start); 1 or less leaves a cursor there.
     void SetSelectionWidth(int width);
     // Exactly these times (what an engine edit returns); start equal to end is a cursor.
-    void ShowSelection(double start, double end);
+    void ShowSelection(Selection selection);
     // The play line at `seconds`; it keeps that time through zoom changes.
     void ShowPlayTime(double seconds);
 
@@ -120,7 +120,7 @@ private:
     double VersionDuration(int index) const;
     void ResetSelection();
     // The band of a selection's times at the current scale; a range is at least 2 wide.
-    PixelSpan BandOf(SelectionTimes times, bool cursor) const;
+    PixelSpan BandOf(Selection times, bool cursor) const;
     void SetSelection(PixelSpan selection);
     // The current version's duration; infinite without audio, where nothing limits a selection.
     double AudioEnd() const;
@@ -144,10 +144,10 @@ private:
 
     PixelSpan anchor_;
     PixelSpan selection_;
-    SelectionTimes times_;
+    Selection times_;
     bool dragging_ = false;
     double playTime_ = -1;  // none while negative
     int playLineX_ = -1;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -14,11 +14,10 @@
 #include "ui/TrackTime.h"
 #include "ui_insertaudio.h"
 
-namespace vt {
+namespace vt::ui {
 
 namespace {
 
-namespace text = ui::text;
 
 // The buttons whose presses the dialog handles, by name.
 const QStringList& CommandNames() {
@@ -42,7 +41,7 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
         connect(button, &QAbstractButton::clicked, this, [this, name] { OnCommand(name); });
     }
     // The length field keeps the keyboard; Enter there presses OK, the default button.
-    ui::KeepButtonsOutOfFocus(this);
+    KeepButtonsOutOfFocus(this);
 }
 
 InsertAudio::~InsertAudio() = default;
@@ -105,4 +104,4 @@ void InsertAudio::OnOk() {
     done(kClosed);
 }
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -14,7 +14,7 @@ namespace Ui {
 class InsertAudioLayout;
 }
 
-namespace vt {
+namespace vt::ui {
 
 struct InsertAudioActions {
     // OK with silence: insert `seconds` (> 0) of silence at the track's selection.
@@ -61,4 +61,4 @@ private:
     std::filesystem::path insertFile_;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -21,8 +21,6 @@
 
 namespace vt::ui {
 
-CMainDlg* g_pMainDlg = nullptr;
-
 CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::MainDlg>()),
@@ -43,11 +41,9 @@ CMainDlg::~CMainDlg() {
     if (IsPlaybackActive() || m_bPlaying) session_.StopPlayback();
     jobStop_.request_stop();
     WaitForJobs();
-    if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
 void CMainDlg::InitDialog() {
-    g_pMainDlg = this;
     panel_->Bind(this, session_);
     CDropTarget::RegisterOn(ui_->tab_main->widget(0), this);
     m_bLayoutReady = true;
@@ -57,13 +53,6 @@ void CMainDlg::InitDialog() {
 
     overlay_ = ui_->bkgnd_hm;
     overlay_->raise();
-
-    m_bPlaying = false;
-    m_bMaximized = false;
-    m_strCopyPath = QString::fromStdString(session_.ClipboardPath().string());
-    m_nPlayTicks = 0;
-    m_bExporting = false;
-    m_bImporting = false;
 
     // Ctrl+A presses the hidden "all_select" while its group is enabled.
     auto* selectAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
@@ -226,7 +215,7 @@ bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
     const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
     const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
     if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
-    if (m_bExporting) return false;
+    if (m_bExporting || session_.exporting()) return false;
     // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
     // Turning the other way drops what was left over from the old direction.
     const int delta = wheel->angleDelta().y();

@@ -33,10 +33,6 @@ class MainDlg;
 namespace vt::ui {
 
 class SProgressDlg;
-class CMainDlg;
-
-// The one main window, set when it initialises.
-extern CMainDlg* g_pMainDlg;
 
 // Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
 class PlaybackPoster : public IPlaybackListener {
@@ -88,23 +84,18 @@ public:
     // The control of a job about to start: a fresh stop and this window as progress sink.
     JobControl NewJobControl();
 
-    SProgressDlg* progressDialog() const { return m_pProgressDlg; }
-    ITrackPanel& panel() const { return *panel_; }
-    AudioManage& session() const { return session_; }
+    const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
-
-    // Flags of the window.
-    std::atomic<bool> m_bExporting{false};
-    bool m_bImporting = false;
-    bool m_bPlaying = false;
-    bool m_bMaximized = false;
-    bool m_bLayoutReady = false;
-    int m_nPlayTicks = 0;
-    QString m_strSourceFolder;
-    QString m_strCopyPath;
-    QString m_strInsertFile;
+    // From the press of the export button until its job has ended.
+    bool exporting() const { return m_bExporting.load(); }
+    // From a drop or an open-file choice until its import has been handled.
+    bool importing() const { return m_bImporting; }
+    // From the play button until playback stops or reaches its end.
+    bool playing() const { return m_bPlaying; }
+    // The folder of the file last opened or dropped, where "export beside the source" writes.
+    const QString& sourceFolder() const { return m_strSourceFolder; }
 
 protected:
     bool event(QEvent* event) override;
@@ -187,6 +178,15 @@ private:
     Qt::Edges EdgesAt(QPoint at) const;
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
+
+    std::atomic<bool> m_bExporting{false};
+    bool m_bImporting = false;
+    bool m_bPlaying = false;
+    // Set once the layout exists: window-state changes before that have no buttons to swap.
+    bool m_bLayoutReady = false;
+    QString m_strSourceFolder;
+    // The file the insert dialog chose, decoded by the insert-file job.
+    QString m_strInsertFile;
 
     std::unique_ptr<Ui::MainDlg> ui_;
     AudioManage& session_;

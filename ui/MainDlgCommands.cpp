@@ -93,13 +93,11 @@ CMainDlg::Route CMainDlg::OpenHandedFile(const QString& path) {
 void CMainDlg::OnMinimize() { showMinimized(); }
 
 void CMainDlg::OnMaximize() {
-    m_bMaximized = true;
     panel_->SetWindowState(true);
     showMaximized();
 }
 
 void CMainDlg::OnRestore() {
-    m_bMaximized = false;
     panel_->SetWindowState(false);
     showNormal();
 }

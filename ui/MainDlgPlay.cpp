@@ -32,7 +32,6 @@ void CMainDlg::OnPlay() {
         StopPlaying();
         return;
     }
-    m_nPlayTicks = 0;
     const Selection selection = panel_->GetSelectionTimes();
     if (Status status = session_.Play(selection.start, selection.end, &playbackPoster_); !status) {
         if (status.kind() != ErrorKind::Busy) ShowNotice(text::kPlayFailed);
@@ -44,7 +43,6 @@ void CMainDlg::OnPlay() {
 }
 
 void CMainDlg::StopPlaying() {
-    m_nPlayTicks = 0;
     const Status status = session_.StopPlayback();
     m_bPlaying = false;
     ShowPlayButton(ui_->btn_play, false);
@@ -55,7 +53,6 @@ void CMainDlg::StopPlaying() {
 
 void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
     if (!m_bPlaying) return;  // a report that was under way when playback stopped
-    ++m_nPlayTicks;
     const AudioInfo& info = session_.info();
     if (info.sampleRate <= 0 || info.channels <= 0) return;
     const std::int64_t total = session_.GetCurrentSamples();

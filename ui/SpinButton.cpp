@@ -5,7 +5,7 @@
 
 #include "ui/Attributes.h"
 
-namespace vt {
+namespace vt::ui {
 
 namespace {
 
@@ -90,4 +90,4 @@ void MySSpinButtonCtrl::Notify() {
     emit spinValueToString(value_, QString::number(value_));
 }
 
-}  // namespace vt
+}  // namespace vt::ui

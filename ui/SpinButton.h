@@ -9,7 +9,7 @@
 
 class QToolButton;
 
-namespace vt {
+namespace vt::ui {
 
 class MySSpinButtonCtrl : public QWidget {
     Q_OBJECT
@@ -59,4 +59,4 @@ private:
     QToolButton* down_;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -8,13 +8,13 @@
 #include "ui/Skin.h"
 #include "ui/TrackView.h"
 
-namespace vt {
+namespace vt::ui {
 
 namespace {
 
 // The label font: the CJK sans whose line (ascent plus descent) is 16 pixels high.
 QFont MakeLabelFont() {
-    QFont font(QString::fromLatin1(ui::kFontFamily));
+    QFont font(QString::fromLatin1(kFontFamily));
     font.setWeight(QFont::Normal);
     font.setHintingPreference(QFont::PreferFullHinting);
     constexpr int kLineHeight = 16;
@@ -92,4 +92,4 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     }
 }
 
-}  // namespace vt
+}  // namespace vt::ui

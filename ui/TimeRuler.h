@@ -12,7 +12,7 @@
 
 #include "ui/AttributeWidget.h"
 
-namespace vt {
+namespace vt::ui {
 
 class TrackView;
 
@@ -57,4 +57,4 @@ private:
     QFont labelFont_;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

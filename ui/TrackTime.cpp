@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vt {
+namespace vt::ui {
 
 QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths) {
     return QString::asprintf("%02lld:%02d.%02d", static_cast<long long>(minutes), seconds, hundredths);
@@ -93,4 +93,4 @@ QString DecrementLengthText(const QString& text) {
     return FormatLengthText(p);
 }
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace vt {
+namespace vt::ui {
 
 // "%02d:%02d.%02d"; minutes may have more than two digits.
 QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
@@ -40,4 +40,4 @@ QString IncrementLengthText(const QString& text);
 // One hundredth less, borrowing from seconds and minutes; never below "00:00.00".
 QString DecrementLengthText(const QString& text);
 
-}  // namespace vt
+}  // namespace vt::ui

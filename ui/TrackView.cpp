@@ -8,7 +8,7 @@
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
 
-namespace vt {
+namespace vt::ui {
 
 TrackView::~TrackView() {
     if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
@@ -139,4 +139,4 @@ void TrackView::FollowPlayTime(double seconds) {
     if (track_) track_->ShowPlayTime(seconds);
 }
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -13,7 +13,7 @@
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
 
-namespace vt {
+namespace vt::ui {
 
 class TrackView {
 public:
@@ -109,4 +109,4 @@ private:
     int largestZoomIndex_ = 0;
 };
 
-}  // namespace vt
+}  // namespace vt::ui

@@ -1,11 +1,11 @@
 #include "ui/UpdateCheck.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
+#include <QUrl>
 #include <QVersionNumber>
 #include <QWidget>
 
+#include "ui/TextFetch.h"
 #include "ui/Texts.h"
 #include "ui/UserDialogs.h"
 #include "base/BuildConfig.h"
@@ -47,23 +47,18 @@ void ShowAnswer(QWidget* owner, IUserDialogs& dialogs, int comparison) {
 
 }  // namespace
 
-void StartUpdateCheck(QWidget* owner, IUserDialogs& dialogs) {
+void StartUpdateCheck(QWidget* owner, IUserDialogs& dialogs, ITextFetch& fetch) {
     const QUrl url(UpdateServiceUrl());
     if (!url.isValid() || url.isEmpty()) {
         ShowAnswer(owner, dialogs, -1);
         return;
     }
-    auto* network = new QNetworkAccessManager(owner);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(10'000);
-    QNetworkReply* reply = network->get(request);
+    // The window may be closed by the time the service answers.
     QPointer<QWidget> guardedOwner(owner);
-    QObject::connect(reply, &QNetworkReply::finished, network, [reply, network, guardedOwner, &dialogs] {
-        const bool ok = reply->error() == QNetworkReply::NoError;
-        const QString answer = ok ? QString::fromUtf8(reply->read(64)) : QString();
-        reply->deleteLater();
-        network->deleteLater();
-        if (guardedOwner) ShowAnswer(guardedOwner, dialogs, ok ? CompareWithOwnVersion(answer) : -1);
+    fetch.Fetch(url.toString(), [guardedOwner, &dialogs](std::optional<QByteArray> body) {
+        if (!guardedOwner) return;
+        // A version number is short; whatever follows the first 64 bytes is not one.
+        ShowAnswer(guardedOwner, dialogs, body ? CompareWithOwnVersion(QString::fromUtf8(body->left(64))) : -1);
     });
 }
 

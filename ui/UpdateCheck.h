@@ -10,6 +10,7 @@ class QWidget;
 namespace vt::ui {
 
 class IUserDialogs;
+class ITextFetch;
 
 // The service's address; empty when none is configured.
 QString UpdateServiceUrl();
@@ -17,9 +18,9 @@ QString UpdateServiceUrl();
 // Compares the service's answer with this program's version: 1 newer, 0 not newer, -1 unreadable.
 int CompareWithOwnVersion(const QString& answer);
 
-// Starts the request; the answer shows a message dialog owned by `owner` (nothing when the
-// owner is gone by then). A newer version confirmed with OK opens the website and closes
-// the owner's window.
-void StartUpdateCheck(QWidget* owner, IUserDialogs& dialogs);
+// Starts the request through `fetch`; the answer shows a message dialog owned by `owner`
+// (nothing when the owner is gone by then). A newer version confirmed with OK opens the
+// website and closes the owner's window.
+void StartUpdateCheck(QWidget* owner, IUserDialogs& dialogs, ITextFetch& fetch);
 
 }  // namespace vt::ui

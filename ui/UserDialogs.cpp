@@ -46,6 +46,6 @@ void DesktopDialogs::RunInsertAudio(QWidget* owner, InsertAudioActions actions) 
     dialog.exec();
 }
 
-void DesktopDialogs::CheckForUpdate(QWidget* owner) { StartUpdateCheck(owner, *this); }
+void DesktopDialogs::CheckForUpdate(QWidget* owner) { StartUpdateCheck(owner, *this, updateFetch_); }
 
 }  // namespace vt::ui

@@ -51,9 +51,12 @@ public:
     virtual void CheckForUpdate(QWidget* owner) = 0;
 };
 
-// The real dialogs.
+class ITextFetch;
+
+// The real dialogs. The update check asks its service through `updateFetch`.
 class DesktopDialogs : public IUserDialogs {
 public:
+    explicit DesktopDialogs(ITextFetch& updateFetch) : updateFetch_(updateFetch) {}
     int RunTip(QWidget* owner, const TipText& tip) override;
     QString ChooseOpenFile(QWidget* owner) override;
     std::optional<QString> ChooseFolder(QWidget* owner) override;
@@ -61,6 +64,9 @@ public:
     void OpenUrl(const QUrl& url) override;
     void RunInsertAudio(QWidget* owner, InsertAudioActions actions) override;
     void CheckForUpdate(QWidget* owner) override;
+
+private:
+    ITextFetch& updateFetch_;
 };
 
 }  // namespace vt::ui

@@ -24,12 +24,11 @@ void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
 
 Selection WaveformPanel::GetSelectionTimes() const {
     if (!view_.track()) return {};
-    const vt::SelectionTimes times = view_.track()->GetSelectionTimes();
-    return {times.start, times.end};
+    return view_.track()->GetSelectionTimes();
 }
 
 void WaveformPanel::ShowSelection(Selection selection) {
-    if (view_.track()) view_.track()->ShowSelection(selection.start, selection.end);
+    if (view_.track()) view_.track()->ShowSelection(selection);
 }
 
 QRect WaveformPanel::TrackRect() const {

@@ -21,7 +21,7 @@
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
 
-namespace vt {
+namespace vt::ui {
 namespace {
 
 // One second is exactly 32 summary blocks at this rate, so bars never straddle seconds.
@@ -112,7 +112,7 @@ public:
 // Rows of column `x` painted in the bar colour.
 int BarRows(const QImage& image, int x) {
     int rows = 0;
-    for (int y = 0; y < image.height(); ++y) rows += test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor);
+    for (int y = 0; y < image.height(); ++y) rows += vt::test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor);
     return rows;
 }
 
@@ -127,11 +127,11 @@ TEST(TrackBars, TwentyThreeBarsPerUnitAndTheLastUnitByItsFraction) {
         int lastBarX;
     } cases[] = {{2.0, 46, 368}, {2.5, 57, 456}, {1.0, 23, 184}, {0.1, 2, 16}};
     for (const auto& c : cases) {
-        test::TestSession audio(kRate, 1, std::llround(c.seconds * kRate), Constant(20000));
+        vt::test::TestSession audio(kRate, 1, std::llround(c.seconds * kRate), Constant(20000));
         Panel panel;
         panel.Open(audio.session());
         ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
-        const auto runs = test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor);
+        const auto runs = vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor);
         ASSERT_EQ(static_cast<int>(runs.size()), c.bars) << c.seconds << " s";
         for (std::size_t k = 0; k < runs.size(); ++k) {
             EXPECT_EQ(runs[k], std::make_pair(8 * static_cast<int>(k + 1), 8 * static_cast<int>(k + 1) + 3));
@@ -147,19 +147,19 @@ void ExpectSilentFullHalfBars(Panel& panel) {
         ASSERT_EQ(BarRows(image, 8 * k + 1), expected) << "bar " << k;
     }
     // A full bar reaches 99 pixels either side of the centre and no further.
-    EXPECT_TRUE(test::SameRgb(image.pixel(8 * 30, kCentre - 99), SAudioTrack::kBarColor));
-    EXPECT_FALSE(test::SameRgb(image.pixel(8 * 30, kCentre - 100), SAudioTrack::kBarColor));
+    EXPECT_TRUE(vt::test::SameRgb(image.pixel(8 * 30, kCentre - 99), SAudioTrack::kBarColor));
+    EXPECT_FALSE(vt::test::SameRgb(image.pixel(8 * 30, kCentre - 100), SAudioTrack::kBarColor));
 }
 
 TEST(TrackBars, HeightIsThePeakOfAllChannelsUnderTheBar) {
-    test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
+    vt::test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
     Panel panel;
     panel.Open(audio.session());
     ExpectSilentFullHalfBars(panel);
 }
 
 TEST(TrackBars, AMissingSummaryIsBuiltInOnePassAndKept) {
-    test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
+    vt::test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
     const auto peaks = PeakPathFor(audio.session().GetVersionPath(0));
     const auto written = ReadPeakFile(audio.session().GetVersionPath(0));
     ASSERT_TRUE(std::filesystem::remove(peaks));
@@ -172,7 +172,7 @@ TEST(TrackBars, AMissingSummaryIsBuiltInOnePassAndKept) {
 // --- pictures per version -------------------------------------------------------------------
 
 TEST(TrackPictures, UndoAndRedoShowEachVersionsEarlierPicture) {
-    test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     const QImage first = panel.Grab();
@@ -201,30 +201,30 @@ TEST(TrackPictures, UndoAndRedoShowEachVersionsEarlierPicture) {
     // Closing the file empties the cache; the track then shows only its background.
     ASSERT_TRUE(audio.session().Close());
     EXPECT_EQ(panel.track->pictureCount(), 0);
-    EXPECT_TRUE(test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).empty());
+    EXPECT_TRUE(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).empty());
 }
 
 TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColour) {
-    test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     panel.track->ShowPlayTime(50.5 / 184);
     const QImage before = panel.Grab();
-    EXPECT_TRUE(test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
+    EXPECT_TRUE(vt::test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
 
     panel.view.SetWindowState(1);  // maximized: the picture was built for the other state
     panel.view.InvalidatePanel();
     const QImage rebuilt = panel.Grab();
-    EXPECT_TRUE(test::SameRgb(rebuilt.pixel(50, 0), SAudioTrack::kRebuiltPlayLineColor));
+    EXPECT_TRUE(vt::test::SameRgb(rebuilt.pixel(50, 0), SAudioTrack::kRebuiltPlayLineColor));
     const QImage after = panel.Grab();
-    EXPECT_TRUE(test::SameRgb(after.pixel(50, 0), SAudioTrack::kPlayLineColor));
+    EXPECT_TRUE(vt::test::SameRgb(after.pixel(50, 0), SAudioTrack::kPlayLineColor));
     // The bars themselves are the same picture.
-    EXPECT_EQ(test::ColorRuns(after, kCentre, SAudioTrack::kBarColor),
-              test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
+    EXPECT_EQ(vt::test::ColorRuns(after, kCentre, SAudioTrack::kBarColor),
+              vt::test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
 }
 
 TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
-    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
     Panel panel;
     std::vector<int> progress;
     panel.view.SetProgressSink([&progress](int percent) { progress.push_back(percent); });
@@ -234,7 +234,7 @@ TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 0);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, 0);
     EXPECT_EQ(panel.Texts(), "00:00.00 00:00.00 00:00.00");
-    EXPECT_TRUE(test::SameRgb(panel.Grab().pixel(0, 0), SAudioTrack::kCursorColor));
+    EXPECT_TRUE(vt::test::SameRgb(panel.Grab().pixel(0, 0), SAudioTrack::kCursorColor));
 }
 
 // --- zoom -----------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ TEST(TrackZoom, ZoomStopsAtIndexZeroAndAtTheImportLevel) {
 }
 
 TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes) {
-    test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
     Panel panel(true);
     panel.Open(audio.session());
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
@@ -278,7 +278,7 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     panel.Press(92);
     panel.Move(184);
     panel.Release(184);
-    const SelectionTimes times = panel.track->GetSelectionTimes();
+    const Selection times = panel.track->GetSelectionTimes();
     EXPECT_DOUBLE_EQ(times.start, At(91) * 60);
     EXPECT_DOUBLE_EQ(times.end, 60);
 
@@ -310,7 +310,7 @@ TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
     }
     EXPECT_EQ(track->trackView(), nullptr);
     EXPECT_EQ(ruler->trackView(), nullptr);
-    track->ShowSelection(1.0, 2.0);
+    track->ShowSelection({1.0, 2.0});
     EXPECT_EQ(track->selection(), (PixelSpan{184, 368}));
     EXPECT_FALSE(host.grab().isNull());
 }
@@ -318,7 +318,7 @@ TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
 // --- mouse and selection --------------------------------------------------------------------
 
 TEST(TrackMouse, AClickGivesACursorAtTheClick) {
-    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     panel.Press(100);
@@ -328,8 +328,8 @@ TEST(TrackMouse, AClickGivesACursorAtTheClick) {
     EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
     EXPECT_EQ(panel.Texts(), "00:00.54 00:00.54 00:00.00");
     const QImage image = panel.Grab();
-    EXPECT_TRUE(test::SameRgb(image.pixel(99, 0), SAudioTrack::kCursorColor));
-    EXPECT_FALSE(test::SameRgb(image.pixel(0, 0), SAudioTrack::kCursorColor));
+    EXPECT_TRUE(vt::test::SameRgb(image.pixel(99, 0), SAudioTrack::kCursorColor));
+    EXPECT_FALSE(vt::test::SameRgb(image.pixel(0, 0), SAudioTrack::kCursorColor));
 }
 
 TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
@@ -353,7 +353,7 @@ TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
         {"wholly past the end", 700, {900}, {551, 552}, 3.0, 3.0, "00:03.00 00:03.00 00:00.00"},
     };
     for (const auto& c : cases) {
-        test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+        vt::test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
         Panel panel;
         panel.Open(audio.session());
         panel.Press(c.press);
@@ -367,7 +367,7 @@ TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
 }
 
 TEST(TrackMouse, TheSelectionBandIsBlendedOverTheTrack) {
-    test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     panel.Press(100);
@@ -384,7 +384,7 @@ TEST(TrackMouse, TheSelectionBandIsBlendedOverTheTrack) {
 
 TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
     // Long enough for the widest selection below: a selection stops at the end of the audio.
-    test::TestSession audio(kRate, 1, 4 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 4 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     // An insertion at a click selects what was inserted.
@@ -403,28 +403,28 @@ TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
 }
 
 TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
-    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
     ASSERT_EQ(panel.view.SecondsPerUnit(), 30);
-    panel.track->ShowSelection(1.0, 3.5);
+    panel.track->ShowSelection({1.0, 3.5});
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
     EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
     // Narrower than 2 pixels at this scale, the band still shows a selection, not a cursor.
     EXPECT_EQ(panel.track->selection(), (PixelSpan{6, 21}));
-    panel.track->ShowSelection(0.1, 0.2);
+    panel.track->ShowSelection({0.1, 0.2});
     EXPECT_EQ(panel.track->selection(), (PixelSpan{1, 3}));
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 0.1);
 
-    panel.track->ShowSelection(12.0, 12.0);
+    panel.track->ShowSelection({12.0, 12.0});
     EXPECT_EQ(panel.track->selection(), (PixelSpan{73, 74}));
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 12.0);
     EXPECT_EQ(panel.Texts(), "00:12.00 00:12.00 00:00.00");
 }
 
 TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
-    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
     Panel panel(true);
     panel.Open(audio.session());
     panel.ZoomInToOneSecondPerUnit();
@@ -453,7 +453,7 @@ TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
 
 TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
     const auto ramp = [](std::int64_t frame, int) { return static_cast<std::int16_t>(frame % 1000 + 1); };
-    test::TestSession audio(kRate, 1, 3 * kRate, ramp);
+    vt::test::TestSession audio(kRate, 1, 3 * kRate, ramp);
     Panel panel;
     panel.Open(audio.session());
     panel.Press(184);  // one second in
@@ -461,10 +461,10 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
 
     InsertAudioActions actions;
     actions.insertSilence = [&](double seconds) {
-        const SelectionTimes at = panel.track->GetSelectionTimes();
-        const EditResult result = InsertSilence(audio.session(), Selection{at.start, at.end}, seconds);
+        const Selection at = panel.track->GetSelectionTimes();
+        const EditResult result = InsertSilence(audio.session(), at, seconds);
         ASSERT_TRUE(result.status) << result.status.message();
-        panel.track->ShowSelection(result.selection.start, result.selection.end);
+        panel.track->ShowSelection(result.selection);
     };
     InsertAudio dialog(nullptr, actions);
     dialog.show();
@@ -490,7 +490,7 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
 }
 
 TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
-    test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
     Panel panel(true);
     panel.Open(audio.session());
     panel.ZoomInToOneSecondPerUnit();
@@ -514,4 +514,4 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace vt::ui

@@ -23,7 +23,7 @@ void Post(QWidget* window, int percent) {
 
 TEST(ProgressDialog, NinetyNineKeepsItHundredHidesItALaterMessageShowsItAgain) {
     WindowFixture f;
-    SProgressDlg* progress = f.window->progressDialog();
+    const SProgressDlg* progress = f.window->progressDialog();
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->isVisible());
 

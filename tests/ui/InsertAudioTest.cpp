@@ -14,7 +14,7 @@
 #include "ui/SpinButton.h"
 #include "ui/Texts.h"
 
-namespace vt {
+namespace vt::ui {
 namespace {
 
 // The dialog shown (not run modally), with actions that record what they were asked to do.
@@ -61,7 +61,7 @@ TEST(InsertAudio, StartsAtZeroWithSilenceChosenAndTheSpinAttributesOfItsLayout) 
     EXPECT_EQ(spin->minimum(), 0);
     EXPECT_EQ(spin->value(), 0);
     EXPECT_EQ(spin->buddy().toStdString(), "edit_spin");
-    EXPECT_EQ(d.dialog.windowTitle().toStdString(), ui::text::kInsertAudioTitle);
+    EXPECT_EQ(d.dialog.windowTitle().toStdString(), text::kInsertAudioTitle);
 }
 
 TEST(InsertAudio, TheArrowsStepTheLengthByOneHundredth) {
@@ -131,7 +131,7 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
         d.Click("btn_select");
         EXPECT_EQ(d.Child<QLineEdit>("edit_select")->text(), d.chosen);
         d.Click("btn_ok");
-        const std::string tip = std::string(ui::text::kTitleTip) + "|" + ui::text::kUnsupportedFile;
+        const std::string tip = std::string(text::kTitleTip) + "|" + text::kUnsupportedFile;
         EXPECT_EQ(d.tips, c.tip ? std::vector<std::string>{tip} : std::vector<std::string>{}) << c.path;
         EXPECT_EQ(d.Closed(), c.closes) << c.path;
         EXPECT_EQ(d.files, c.starts ? std::vector<std::filesystem::path>{c.path} : std::vector<std::filesystem::path>{})
@@ -194,4 +194,4 @@ TEST(SpinButton, TheButtonsShareTheHeightTopAndBottom) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace vt::ui

@@ -121,8 +121,8 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
     ASSERT_EQ(Page(), 1);
     const auto nothing = [](MainDlgTest&) {};
     const RouteCase cases[] = {
-        {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->m_bMaximized); }},
-        {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->m_bMaximized); }},
+        {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMaximized()); }},
+        {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->isMaximized()); }},
         {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
         {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 0); }},
         {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 1); }},
@@ -212,7 +212,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
 TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     Import("My.Song.wav");
     AddVersion();
-    f.window->m_bExporting = true;
+    f.session.SetExporting(true);  // what a running export holds
     const std::pair<const char*, Route> cases[] = {
         {"btn_max", Route::Refused},          {"btn_insert_audio", Route::Refused},
         {"btn_track_big", Route::Refused},    {"btn_track_small", Route::Refused},
@@ -236,7 +236,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     EXPECT_EQ(f.session.versionCount(), 2);
     EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
     EXPECT_TRUE(f.session.hasFile());
-    f.window->m_bExporting = false;
+    f.session.SetExporting(false);
 }
 
 TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
@@ -256,9 +256,10 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
     Import("My.Song.wav");
     check("import completed", {true, true, true});
 
-    f.window->m_strInsertFile = MediaText("other.flac");
-    InsertStartEvent start;
-    QCoreApplication::sendEvent(f.window.get(), &start);
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    f.dialogs.insertActions.startInsertFile(Media("other.flac"));
+    // Only the start: the job's end, posted from its thread, is left for the wait below.
+    QCoreApplication::sendPostedEvents(f.window.get(), UM_INSERT_START);
     check("insert started", {false, false, false});
     ASSERT_TRUE(test::WaitUntil([&] { return f.enabled("btn_play"); }));
     check("insert completed", {true, true, true});
@@ -283,7 +284,7 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     // until it is done.
     struct SpliceWatch : IVersionPictureListener {
         SAudioTrack* track;
-        SProgressDlg* progress;
+        const SProgressDlg* progress;
         std::vector<bool> progressShownAtSplice;
         void AppendVersionPicture(int historyIndex) override {
             progressShownAtSplice.push_back(progress->isVisible());
@@ -322,13 +323,13 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
 
 TEST_F(MainDlgTest, DroppingThreeFilesImportsTheLast) {
     f.window->OnFilesDropped({MediaText("other.flac"), MediaText("broken.mp3"), MediaText("My.Song.wav")});
-    EXPECT_TRUE(f.window->m_bImporting);
+    EXPECT_TRUE(f.window->importing());
     f.window->WaitForJobs();
-    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_FALSE(f.window->importing());
     EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
     EXPECT_EQ(f.session.info().sampleRate, 44100);
     EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
-    EXPECT_EQ(f.window->m_strSourceFolder, QString::fromStdString(media_->path().string()));
+    EXPECT_EQ(f.window->sourceFolder(), QString::fromStdString(media_->path().string()));
     EXPECT_EQ(Page(), 1);
     EXPECT_TRUE(f.enabled("btn_save"));
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
@@ -340,8 +341,8 @@ TEST_F(MainDlgTest, AnUnsupportedDropShowsTheMessageButStillSetsTheNames) {
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
     EXPECT_EQ(f.dialogs.tips.back().title, text::T(text::kTitleTip));
     EXPECT_EQ(Text("file_name"), QStringLiteral("a"));
-    EXPECT_EQ(f.window->m_strSourceFolder, QStringLiteral("/elsewhere"));
-    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_EQ(f.window->sourceFolder(), QStringLiteral("/elsewhere"));
+    EXPECT_FALSE(f.window->importing());
     EXPECT_FALSE(f.session.hasFile());
     EXPECT_EQ(Page(), 0);
 }
@@ -388,7 +389,7 @@ TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
     EXPECT_EQ(f.session.versionCount(), 0);
     EXPECT_EQ(Page(), 0);
     EXPECT_FALSE(f.enabled("btn_save"));
-    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_FALSE(f.window->importing());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     Import("My.Song.wav");  // and the next file opens normally
     EXPECT_EQ(Page(), 1);
@@ -409,7 +410,7 @@ TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
     f.dialogs.fileToChoose = QStringLiteral("/music/notes.txt");
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile1")), Route::Ran);
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
-    EXPECT_FALSE(f.window->m_bImporting);
+    EXPECT_FALSE(f.window->importing());
 
     Import("My.Song.wav");
     f.dialogs.tips.clear();
@@ -442,7 +443,7 @@ TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
         qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(folder);
         ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
         EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kInvalidFolder)});
-        EXPECT_FALSE(f.window->m_bExporting);
+        EXPECT_FALSE(f.window->exporting());
     }
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);  // editing works again
 }
@@ -463,10 +464,10 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // at the limit
     wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // outside the track
-    f.window->m_bExporting = true;
+    f.session.SetExporting(true);  // what a running export holds
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
-    f.window->m_bExporting = false;
+    f.session.SetExporting(false);
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
 }
@@ -541,9 +542,9 @@ TEST_F(MainDlgTest, AHandedFileOpensAsADropAfterTheOpenFilesQuestion) {
     EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
     EXPECT_TRUE(f.dialogs.tips.empty());  // nothing was open: nothing to ask
 
-    f.window->m_bExporting = true;
+    f.session.SetExporting(true);  // what a running export holds
     EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
-    f.window->m_bExporting = false;
+    f.session.SetExporting(false);
     EXPECT_TRUE(f.dialogs.tips.empty());
 
     f.dialogs.tipAnswers = {kTipCancel, kTipOk};
@@ -614,11 +615,11 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     ASSERT_EQ(f.session.historyIndex(), 0);
 
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
-    EXPECT_TRUE(f.window->m_bExporting);  // raised before the thread runs
+    EXPECT_TRUE(f.window->exporting());  // raised before the thread runs
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Refused);
     f.window->WaitForJobs();
-    EXPECT_FALSE(f.window->m_bExporting);
+    EXPECT_FALSE(f.window->exporting());
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 
@@ -645,7 +646,7 @@ TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportFailed)});
-    EXPECT_FALSE(f.window->m_bExporting);
+    EXPECT_FALSE(f.window->exporting());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
 }

@@ -89,7 +89,7 @@ public:
     void Play(Selection selection) {
         f.panel->ShowSelection(selection);
         ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
-        ASSERT_TRUE(f.window->m_bPlaying);
+        ASSERT_TRUE(f.window->playing());
     }
     QString Text(const char* name) const { return qobject_cast<QLabel*>(f.control(name))->text(); }
     bool EditControlsEnabled() const {
@@ -121,7 +121,7 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
         EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
     }
     EXPECT_EQ(f.session.versionCount(), 1);
-    EXPECT_FALSE(f.window->m_bMaximized);
+    EXPECT_FALSE(f.window->isMaximized());
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_TRUE(f.window->IsPlaybackActive());
 
@@ -134,7 +134,7 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
 
     // Pressing play again stops at once and gives the controls back.
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
-    EXPECT_FALSE(f.window->m_bPlaying);
+    EXPECT_FALSE(f.window->playing());
     EXPECT_FALSE(f.window->IsPlaybackActive());
     EXPECT_TRUE(EditControlsEnabled());
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
@@ -142,7 +142,7 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
 
 TEST_F(PlaybackWindowTest, AtTheEndTheControlsComeBackAndThePositionStays) {
     Play({1.0, 1.5});
-    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->m_bPlaying; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->playing(); }));
     EXPECT_FALSE(f.window->IsPlaybackActive());
     EXPECT_TRUE(EditControlsEnabled());
     EXPECT_EQ(Text("play_time"), QStringLiteral("00:01.50"));  // every sample of the range was delivered
@@ -156,7 +156,7 @@ TEST_F(PlaybackWindowTest, ClosingWhilePlayingStopsTheSoundAndEmptiesTheFolder) 
     f.window->OnClose();
     EXPECT_TRUE(f.window->closed());
     EXPECT_FALSE(f.window->IsPlaybackActive());
-    EXPECT_FALSE(f.window->m_bPlaying);
+    EXPECT_FALSE(f.window->playing());
     EXPECT_TRUE(std::filesystem::is_empty(f.work.path()));
 }
 

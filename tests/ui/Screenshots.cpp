@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/ScopedTempFolder.h"
@@ -21,6 +22,7 @@
 #include "ui/Skin.h"
 #include "ui/Texts.h"
 #include "ui/TipDlg.h"
+#include "ui/WaveformPanel.h"
 #include "ui/WechatDlg.h"
 
 namespace {
@@ -82,7 +84,9 @@ int main(int argc, char** argv) {
     vt::ScopedTempFolder media("vt-shots-media");
     vt::AudioManage session(work.path());
     vt::ui::test::ScriptedDialogs dialogs;
-    vt::ui::CMainDlg window(session, dialogs);
+    auto waveform = std::make_unique<vt::ui::WaveformPanel>();
+    vt::ui::WaveformPanel& panel = *waveform;
+    vt::ui::CMainDlg window(session, dialogs, std::move(waveform));
     window.show();
     Save(&window, out, "main-drop-page");
 
@@ -91,19 +95,20 @@ int main(int argc, char** argv) {
     window.OnFilesDropped({tone});
     window.WaitForJobs();
     Save(&window, out, "main-editor-page");
-    window.panel().ShowSelection({2.0, 6.5});
+    panel.ShowSelection({2.0, 6.5});
     Save(&window, out, "main-selection");
     {
-        vt::InsertAudio insert(&window);
+        vt::ui::InsertAudio insert(&window);
         insert.show();
         Save(&insert, out, "insert-audio");
     }
 
-    auto* progress = window.progressDialog();
-    progress->show();
-    progress->SetProgress(40);
-    Save(progress, out, "progress-40");
-    progress->hide();
+    // The progress dialog as a decode at 40 % shows it; 100 % hides it again.
+    window.OnProgress("My.Song.wav", 40, 100);
+    QCoreApplication::sendPostedEvents(&window);
+    Save(window.findChild<vt::ui::SProgressDlg*>(), out, "progress-40");
+    window.OnProgress("My.Song.wav", 100, 100);
+    QCoreApplication::sendPostedEvents(&window);
 
     {
         vt::ui::TipDlg tip(vt::ui::Notice(vt::ui::text::kUnsupportedFile), &window);

@@ -7,7 +7,7 @@
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
 
-namespace vt {
+namespace vt::ui {
 namespace {
 
 std::vector<std::string> Labels(int secondsPerUnit, int count) {
@@ -95,4 +95,4 @@ TEST(TimeRuler, OnlyMarksReachingTheExposedColumnsAreMade) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace vt::ui

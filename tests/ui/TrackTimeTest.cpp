@@ -3,7 +3,7 @@
 #include "ui/Attributes.h"
 #include "ui/TrackTime.h"
 
-namespace vt {
+namespace vt::ui {
 namespace {
 
 struct LengthStep {
@@ -96,4 +96,4 @@ TEST(Attributes, IntegersAsLayoutsWriteThem) {
 }
 
 }  // namespace
-}  // namespace vt
+}  // namespace vt::ui

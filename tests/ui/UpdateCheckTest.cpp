@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
-#include <QTcpSocket>
-
+#include "app/CurlTextFetch.h"
+#include "tests/net/LoopbackHttpServer.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Texts.h"
 #include "ui/UpdateCheck.h"
@@ -11,26 +10,23 @@
 namespace vt::ui {
 namespace {
 
-// Answers every request on 127.0.0.1 with `body`.
-class VersionServer {
+using vt::test::LoopbackHttpServer;
+
+std::string VersionUrl(const std::string& server) { return server + "/version"; }
+
+// Counts the answers that reached the UI thread, whether or not anyone was left to show them.
+class CountingFetch : public ITextFetch {
 public:
-    explicit VersionServer(QByteArray body) : body_(std::move(body)) {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            QTcpSocket* socket = server_.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                if (!socket->readAll().contains("\r\n\r\n")) return;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                              QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
-                socket->disconnectFromHost();
-            });
+    void Fetch(const QString& url, Answer answer) override {
+        curl_.Fetch(url, [this, answer = std::move(answer)](std::optional<QByteArray> body) {
+            ++answers;
+            answer(std::move(body));
         });
     }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/version").arg(server_.serverPort()); }
+    int answers = 0;
 
 private:
-    QByteArray body_;
-    QTcpServer server_;
+    CurlTextFetch curl_;
 };
 
 TEST(UpdateCheck, AnswersWithTheMessageForTheVersionTheServiceNames) {
@@ -46,16 +42,19 @@ TEST(UpdateCheck, AnswersWithTheMessageForTheVersionTheServiceNames) {
         {"1.2", text::kTitleTip, text::kLatestVersion},
         {"<html>busy</html>", text::kTitleTip, text::kUpdateCheckFailed},
     };
+    CurlTextFetch fetch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
-        VersionServer server(c.answer);
-        qputenv("VELLUMTONE_UPDATE_URL", server.url().toUtf8());
+        LoopbackHttpServer server(200, c.answer.toStdString());
+        ASSERT_TRUE(server.running());
+        qputenv("VELLUMTONE_UPDATE_URL", VersionUrl(server.url()).c_str());
         QWidget owner;
         owner.show();
         test::ScriptedDialogs dialogs;
         dialogs.tipAnswers = {kTipCancel};
-        StartUpdateCheck(&owner, dialogs);
+        StartUpdateCheck(&owner, dialogs, fetch);
         ASSERT_TRUE(test::WaitUntil([&] { return !dialogs.tips.empty(); }));
+        EXPECT_EQ(server.requests().at(0).target, "/version");
         EXPECT_EQ(dialogs.tips[0].title, text::T(c.title));
         EXPECT_EQ(dialogs.tips[0].text, text::T(c.text));
         EXPECT_TRUE(owner.isVisible());  // declined: nothing else happens
@@ -66,13 +65,14 @@ TEST(UpdateCheck, AnswersWithTheMessageForTheVersionTheServiceNames) {
 
 TEST(UpdateCheck, ConfirmingANewVersionOpensTheWebsiteAndClosesTheWindow) {
     test::TestApp();
-    VersionServer server("9.0.0");
-    qputenv("VELLUMTONE_UPDATE_URL", server.url().toUtf8());
+    LoopbackHttpServer server(200, "9.0.0");
+    qputenv("VELLUMTONE_UPDATE_URL", VersionUrl(server.url()).c_str());
+    CurlTextFetch fetch;
     QWidget owner;
     owner.show();
     test::ScriptedDialogs dialogs;
     dialogs.tipAnswers = {kTipOk};
-    StartUpdateCheck(&owner, dialogs);
+    StartUpdateCheck(&owner, dialogs, fetch);
     ASSERT_TRUE(test::WaitUntil([&] { return !dialogs.tips.empty(); }));
     EXPECT_EQ(dialogs.tips[0].line1, text::T(text::kNewVersionLine1));
     EXPECT_EQ(dialogs.tips[0].ok, text::T(text::kDownloadUpdate));
@@ -82,23 +82,40 @@ TEST(UpdateCheck, ConfirmingANewVersionOpensTheWebsiteAndClosesTheWindow) {
     qunsetenv("VELLUMTONE_UPDATE_URL");
 }
 
-TEST(UpdateCheck, WithoutAServiceOrWhenItIsDownTheCheckFails) {
+TEST(UpdateCheck, WithoutAServiceOrWhenItIsDownOrAnswersWithAnErrorTheCheckFails) {
     test::TestApp();
-    quint16 closedPort = 0;
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        closedPort = probe.serverPort();
-    }
-    for (const QByteArray& url : {QByteArray(), "http://127.0.0.1:" + QByteArray::number(closedPort) + "/version"}) {
-        SCOPED_TRACE(url.toStdString());
-        qputenv("VELLUMTONE_UPDATE_URL", url);
+    // An error page that happens to hold a newer version number is still no answer.
+    LoopbackHttpServer failing(503, "9.0.0");
+    const std::string urls[] = {
+        "",
+        VersionUrl("http://127.0.0.1:" + std::to_string(vt::test::UnusedLoopbackPort())),
+        VersionUrl(failing.url()),
+    };
+    CurlTextFetch fetch;
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        qputenv("VELLUMTONE_UPDATE_URL", url.c_str());
         QWidget owner;
         test::ScriptedDialogs dialogs;
-        StartUpdateCheck(&owner, dialogs);
+        StartUpdateCheck(&owner, dialogs, fetch);
         ASSERT_TRUE(test::WaitUntil([&] { return !dialogs.tips.empty(); }));
         EXPECT_EQ(dialogs.tips[0].text, text::T(text::kUpdateCheckFailed));
     }
+    qunsetenv("VELLUMTONE_UPDATE_URL");
+}
+
+// The window closed while the service was still answering: the answer finds nobody to show.
+TEST(UpdateCheck, AnAnswerForAClosedWindowShowsNothing) {
+    test::TestApp();
+    LoopbackHttpServer server(200, "1.5.6");
+    qputenv("VELLUMTONE_UPDATE_URL", VersionUrl(server.url()).c_str());
+    CountingFetch fetch;
+    test::ScriptedDialogs dialogs;
+    auto owner = std::make_unique<QWidget>();
+    StartUpdateCheck(owner.get(), dialogs, fetch);
+    owner.reset();
+    ASSERT_TRUE(test::WaitUntil([&] { return fetch.answers == 1; }));
+    EXPECT_TRUE(dialogs.tips.empty());
     qunsetenv("VELLUMTONE_UPDATE_URL");
 }
 
