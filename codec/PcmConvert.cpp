@@ -27,12 +27,11 @@ namespace {
 constexpr std::int64_t kBlockBytes = 2'097'152;
 
 bool IsUsable(const PcmFormat& format) {
-    return IsWorkingRate(format.rate) && format.channels > 0 && format.sampleFormat != AV_SAMPLE_FMT_NONE &&
-           av_get_bytes_per_sample(format.sampleFormat) > 0 && !av_sample_fmt_is_planar(format.sampleFormat);
+    return IsWorkingRate(format.rate) && format.channels > 0;
 }
 
 int BytesPerFrame(const PcmFormat& format) {
-    return av_get_bytes_per_sample(format.sampleFormat) * format.channels;
+    return kWorkingBytesPerSample * format.channels;
 }
 
 // Input frames converted per step: a block of input, fewer when the rate goes up so that the
@@ -44,7 +43,7 @@ std::int64_t FramesPerStep(const PcmFormat& in, const PcmFormat& out) {
 }
 
 bool SameFormat(const PcmFormat& a, const PcmFormat& b) {
-    return a.rate == b.rate && a.channels == b.channels && a.sampleFormat == b.sampleFormat;
+    return a.rate == b.rate && a.channels == b.channels;
 }
 
 SwrContextPtr MakeConverter(const PcmFormat& in, const PcmFormat& out) {
@@ -53,7 +52,7 @@ SwrContextPtr MakeConverter(const PcmFormat& in, const PcmFormat& out) {
     av_channel_layout_default(&inLayout, in.channels);
     av_channel_layout_default(&outLayout, out.channels);
     SwrContext* raw = nullptr;
-    const int r = swr_alloc_set_opts2(&raw, &outLayout, out.sampleFormat, out.rate, &inLayout, in.sampleFormat,
+    const int r = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, out.rate, &inLayout, AV_SAMPLE_FMT_S16,
                                       in.rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);

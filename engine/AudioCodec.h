@@ -2,35 +2,21 @@
 // The codec unit: decoding into working PCM and encoding a version into a file. Each call
 // takes its job's control (stop and progress) from its caller.
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
 
 #include "base/Status.h"
+#include "codec/Decoder.h"
 #include "codec/JobControl.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {
 
-struct DecodeResult {
-    Status status;
-    int sampleRate = 0;
-    int channels = 0;
-    int bitsPerSample = 0;
-    std::int64_t frames = 0;  // frames per channel written
-    bool completed = false;   // the input's end was reached
-};
-
 class AudioCodec {
 public:
-    // When positive, a decode stops after this many frames as if the input ended there
-    // (the fuzzer bounds tiny inputs that claim hours of audio).
-    std::atomic<std::int64_t> frameLimit{0};
-
     // Decodes the first audio stream of `input` into working PCM at `output` (interleaved
     // signed 16-bit at the source's own rate and channel count). The output appears only
     // when the decode succeeded and yielded audio; on failure (a stop too) nothing is left
-    // behind. Progress (OnProgress) goes to control.progress.
+    // behind. Progress (OnProgress) goes to control.progress, as codec/Decoder.h says.
     DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output,
                         const JobControl& control = {});
 

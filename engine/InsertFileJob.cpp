@@ -57,8 +57,7 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     }
     ::unlink(decodedPath.c_str());
     const std::filesystem::path decodedByDescriptor = "/proc/self/fd/" + std::to_string(decodedFile.get());
-    return ConvertPcmFile(decodedByDescriptor, {decoded.sampleRate, decoded.channels, AV_SAMPLE_FMT_S16}, insertPath,
-                          {rate, channels, AV_SAMPLE_FMT_S16});
+    return ConvertPcmFile(decodedByDescriptor, {decoded.sampleRate, decoded.channels}, insertPath, {rate, channels});
 } catch (const std::exception& e) {
     ::unlink(insertPath.c_str());
     ::unlink(decodedPath.c_str());

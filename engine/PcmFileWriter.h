@@ -1,8 +1,9 @@
 #pragma once
 // Writes one file of working PCM (interleaved signed 16-bit) in whole 2 MiB blocks, keeps its
 // peak summary, and only when everything was written renames it into place beside its summary.
-// Samples come from memory, as runs of zeros, or as ranges of another file copied in the
-// kernel (copy_file_range, read/write where the kernel cannot).
+// Samples come from memory (a decode writes through the sink interface), as runs of zeros, or
+// as ranges of another file copied in the kernel (copy_file_range, read/write where the kernel
+// cannot).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "base/Status.h"
 #include "base/TempWriteFile.h"
+#include "codec/PcmSink.h"
 #include "engine/PeakScanner.h"
 #include "engine/PeakSummary.h"
 
@@ -20,13 +22,13 @@ namespace vt {
 inline constexpr std::size_t kWorkBufferBytes = 2'097'152;
 inline constexpr std::size_t kWorkBufferSamples = kWorkBufferBytes / sizeof(std::int16_t);
 
-class PcmFileWriter {
+class PcmFileWriter : public IPcmSink {
 public:
     // `withPeaks` writes the summary file too (versions have one; the clipboard does not).
     Status Open(const std::filesystem::path& target, int channels, bool withPeaks = true);
 
     // Each returns false once a write has failed.
-    bool Append(const std::int16_t* samples, std::size_t count);
+    bool Append(const std::int16_t* samples, std::size_t count) override;
     bool AppendZeros(std::int64_t count);
     // Copies `count` samples from `offset` (16-bit units) of the file `fd`. `sourcePeaks`,
     // the summary of that file or null, supplies the peaks of whole blocks when the range
@@ -43,7 +45,7 @@ public:
     // files keep their temporary names. On failure nothing is left behind.
     Status Finish();
     // Finishes if needed and renames the file (and its summary) into place.
-    Status Commit();
+    Status Commit() override;
     // Drops everything written so far.
     void Abandon();
 

@@ -52,8 +52,8 @@ TEST_P(ConvertRates, KeepsLengthChannelsAndTail) {
     if (c.inChannels == 1) input.pop_back();
     ASSERT_TRUE(test::WritePcm(dir.path() / "in.pcm", input));
 
-    const Status s = ConvertPcmFile(dir.path() / "in.pcm", {c.inRate, c.inChannels, AV_SAMPLE_FMT_S16},
-                                    dir.path() / "out.pcm", {c.outRate, c.outChannels, AV_SAMPLE_FMT_S16});
+    const Status s =
+        ConvertPcmFile(dir.path() / "in.pcm", {c.inRate, c.inChannels}, dir.path() / "out.pcm", {c.outRate, c.outChannels});
     ASSERT_TRUE(s) << s.message();
     const auto out = test::ReadPcm(dir.path() / "out.pcm");
     ASSERT_EQ(out.size() % c.outChannels, 0u);
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PcmConvertTest, BlocksStayBelowAFewMegabytesAtTheHighestRate) {
     ScopedTempFolder dir;
     ASSERT_TRUE(test::WritePcm(dir.path() / "in.pcm", MakeInput(768'000, 8, 200'000)));
-    const PcmFormat highest{768'000, 8, AV_SAMPLE_FMT_S16};
-    const PcmFormat half{384'000, 8, AV_SAMPLE_FMT_S16};
+    const PcmFormat highest{768'000, 8};
+    const PcmFormat half{384'000, 8};
     Status status;
     {
         test::FailLargeAllocations fail(4u << 20);
@@ -116,41 +116,36 @@ TEST(PcmConvertTest, EqualFormatsCopyWholeFramesUnchanged) {
     ASSERT_TRUE(test::WritePcm(dir.path() / "in.pcm", input));
     std::ofstream(dir.path() / "in.pcm", std::ios::app | std::ios::binary).write("\x01\x02\x03", 3);
 
-    ASSERT_TRUE(ConvertPcmFile(dir.path() / "in.pcm", {44100, 2, AV_SAMPLE_FMT_S16}, dir.path() / "out.pcm",
-                               {44100, 2, AV_SAMPLE_FMT_S16}));
+    ASSERT_TRUE(ConvertPcmFile(dir.path() / "in.pcm", {44100, 2}, dir.path() / "out.pcm", {44100, 2}));
     EXPECT_EQ(test::ReadPcm(dir.path() / "out.pcm"), input);
 }
 
 TEST(PcmConvertTest, EmptyInputGivesEmptyOutput) {
     ScopedTempFolder dir;
     std::ofstream(dir.path() / "in.pcm").close();
-    ASSERT_TRUE(ConvertPcmFile(dir.path() / "in.pcm", {22050, 1, AV_SAMPLE_FMT_S16}, dir.path() / "out.pcm",
-                               {44100, 2, AV_SAMPLE_FMT_S16}));
+    ASSERT_TRUE(ConvertPcmFile(dir.path() / "in.pcm", {22050, 1}, dir.path() / "out.pcm", {44100, 2}));
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "out.pcm"));
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "out.pcm"), 0u);
 }
 
 TEST(PcmConvertTest, FailuresLeaveNoOutput) {
     ScopedTempFolder dir;
-    const PcmFormat mono{22050, 1, AV_SAMPLE_FMT_S16};
-    const PcmFormat stereo{44100, 2, AV_SAMPLE_FMT_S16};
+    const PcmFormat mono{22050, 1};
+    const PcmFormat stereo{44100, 2};
     ASSERT_TRUE(test::WritePcm(dir.path() / "in.pcm", MakeInput(22050, 1, 1000)));
 
     EXPECT_EQ(ConvertPcmFile(dir.path() / "missing.pcm", mono, dir.path() / "a.pcm", stereo).kind(),
               ErrorKind::OpenFailed);
     EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", mono, dir.path() / "no" / "b.pcm", stereo).kind(),
               ErrorKind::WriteFailed);
-    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", mono, dir.path() / "c.pcm", {44100, 2, AV_SAMPLE_FMT_S16P})
-                  .kind(),
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", mono, dir.path() / "c.pcm", {44100, 0}).kind(),
               ErrorKind::InvalidArgument);
-    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {0, 1, AV_SAMPLE_FMT_S16}, dir.path() / "d.pcm", stereo).kind(),
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {0, 1}, dir.path() / "d.pcm", stereo).kind(),
               ErrorKind::InvalidArgument);
     // Rates outside the working range, whose blocks and outputs would have no bound.
-    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {768'001, 1, AV_SAMPLE_FMT_S16}, dir.path() / "e.pcm", stereo)
-                  .kind(),
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {768'001, 1}, dir.path() / "e.pcm", stereo).kind(),
               ErrorKind::InvalidArgument);
-    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {2'116'800'000, 1, AV_SAMPLE_FMT_S16}, dir.path() / "f.pcm", stereo)
-                  .kind(),
+    EXPECT_EQ(ConvertPcmFile(dir.path() / "in.pcm", {2'116'800'000, 1}, dir.path() / "f.pcm", stereo).kind(),
               ErrorKind::InvalidArgument);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

@@ -198,8 +198,7 @@ TEST_F(ClipboardEditsTest, InsertedFilesAreConvertedToTheWorkingFormatBeforeTheS
         const auto decoded = work_.path() / "decoded.raw";
         const auto expected = work_.path() / "expected.raw";
         ASSERT_TRUE(test::WritePcm(decoded, test::FfmpegDecode(file)));
-        ASSERT_TRUE(ConvertPcmFile(decoded, {row.rate, row.channels, AV_SAMPLE_FMT_S16}, expected,
-                                   {kRate, 2, AV_SAMPLE_FMT_S16}));
+        ASSERT_TRUE(ConvertPcmFile(decoded, {row.rate, row.channels}, expected, {kRate, 2}));
         const Samples inserted = test::ReadPcm(expected);
         EXPECT_NEAR(static_cast<double>(inserted.size()), static_cast<double>(At(0.5)), 4.0);
 

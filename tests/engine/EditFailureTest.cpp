@@ -205,8 +205,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          ErrorKind::NotDecodable},
         {"conversion",
          [&] {
-             return ConvertPcmFile(session_.InsertPath(), {44100, 2, AV_SAMPLE_FMT_S16}, other.path() / "converted.pcm",
-                                   {22050, 1, AV_SAMPLE_FMT_S16});
+             return ConvertPcmFile(session_.InsertPath(), {44100, 2}, other.path() / "converted.pcm", {22050, 1});
          },
          ErrorKind::NotDecodable},
         {"export", [&] { return session_.ExportToFile(session_.BuildExportRequest(exportFolder, "oom", 0)); },

@@ -187,8 +187,7 @@ const WriteOperation kOperations[] = {
     // Decodes 11,025 mono frames, then converts them to 44,100 Hz stereo (88,200 bytes).
     {"prepare insert (decode and convert)", [](WriteFaultTable& t) { return t.PrepareInsert(); }, 50'000, true},
     {"convert", [](WriteFaultTable& t) {
-         return ConvertPcmFile(t.session_.GetVersionPath(0), {44100, 2, AV_SAMPLE_FMT_S16}, t.work_ / "converted.pcm",
-                               {22050, 1, AV_SAMPLE_FMT_S16});
+         return ConvertPcmFile(t.session_.GetVersionPath(0), {44100, 2}, t.work_ / "converted.pcm", {22050, 1});
      }, 20'000},
     {"write the current version to a file", [](WriteFaultTable& t) {
          return CopyFileAtomically(t.session_.GetCurrentVersionPath(), t.out_ / "current.pcm");

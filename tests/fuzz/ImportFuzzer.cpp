@@ -1,6 +1,7 @@
-// Drives the import path (restricted FFmpeg input, decode, conversion to working PCM) with
-// arbitrary bytes. The bytes are written to a file in a RAM-backed folder because the importer
-// reads only a file the user chose, through its own I/O.
+// Drives the decode of an import (restricted FFmpeg input, decode, conversion to working PCM)
+// with arbitrary bytes. The bytes are written to a file in a RAM-backed folder because the
+// decoder reads only a file the user chose, through its own I/O; the audio goes to a sink that
+// counts it.
 
 #include <unistd.h>
 
@@ -11,13 +12,28 @@
 #include <fstream>
 #include <string>
 
+#include "codec/Decoder.h"
 #include "codec/FfmpegMessages.h"
-#include "engine/AudioCodec.h"
-#include "engine/PeakSummary.h"
 
 namespace {
 
 std::filesystem::path g_folder;
+
+// Keeps only how much audio arrived and whether it was committed.
+class CountingSink : public vt::IPcmSink {
+public:
+    bool Append(const std::int16_t*, std::size_t count) override {
+        if (committed) std::abort();
+        samples += count;
+        return true;
+    }
+    vt::Status Commit() override {
+        committed = true;
+        return vt::Status::Ok();
+    }
+    std::size_t samples = 0;
+    bool committed = false;
+};
 
 }  // namespace
 
@@ -35,20 +51,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto input = g_folder / "input.bin";
-    const auto output = g_folder / "0.pcm";
     {
         std::ofstream file(input, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    vt::AudioCodec codec;
     // At most a minute at 48 kHz: a few bytes can claim hours of audio.
-    codec.frameLimit.store(48000 * 60);
-    const vt::DecodeResult result = codec.Decode(input, output);
-    // A decode either fails and leaves nothing, or succeeds with audio.
-    if (result.status.ok() != std::filesystem::exists(output)) std::abort();
-    if (result.status.ok() && (result.frames <= 0 || result.channels <= 0 || result.channels > 8)) std::abort();
-    std::error_code ec;
-    std::filesystem::remove(output, ec);
-    std::filesystem::remove(vt::PeakPathFor(output), ec);
+    vt::Decoder decoder(vt::DecodeOptions{48000 * 60});
+    if (!decoder.Open(input)) return 0;
+    CountingSink sink;
+    const vt::DecodeResult result = decoder.DecodeInto(sink, {});
+    // A decode either fails without a commit, or succeeds with audio in whole frames.
+    if (result.status.ok() != sink.committed) std::abort();
+    if (result.status.ok() && (result.frames <= 0 || result.channels <= 0 || result.channels > 8 ||
+                               sink.samples != static_cast<std::size_t>(result.frames) * result.channels)) {
+        std::abort();
+    }
     return 0;
 }
