@@ -19,7 +19,7 @@ Status AvioTempFile::Open(const std::filesystem::path& target) {
     if (!io_) {
         av_free(buffer);
         file_.Abandon();
-        return Status::Fail(ErrorKind::WriteFailed, "out of memory opening " + target.string());
+        return Status::Fail(ErrorKind::OutOfMemory, "out of memory opening " + target.string());
     }
     return Status::Ok();
 }

@@ -58,7 +58,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
     setup.encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* encoder = setup.encoder.get();
     if (!encoder) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return setup;
     }
     const int rate = PickEncoderSampleRate(codec, sampleRate);
@@ -77,7 +77,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
     }
     setup.stream = avformat_new_stream(output, nullptr);
     if (!setup.stream || avcodec_parameters_from_context(setup.stream->codecpar, encoder) < 0) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return setup;
     }
     setup.stream->time_base = encoder->time_base;

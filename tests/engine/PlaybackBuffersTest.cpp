@@ -110,7 +110,7 @@ TEST(PlaybackBuffers, FileShorterThanTheRangeEndsThePlaybackWithWhatWasRead) {
         if (Status s = buffers.RefillBuffer(); !s) refill = s;
     }
     EXPECT_TRUE(finished);
-    EXPECT_EQ(refill.kind(), ErrorKind::OpenFailed);
+    EXPECT_EQ(refill.kind(), ErrorKind::ReadFailed) << refill.message();
     EXPECT_EQ(test::WithoutOuterSilence(out), test::Pattern(0, 1600));
 }
 
