@@ -154,9 +154,9 @@ void PieceQueue::Work() {
         EncodedPiece piece;
         try {
             piece.status = Encode(k, piece.packets);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             piece.packets.clear();
-            piece.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
+            piece.status = FailedByException(ErrorKind::EncodeFailed, "cannot encode a piece", e);
         }
         {
             std::lock_guard lock(mutex_);

@@ -78,7 +78,9 @@ private:
 
 Status PcmEncoder::Prepare(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", job_.pcmPath, ErrnoText()));
+    if (::fstat(fd, &st) != 0) {
+        return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", job_.pcmPath, ErrnoText()));
+    }
     total_ = static_cast<std::int64_t>(st.st_size);
 
     // The conversion buffers below hold floats, one per plane.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ErrorText.h"
 #include "codec/AvioTempFile.h"
 #include "codec/EncodeInPieces.h"
 #include "codec/EncodePcmFile.h"
@@ -88,7 +89,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
 
 Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressHandler* progress) {
     if (job.bitRateKbps <= 0 || job.input.sampleRate <= 0 || job.input.channels <= 0) {
-        return Status::Fail(ErrorKind::InvalidArgument, "cannot encode " + job.pcmPath.string() + ": no audio layout");
+        return Status::Fail(ErrorKind::InvalidArgument, CannotMessage("encode", job.pcmPath, "no audio layout"));
     }
     if (!running.load()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
 
@@ -117,7 +118,7 @@ Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressH
     auto fail = [&file](Status status) { return file.writeFailed() ? file.WriteError() : status; };
 
     if (const int r = avformat_write_header(output.get(), nullptr); r < 0) {
-        return fail(Status::Fail(ErrorKind::EncodeFailed, "cannot start " + job.outputPath.string() + ": " + AvErrorText(r)));
+        return fail(Status::Fail(ErrorKind::EncodeFailed, CannotMessage("start", job.outputPath, AvErrorText(r))));
     }
     std::int64_t inputBytes = 0;
     std::error_code sizeError;
@@ -130,7 +131,7 @@ Status EncodeToFile(const EncodeJob& job, std::atomic<bool>& running, IProgressH
                  : EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), running, progress, inputBytes);
     if (!encoded) return fail(encoded);
     if (const int r = av_write_trailer(output.get()); r < 0) {
-        return fail(Status::Fail(ErrorKind::WriteFailed, "cannot finish " + job.outputPath.string() + ": " + AvErrorText(r)));
+        return fail(Status::Fail(ErrorKind::WriteFailed, CannotMessage("finish", job.outputPath, AvErrorText(r))));
     }
     if (Status s = file.Commit(); !s) return s;
     if (progress) progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);

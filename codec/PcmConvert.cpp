@@ -89,7 +89,9 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
     const Status convertFailed = Status::Fail(ErrorKind::NotDecodable, "the sample converter failed");
     for (;;) {
         const std::int64_t got = ReadFully(inFd, inBlock.data(), inBlock.size());
-        if (got < 0) return Status::Fail(ErrorKind::ReadFailed, std::string("cannot read the input: ") + std::strerror(errno));
+        if (got < 0) {
+            return Status::Fail(ErrorKind::ReadFailed, std::string("cannot read the input: ") + std::strerror(errno));
+        }
         // A partial frame can only be the input's last bytes; it is dropped.
         const auto frames = static_cast<int>(static_cast<std::size_t>(got) / inFrameBytes);
         if (frames > 0 && convert(inBlock.data(), frames) < 0) return out.failed() ? Status::Ok() : convertFailed;

@@ -18,7 +18,9 @@ EditList Splice(const AudioManage& session, const SampleSpan& span, EditSegment 
 EditResult SpliceFile(AudioManage& session, Selection selection, const std::filesystem::path& file) {
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     const std::int64_t bytes = GetFileSize64(file);
-    if (bytes < 0) return {Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file, "the file is gone")), selection};
+    if (bytes < 0) {
+        return {Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file, "the file is gone")), selection};
+    }
     // The writer drops a stray partial frame at the file's end; so does the selection.
     const std::int64_t samples = session.info().WholeFrames(bytes / 2);
     if (Status s = WriteVersion(session, Splice(session, span, WholeFile{file})); !s) return {s, selection};

@@ -14,7 +14,8 @@ std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selec
     // nothing to do.
     const auto current = session.GetCurrentVersionPath();
     if (GetFileSize64(current) < 0) {
-        return EditResult{Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", current, "the file is gone")), selection};
+        return EditResult{Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", current, "the file is gone")),
+                          selection};
     }
     return std::nullopt;
 }

@@ -63,10 +63,11 @@ Status FindSilentRuns(const AudioManage& session, const SampleSpan& span, std::v
     if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
     std::vector<std::int16_t> buffer(kWorkBufferSamples);
     SilenceFinder finder(span.start);
-    Status read = ReadSampleSpan(fd.get(), span, buffer, path, [&finder](std::int16_t* samples, std::size_t count, std::int64_t) {
-        finder.Scan(samples, count);
-        return true;
-    });
+    const Status read = ReadSampleSpan(fd.get(), span, buffer, path,
+                                       [&finder](std::int16_t* samples, std::size_t count, std::int64_t) {
+                                           finder.Scan(samples, count);
+                                           return true;
+                                       });
     if (!read) return read;
     runs = finder.Finish();
     return Status::Ok();

@@ -48,7 +48,8 @@ struct SourceVersion {
 
 // Streams the list into `writer`. A failed write stops the stream and is reported when the
 // writer finishes; a missing or short input is reported here.
-Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const EditList& segments, PcmFileWriter& writer) {
+Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const EditList& segments,
+                      PcmFileWriter& writer) {
     std::vector<std::int16_t> buffer;  // allocated by the first transformed range
     const std::vector<std::uint16_t>* sourcePeaks = source.peaks.empty() ? nullptr : &source.peaks;
     auto inSource = [&](const SampleSpan& span) {
@@ -67,7 +68,9 @@ Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const 
                 },
                 [&](const WholeFile& file) {
                     UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
-                    if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file.path, ErrnoText()));
+                    if (!fd.valid()) {
+                        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file.path, ErrnoText()));
+                    }
                     // Files of the working format hold whole frames; a stray partial one is dropped.
                     writer.AppendCopy(fd.get(), 0, info.WholeFrames(GetFileSize64(file.path) / kSampleBytes), nullptr);
                     return Status::Ok();
