@@ -24,9 +24,12 @@ enum class ErrorKind {
     InvalidArgument,
     NetworkFailed,
     EncodeFailed,     // the encoder or the container refused the audio
+    ReadFailed,       // a file that was open could not be read, or ended early
+    OutOfMemory,      // an allocation failed
 };
 
-class Status {
+// Ignoring a result loses a failure silently: a call that means to must say why.
+class [[nodiscard]] Status {
 public:
     Status() = default;
     static Status Ok() { return {}; }
@@ -44,10 +47,13 @@ private:
 };
 
 // The failure of `what` when an exception stopped it (memory ran out, no thread could be
-// started). The engine catches at its entry points and worker threads and reports this.
+// started). The engine catches at its entry points and worker threads and reports this:
+// OutOfMemory when memory ran out, else `kind`.
 inline Status FailedByException(ErrorKind kind, const std::string& what, const std::exception& cause) {
-    const bool outOfMemory = dynamic_cast<const std::bad_alloc*>(&cause) != nullptr;
-    return Status::Fail(kind, what + ": " + (outOfMemory ? std::string("out of memory") : std::string(cause.what())));
+    if (dynamic_cast<const std::bad_alloc*>(&cause) != nullptr) {
+        return Status::Fail(ErrorKind::OutOfMemory, what + ": out of memory");
+    }
+    return Status::Fail(kind, what + ": " + cause.what());
 }
 
 }  // namespace vt

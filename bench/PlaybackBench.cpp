@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
         waiter.Wait();
         const double playSeconds = MsSince(start) / 1000.0;
         const vt::PlaybackStats stats = session.playback().stats();
-        session.StopPlayback();
+        if (const vt::Status stopped = session.StopPlayback(); !stopped) {
+            std::fprintf(stderr, "playback cut short: %s\n", stopped.message().c_str());
+            return 1;
+        }
         std::printf("%-4d %14.2f %12.2f %10lld %12.3f %12.1f %10lld %9lld\n", run, startMs, playSeconds,
                     static_cast<long long>(stats.callbacks),
                     stats.callbacks ? static_cast<double>(stats.totalCallbackNanos) / static_cast<double>(stats.callbacks) / 1000.0
@@ -142,8 +145,12 @@ int main(int argc, char** argv) {
     std::vector<double> prepareMs;
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
-        buffers.Prepare(version, {0, frames * kChannels}, kChannels);
+        const vt::Status prepared = buffers.Prepare(version, {0, frames * kChannels}, kChannels);
         prepareMs.push_back(MsSince(start));
+        if (!prepared) {
+            std::fprintf(stderr, "prepare failed: %s\n", prepared.message().c_str());
+            return 1;
+        }
         buffers.ReleaseFile();
     }
     std::printf("Pa_Initialize (device enumeration), 5 times, ms:");

@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/ErrorText.h"
 
 namespace vt {
 
@@ -19,7 +20,7 @@ Status AvioTempFile::Open(const std::filesystem::path& target) {
     if (!io_) {
         av_free(buffer);
         file_.Abandon();
-        return Status::Fail(ErrorKind::WriteFailed, "out of memory opening " + target.string());
+        return Status::Fail(ErrorKind::OutOfMemory, "out of memory opening " + target.string());
     }
     return Status::Ok();
 }
@@ -48,7 +49,7 @@ std::int64_t AvioTempFile::Seek(void* opaque, std::int64_t offset, int whence) {
 
 Status AvioTempFile::WriteError() const {
     return Status::Fail(ErrorKind::WriteFailed,
-                        "cannot write " + file_.target().string() + ": " + std::strerror(writeErrno_ ? writeErrno_ : EIO));
+                        CannotMessage("write", file_.target(), ErrnoText(writeErrno_ ? writeErrno_ : EIO)));
 }
 
 Status AvioTempFile::Commit() {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "codec/EncodePcmFile.h"
 
 extern "C" {
@@ -81,7 +82,7 @@ PiecePlan MakePlan(const EncodeJob& job, const AVCodecContext* encoder, std::int
 AvCodecContextPtr OpenPieceEncoder(const AVCodecContext& model, bool bitReservoir, Status& status) {
     AvCodecContextPtr encoder(avcodec_alloc_context3(model.codec));
     if (!encoder) {
-        status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return nullptr;
     }
     encoder->codec_type = model.codec_type;
@@ -153,9 +154,9 @@ void PieceQueue::Work() {
         EncodedPiece piece;
         try {
             piece.status = Encode(k, piece.packets);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             piece.packets.clear();
-            piece.status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+            piece.status = FailedByException(ErrorKind::EncodeFailed, "cannot encode a piece", e);
         }
         {
             std::lock_guard lock(mutex_);
@@ -208,7 +209,7 @@ Status PieceQueue::Encode(std::int64_t k, std::vector<AvPacketPtr>& packets) {
         const std::int64_t frame = start / plan_.frameSize;
         if (frame < firstKept || frame >= endKept) return Status::Ok();
         AvPacketPtr kept(av_packet_alloc());
-        if (!kept) return Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        if (!kept) return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         av_packet_move_ref(kept.get(), &packet);
         kept->pts = kept->dts = start - plan_.delay;
         packets.push_back(std::move(kept));
@@ -267,7 +268,7 @@ Status EncodePcmFileInPieces(const EncodeJob& job, AVFormatContext* output, AVSt
                              std::int64_t& inputBytes) {
     std::error_code error;
     const auto size = std::filesystem::file_size(job.pcmPath, error);
-    if (error) return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job.pcmPath.string() + ": " + error.message());
+    if (error) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", job.pcmPath, error.message()));
     inputBytes = static_cast<std::int64_t>(size);
     const PiecePlan plan = MakePlan(job, encoder, inputBytes);
     const int workers = ExportWorkers(job);

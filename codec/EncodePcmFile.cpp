@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/UniqueFd.h"
 
@@ -78,7 +78,9 @@ private:
 
 Status PcmEncoder::Prepare(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job_.pcmPath.string());
+    if (::fstat(fd, &st) != 0) {
+        return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", job_.pcmPath, ErrnoText()));
+    }
     total_ = static_cast<std::int64_t>(st.st_size);
 
     // The conversion buffers below hold floats, one per plane.
@@ -109,12 +111,12 @@ Status PcmEncoder::Prepare(int fd) {
     queue_.reset(av_audio_fifo_alloc(encoder_->sample_fmt, channels, frameSize_ * 2));
     frame_.reset(av_frame_alloc());
     packet_.reset(av_packet_alloc());
-    if (!queue_ || !frame_ || !packet_) return Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+    if (!queue_ || !frame_ || !packet_) return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
     frame_->nb_samples = frameSize_;
     frame_->format = encoder_->sample_fmt;
     frame_->sample_rate = encoder_->sample_rate;
     if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_.get(), 0) < 0) {
-        return Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
     }
     planes_.resize(static_cast<std::size_t>(channels));
     planePointers_.resize(static_cast<std::size_t>(channels));
@@ -124,7 +126,7 @@ Status PcmEncoder::Prepare(int fd) {
 Status PcmEncoder::Run(const std::function<bool()>& keepGoing, std::int64_t& inputBytes) {
     UniqueFd in(::open(job_.pcmPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) {
-        return Status::Fail(ErrorKind::OpenFailed, "cannot open " + job_.pcmPath.string() + ": " + std::strerror(errno));
+        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", job_.pcmPath, ErrnoText()));
     }
     if (Status s = Prepare(in.get()); !s) return s;
     inputBytes = total_;
@@ -137,16 +139,14 @@ Status PcmEncoder::Run(const std::function<bool()>& keepGoing, std::int64_t& inp
     std::vector<std::uint8_t> block(static_cast<std::size_t>(framesPerRead) * static_cast<std::size_t>(bytesPerFrame));
 
     if (range_.begin > 0 && ::lseek(in.get(), range_.begin * bytesPerFrame, SEEK_SET) < 0) {
-        return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job_.pcmPath.string() + ": " + std::strerror(errno));
+        return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", job_.pcmPath, ErrnoText()));
     }
     std::int64_t framesLeft = range_.end - range_.begin;
     while (framesLeft > 0) {
         if (!keepGoing()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
         const std::size_t want = static_cast<std::size_t>(std::min(framesPerRead, framesLeft)) * bytesPerFrame;
         const std::int64_t n = ReadFully(in.get(), block.data(), want);
-        if (n < 0) {
-            return Status::Fail(ErrorKind::OpenFailed, "cannot read " + job_.pcmPath.string() + ": " + std::strerror(errno));
-        }
+        if (n < 0) return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", job_.pcmPath, ErrnoText()));
         // A partial frame at the end of the file is dropped.
         const auto frames = static_cast<int>(n / bytesPerFrame);
         if (frames == 0) break;
@@ -177,7 +177,7 @@ Status PcmEncoder::Convert(const std::uint8_t* input, int frames) {
         if (produced < 0) return Status::Fail(ErrorKind::EncodeFailed, "the sample converter failed");
         if (produced > 0 &&
             av_audio_fifo_write(queue_.get(), reinterpret_cast<void**>(planePointers_.data()), produced) < produced) {
-            return Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+            return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         }
         while (av_audio_fifo_size(queue_.get()) >= frameSize_) {
             if (Status s = EncodeQueued(frameSize_); !s) return s;
@@ -188,7 +188,7 @@ Status PcmEncoder::Convert(const std::uint8_t* input, int frames) {
 }
 
 Status PcmEncoder::EncodeQueued(int samples) {
-    if (av_frame_make_writable(frame_.get()) < 0) return Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+    if (av_frame_make_writable(frame_.get()) < 0) return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
     frame_->nb_samples = samples;
     if (av_audio_fifo_read(queue_.get(), reinterpret_cast<void**>(frame_->data), samples) < samples) {
         return Status::Fail(ErrorKind::EncodeFailed, "the sample queue failed");

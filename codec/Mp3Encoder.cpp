@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/ErrorText.h"
 #include "codec/AvioTempFile.h"
 #include "codec/EncodeInPieces.h"
 #include "codec/EncodePcmFile.h"
@@ -58,7 +59,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
     setup.encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext* encoder = setup.encoder.get();
     if (!encoder) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return setup;
     }
     const int rate = PickEncoderSampleRate(codec, sampleRate);
@@ -77,7 +78,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
     }
     setup.stream = avformat_new_stream(output, nullptr);
     if (!setup.stream || avcodec_parameters_from_context(setup.stream->codecpar, encoder) < 0) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, "out of memory encoding");
+        setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return setup;
     }
     setup.stream->time_base = encoder->time_base;
@@ -88,7 +89,7 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
 
 Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
     if (job.bitRateKbps <= 0 || job.input.sampleRate <= 0 || job.input.channels <= 0) {
-        return Status::Fail(ErrorKind::InvalidArgument, "cannot encode " + job.pcmPath.string() + ": no audio layout");
+        return Status::Fail(ErrorKind::InvalidArgument, CannotMessage("encode", job.pcmPath, "no audio layout"));
     }
     if (control.stopRequested()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
 
@@ -117,7 +118,7 @@ Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
     auto fail = [&file](Status status) { return file.writeFailed() ? file.WriteError() : status; };
 
     if (const int r = avformat_write_header(output.get(), nullptr); r < 0) {
-        return fail(Status::Fail(ErrorKind::EncodeFailed, "cannot start " + job.outputPath.string() + ": " + AvErrorText(r)));
+        return fail(Status::Fail(ErrorKind::EncodeFailed, CannotMessage("start", job.outputPath, AvErrorText(r))));
     }
     std::int64_t inputBytes = 0;
     std::error_code sizeError;
@@ -130,7 +131,7 @@ Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
                  : EncodePcmFile(job, output.get(), setup.stream, setup.encoder.get(), control, inputBytes);
     if (!encoded) return fail(encoded);
     if (const int r = av_write_trailer(output.get()); r < 0) {
-        return fail(Status::Fail(ErrorKind::WriteFailed, "cannot finish " + job.outputPath.string() + ": " + AvErrorText(r)));
+        return fail(Status::Fail(ErrorKind::WriteFailed, CannotMessage("finish", job.outputPath, AvErrorText(r))));
     }
     if (Status s = file.Commit(); !s) return s;
     if (control.progress) control.progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);

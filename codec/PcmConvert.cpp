@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
@@ -87,7 +88,9 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
     const Status convertFailed = Status::Fail(ErrorKind::NotDecodable, "the sample converter failed");
     for (;;) {
         const std::int64_t got = ReadFully(inFd, inBlock.data(), inBlock.size());
-        if (got < 0) return Status::Fail(ErrorKind::OpenFailed, std::string("cannot read: ") + std::strerror(errno));
+        if (got < 0) {
+            return Status::Fail(ErrorKind::ReadFailed, std::string("cannot read the input: ") + std::strerror(errno));
+        }
         // A partial frame can only be the input's last bytes; it is dropped.
         const auto frames = static_cast<int>(static_cast<std::size_t>(got) / inFrameBytes);
         if (frames > 0 && convert(inBlock.data(), frames) < 0) return out.failed() ? Status::Ok() : convertFailed;
@@ -110,7 +113,7 @@ Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& input
     }
     UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) {
-        return Status::Fail(ErrorKind::OpenFailed, "cannot open " + input.string() + ": " + std::strerror(errno));
+        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", input, ErrnoText()));
     }
     const std::int64_t inputBytes = GetFileSize64(input);
     if (inputBytes < 0) return Status::Fail(ErrorKind::OpenFailed, input.string() + " is not a regular file");
@@ -138,7 +141,7 @@ Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& input
     return out.Commit();
 } catch (const std::exception& e) {
     // The output's temporary file went with the stack.
-    return FailedByException(ErrorKind::NotDecodable, "cannot convert " + input.string(), e);
+    return FailedByException(ErrorKind::NotDecodable, CannotMessage("convert", input, ""), e);
 }
 
 }  // namespace vt

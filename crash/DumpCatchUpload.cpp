@@ -70,7 +70,7 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     // The answer is UTF-8 text; it is kept as received. A log that cannot be written does
     // not stop the message.
     const std::string& answer = post.ReceivedBody();
-    WriteLogFile(answer, logFile);
+    (void)WriteLogFile(answer, logFile);
     m_sink.ShowMessage(crash_texts::kCaptionNotice, answer);
     return 1;
 }

@@ -24,6 +24,19 @@ struct AudioInfo {
     std::string title;             // copy of fileName
     std::filesystem::path folder;  // the source's folder
     bool decoded = false;          // set once the import completed
+
+    // --- frames and seconds --------------------------------------------------------------
+    // Offsets and counts are in 16-bit sample units of the interleaved stream; a frame is
+    // `channels` of them. A record without channels counts one sample per frame, and one
+    // without a rate or channels gives 0 seconds, so nothing divides by zero.
+    std::int64_t samplesPerFrame() const { return channels > 0 ? channels : 1; }
+    // `samples` cut down to whole frames, so channels never swap at a cut.
+    std::int64_t WholeFrames(std::int64_t samples) const { return samples - samples % samplesPerFrame(); }
+    // Seconds to an offset: the nearest sample, then down to a whole frame. Negative and
+    // non-finite times give 0; times past the largest offset saturate.
+    std::int64_t SecondsToOffset(double seconds) const;
+    // Seconds at an offset (or of a count of samples).
+    double OffsetToSeconds(std::int64_t offset) const;
 };
 
 // A range of a version file in 16-bit sample units of the interleaved stream: [start, end).

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/WorkFolders.h"
 #include "codec/ExportName.h"
@@ -21,27 +20,17 @@ std::filesystem::path AudioManage::GetVersionPath(int n) const {
     return workFolder_ / (std::to_string(n) + ".pcm");
 }
 
-std::int64_t AudioManage::GetCurrentSamples() const {
-    if (!hasFile()) return 0;
-    const std::int64_t bytes = GetFileSize64(GetCurrentVersionPath());
+std::int64_t AudioManage::GetVersionSamples(int n) const {
+    if (n < 0) return 0;
+    const std::int64_t bytes = GetFileSize64(GetVersionPath(n));
     return bytes > 0 ? bytes / 2 : 0;
 }
 
-double AudioManage::GetCurrentDuration() const {
-    if (info_.sampleRate <= 0 || info_.channels <= 0) return 0.0;
-    return static_cast<double>(GetCurrentSamples()) / info_.sampleRate / info_.channels;
-}
+double AudioManage::GetVersionDuration(int n) const { return info_.OffsetToSeconds(GetVersionSamples(n)); }
 
-std::int64_t AudioManage::TimeToOffset(double seconds) const {
-    const std::int64_t channels = info_.channels > 0 ? info_.channels : 1;
-    const double exact = std::floor(static_cast<double>(info_.sampleRate) * seconds * static_cast<double>(channels) + 0.5);
-    // Out-of-range times saturate: converting them would be undefined.
-    if (!(exact > 0)) return 0;
-    if (exact >= 9.0e18) return std::numeric_limits<std::int64_t>::max() / channels * channels;
-    const auto offset = static_cast<std::int64_t>(exact);
-    // An offset inside a frame moves down to the frame's start, so channels never swap.
-    return offset - offset % channels;
-}
+std::int64_t AudioManage::GetCurrentSamples() const { return hasFile() ? GetVersionSamples(historyIndex()) : 0; }
+
+double AudioManage::GetCurrentDuration() const { return info_.OffsetToSeconds(GetCurrentSamples()); }
 
 SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
     const double duration = GetCurrentDuration();
@@ -53,7 +42,7 @@ SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) con
     if (e < s) e = s;
     const std::int64_t samples = GetCurrentSamples();
     SampleSpan span{TimeToOffset(s), TimeToOffset(e)};
-    if (span.end > samples) span.end = samples - samples % (info_.channels > 0 ? info_.channels : 1);
+    if (span.end > samples) span.end = info_.WholeFrames(samples);
     if (span.start > span.end) span.start = span.end;
     return span;
 }
@@ -137,7 +126,7 @@ Status AudioManage::ExportToFile(const ExportRequest& request, const JobControl&
         status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
                                      request.pieceSeconds, control);
     } catch (const std::exception& e) {
-        status = FailedByException(ErrorKind::EncodeFailed, "cannot export " + request.outputPath.string(), e);
+        status = FailedByException(ErrorKind::EncodeFailed, CannotMessage("export", request.outputPath, ""), e);
     }
     exporting_.store(false);
     return status;
@@ -161,7 +150,7 @@ Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& i
     if (info.formatCode == kUnsupportedFileType) {
         return Status::Fail(ErrorKind::Unsupported, source.string() + " is not a supported file type");
     }
-    if (info.sourceSize < 0) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + source.string());
+    if (info.sourceSize < 0) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ""));
     const DecodeResult result = codec_.Decode(source, info.pcmPath, control);
     if (!result.status) return result.status;
     info.sampleRate = result.sampleRate;
@@ -172,7 +161,7 @@ Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& i
     return Status::Ok();
 } catch (const std::exception& e) {
     // The decode's unfinished version file went with the stack.
-    return FailedByException(ErrorKind::NotDecodable, "cannot import " + source.string(), e);
+    return FailedByException(ErrorKind::NotDecodable, CannotMessage("import", source, ""), e);
 }
 
 void AudioManage::AdoptImport(const AudioInfo& info) {
@@ -185,11 +174,8 @@ Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListen
     if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
     if (IsBusy()) return Status::Fail(ErrorKind::Busy, "an export or a playback is running");
     SampleSpan range = GetEditRange(startSeconds, endSeconds);
-    if (range.empty()) {
-        // A click plays from the cursor to the end.
-        const std::int64_t samples = GetCurrentSamples();
-        range.end = samples - samples % info_.channels;
-    }
+    // A click plays from the cursor to the end.
+    if (range.empty()) range.end = info_.WholeFrames(GetCurrentSamples());
     return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels}, listener);
 }
 

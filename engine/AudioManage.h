@@ -47,12 +47,15 @@ public:
     std::filesystem::path ClipboardPath() const { return workFolder_ / "copy.pcm"; }
     std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
 
-    // Samples (16-bit units) and seconds of the current version.
+    // Samples (16-bit units) and seconds of version `n`'s file, or of the current version;
+    // 0 for a file that is not there, and for the current version while no file is open.
+    std::int64_t GetVersionSamples(int n) const;
+    double GetVersionDuration(int n) const;
     std::int64_t GetCurrentSamples() const;
     double GetCurrentDuration() const;
 
     // Seconds to a sample offset, rounded to the nearest sample and then down to a whole frame.
-    std::int64_t TimeToOffset(double seconds) const;
+    std::int64_t TimeToOffset(double seconds) const { return info_.SecondsToOffset(seconds); }
     // The selection [start, end] in seconds as a span of the current version, clamped to it.
     SampleSpan GetEditRange(double startSeconds, double endSeconds) const;
 

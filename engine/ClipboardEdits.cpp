@@ -1,5 +1,6 @@
 #include "engine/ClipboardEdits.h"
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "engine/EditCommand.h"
 #include "engine/VersionWriter.h"
@@ -17,9 +18,11 @@ EditList Splice(const AudioManage& session, const SampleSpan& span, EditSegment 
 EditResult SpliceFile(AudioManage& session, Selection selection, const std::filesystem::path& file) {
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     const std::int64_t bytes = GetFileSize64(file);
-    if (bytes < 0) return {Status::Fail(ErrorKind::OpenFailed, "cannot open " + file.string()), selection};
-    const int channels = session.info().channels;
-    const std::int64_t samples = bytes / 2 - (bytes / 2) % channels;
+    if (bytes < 0) {
+        return {Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file, "the file is gone")), selection};
+    }
+    // The writer drops a stray partial frame at the file's end; so does the selection.
+    const std::int64_t samples = session.info().WholeFrames(bytes / 2);
     if (Status s = WriteVersion(session, Splice(session, span, WholeFile{file})); !s) return {s, selection};
     return {Status::Ok(), SelectionOver(session, span, samples), true};
 }

@@ -1,5 +1,6 @@
 #include "engine/EditCommand.h"
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 
 namespace vt {
@@ -13,19 +14,14 @@ std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selec
     // nothing to do.
     const auto current = session.GetCurrentVersionPath();
     if (GetFileSize64(current) < 0) {
-        return EditResult{Status::Fail(ErrorKind::OpenFailed, "cannot open " + current.string()), selection};
+        return EditResult{Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", current, "the file is gone")),
+                          selection};
     }
     return std::nullopt;
 }
 
-double OffsetToSeconds(const AudioManage& session, std::int64_t offset) {
-    const AudioInfo& info = session.info();
-    if (info.sampleRate <= 0 || info.channels <= 0) return 0.0;
-    return static_cast<double>(offset) / info.channels / info.sampleRate;
-}
-
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples) {
-    return {OffsetToSeconds(session, span.start), OffsetToSeconds(session, span.start + samples)};
+    return {session.info().OffsetToSeconds(span.start), session.info().OffsetToSeconds(span.start + samples)};
 }
 
 EditResult EditStopped(const std::exception& cause, Selection selection) {

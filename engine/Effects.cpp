@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
+#include "base/ErrorText.h"
 #include "engine/EditCommand.h"
 #include "engine/PcmFileWriter.h"
+#include "engine/SampleChunks.h"
 #include "engine/VersionWriter.h"
 
 namespace vt {
@@ -60,22 +60,15 @@ EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) try
 Status FindSilentRuns(const AudioManage& session, const SampleSpan& span, std::vector<SampleSpan>& runs) {
     const auto path = session.GetCurrentVersionPath();
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + path.string() + ": " + std::strerror(errno));
+    if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
     std::vector<std::int16_t> buffer(kWorkBufferSamples);
     SilenceFinder finder(span.start);
-    for (std::int64_t done = 0; done < span.size();) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(span.size() - done, static_cast<std::int64_t>(buffer.size())));
-        const ssize_t got = ::pread(fd.get(), buffer.data(), want * sizeof(std::int16_t),
-                                    (span.start + done) * static_cast<std::int64_t>(sizeof(std::int16_t)));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || got % 2 != 0) {
-            return Status::Fail(ErrorKind::OpenFailed, "cannot read " + path.string() + ": " + std::strerror(errno));
-        }
-        const auto count = static_cast<std::size_t>(got) / sizeof(std::int16_t);
-        finder.Scan(buffer.data(), count);
-        done += static_cast<std::int64_t>(count);
-    }
+    const Status read = ReadSampleSpan(fd.get(), span, buffer, path,
+                                       [&finder](std::int16_t* samples, std::size_t count, std::int64_t) {
+                                           finder.Scan(samples, count);
+                                           return true;
+                                       });
+    if (!read) return read;
     runs = finder.Finish();
     return Status::Ok();
 }

@@ -46,7 +46,8 @@ std::vector<std::uint16_t> LoadPeaks(const std::filesystem::path& pcmPath, int c
     TempWriteFile file;
     if (file.Open(PeakPathFor(pcmPath))) {
         file.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
-        file.Commit();
+        // A summary that cannot be kept is built again the next time.
+        (void)file.Commit();
     }
     return peaks;
 }

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <vector>
+
+#include "engine/SampleChunks.h"
 
 namespace vt {
 
@@ -69,22 +69,12 @@ void PeakScanner::Run() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        bool failed = false;
-        for (std::int64_t done = 0; done < job.count && !failed;) {
-            const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(job.count - done, static_cast<std::int64_t>(buffer.size())));
-            const ssize_t got = ::pread(job.fd.get(), buffer.data(), want * sizeof(std::int16_t),
-                                        (job.offset + done) * static_cast<std::int64_t>(sizeof(std::int16_t)));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0 || got % static_cast<ssize_t>(sizeof(std::int16_t)) != 0) {
-                failed = true;
-                break;
-            }
-            const auto samples = static_cast<std::size_t>(got) / sizeof(std::int16_t);
-            scanned_.Add(job.outOffset + done, buffer.data(), samples);
-            done += static_cast<std::int64_t>(samples);
-        }
-        if (failed) {
+        const Status read = ReadSampleSpan(job.fd.get(), {job.offset, job.offset + job.count}, buffer, {},
+                                           [&](std::int16_t* samples, std::size_t count, std::int64_t index) {
+                                               scanned_.Add(job.outOffset + index, samples, count);
+                                               return true;
+                                           });
+        if (!read) {  // Wait reports it to the writer
             std::lock_guard lock(mutex_);
             readFailed_ = true;
         }

@@ -128,11 +128,13 @@ void PlaybackThread(Playback::Run& run) {
 
 Playback::Playback() = default;
 
-Playback::~Playback() { StopPlayback(); }
+// Nobody is left to hear of a read error that cut the playback short.
+Playback::~Playback() { (void)StopPlayback(); }
 
 Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener) {
     if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is already running");
-    StopPlayback();
+    // Releases a playback that ended by itself; a read error of that one is no failure of this.
+    (void)StopPlayback();
     if (request.sampleRate <= 0 || request.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
     }

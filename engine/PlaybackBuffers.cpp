@@ -4,35 +4,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 
 namespace vt {
 
 Status PlaybackBuffers::Prepare(const std::filesystem::path& path, SampleSpan range, int channels) {
     if (channels <= 0 || chunkSamples_ < channels || range.start < 0 || range.start % channels != 0 ||
-        range.end < range.start) {
+        range.end < range.start || range.size() % channels != 0) {
         return Status::Fail(ErrorKind::InvalidArgument, "invalid play range");
     }
     for (Half& half : halves_) {
         if (!half.samples) half.samples.reset(new (std::nothrow) std::int16_t[static_cast<std::size_t>(chunkSamples_)]);
-        if (!half.samples) return Status::Fail(ErrorKind::DeviceFailed, "out of memory for the playback buffers");
+        if (!half.samples) return Status::Fail(ErrorKind::OutOfMemory, "out of memory for the playback buffers");
         half.frames.store(kLoading, std::memory_order_relaxed);
         half.last.store(false, std::memory_order_relaxed);
     }
     file_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file_.valid() || ::lseek(file_.get(), range.start * 2, SEEK_SET) < 0) {
+        const Status failed = Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
         file_.reset();
-        return Status::Fail(ErrorKind::OpenFailed, "cannot open " + path.string());
+        return failed;
     }
     path_ = path;
     channels_ = channels;
     // With seven channels the chunk is not a whole number of frames; later chunks must stay aligned.
     chunkFrames_ = chunkSamples_ / channels;
     nextRead_ = range.start;
-    end_ = range.end - range.size() % channels;
+    end_ = range.end;
     loadNext_ = 0;
     rangeLoaded_ = false;
     active_ = 0;
@@ -58,6 +61,7 @@ Status PlaybackBuffers::LoadHalf(Half& half) {
     const std::int64_t wantFrames = std::min(chunkFrames_, (end_ - nextRead_) / channels_);
     const std::int64_t wantBytes = wantFrames * channels_ * 2;
     const std::int64_t gotBytes = ReadFully(file_.get(), half.samples.get(), static_cast<std::size_t>(wantBytes));
+    const int readError = gotBytes < 0 ? errno : 0;
     const std::int64_t gotFrames = gotBytes > 0 ? gotBytes / 2 / channels_ : 0;
     nextRead_ += gotFrames * channels_;
     rangeLoaded_ = gotFrames < wantFrames || nextRead_ >= end_;
@@ -66,7 +70,8 @@ Status PlaybackBuffers::LoadHalf(Half& half) {
     loadNext_ ^= 1;
     if (rangeLoaded_) file_.reset();
     if (gotFrames < wantFrames) {
-        return Status::Fail(ErrorKind::OpenFailed, "reading " + path_.string() + " failed during playback");
+        return Status::Fail(ErrorKind::ReadFailed,
+                            CannotMessage("play", path_, readError ? ErrnoText(readError) : "the file ended early"));
     }
     return Status::Ok();
 }

@@ -31,8 +31,9 @@ public:
     PlaybackBuffers& operator=(const PlaybackBuffers&) = delete;
 
     // --- the session's thread, while no callback or playback thread uses the buffers ------
-    // Starts `range` (whole frames) of the file at `path`: allocates the halves on first use
-    // and loads the first chunk. An empty range plays silence and ends at once.
+    // Starts `range` of the file at `path`: allocates the halves on first use and loads the
+    // first chunk. A range that is not whole frames is refused. An empty range plays silence
+    // and ends at once.
     Status Prepare(const std::filesystem::path& path, SampleSpan range, int channels);
     // Closes the file once the playback is over, so a version deleted later frees its space.
     void ReleaseFile() { file_.reset(); }

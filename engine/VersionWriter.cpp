@@ -3,17 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <string>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/KeptOriginal.h"
 #include "base/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
+#include "engine/SampleChunks.h"
 
 namespace vt {
 
@@ -31,16 +30,15 @@ constexpr auto kSampleBytes = static_cast<std::int64_t>(sizeof(std::int16_t));
 
 // The current version opened for reading, with its summary when that matches the file.
 struct SourceVersion {
+    std::filesystem::path path;
     UniqueFd fd;
     std::int64_t samples = 0;
     std::vector<std::uint16_t> peaks;
 
     Status Open(const AudioManage& session) {
-        const auto path = session.GetCurrentVersionPath();
+        path = session.GetCurrentVersionPath();
         fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.valid()) {
-            return Status::Fail(ErrorKind::OpenFailed, "cannot open " + path.string() + ": " + std::strerror(errno));
-        }
+        if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
         samples = GetFileSize64(path) / kSampleBytes;
         peaks = ReadPeakFile(path);
         if (static_cast<std::int64_t>(peaks.size()) != PeakBlockCount(samples, session.info().channels)) peaks.clear();
@@ -48,13 +46,10 @@ struct SourceVersion {
     }
 };
 
-Status ReadFailed(const std::string& what) {
-    return Status::Fail(ErrorKind::OpenFailed, "cannot read " + what + ": " + std::strerror(errno));
-}
-
 // Streams the list into `writer`. A failed write stops the stream and is reported when the
 // writer finishes; a missing or short input is reported here.
-Status StreamSegments(const SourceVersion& source, int channels, const EditList& segments, PcmFileWriter& writer) {
+Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const EditList& segments,
+                      PcmFileWriter& writer) {
     std::vector<std::int16_t> buffer;  // allocated by the first transformed range
     const std::vector<std::uint16_t>* sourcePeaks = source.peaks.empty() ? nullptr : &source.peaks;
     auto inSource = [&](const SampleSpan& span) {
@@ -73,11 +68,11 @@ Status StreamSegments(const SourceVersion& source, int channels, const EditList&
                 },
                 [&](const WholeFile& file) {
                     UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
-                    if (!fd.valid()) return ReadFailed(file.path.string());
+                    if (!fd.valid()) {
+                        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file.path, ErrnoText()));
+                    }
                     // Files of the working format hold whole frames; a stray partial one is dropped.
-                    std::int64_t samples = GetFileSize64(file.path) / kSampleBytes;
-                    samples -= samples % channels;
-                    writer.AppendCopy(fd.get(), 0, samples, nullptr);
+                    writer.AppendCopy(fd.get(), 0, info.WholeFrames(GetFileSize64(file.path) / kSampleBytes), nullptr);
                     return Status::Ok();
                 },
                 [&](const ZeroRun& zeros) {
@@ -87,19 +82,12 @@ Status StreamSegments(const SourceVersion& source, int channels, const EditList&
                 [&](const TransformedRange& range) {
                     if (!inSource(range.span)) return outside;
                     buffer.resize(kWorkBufferSamples);
-                    for (std::int64_t done = 0; done < range.span.size() && !writer.failed();) {
-                        const auto want = static_cast<std::size_t>(
-                            std::min<std::int64_t>(range.span.size() - done, static_cast<std::int64_t>(buffer.size())));
-                        const ssize_t got = ::pread(source.fd.get(), buffer.data(), want * sizeof(std::int16_t),
-                                                    (range.span.start + done) * kSampleBytes);
-                        if (got < 0 && errno == EINTR) continue;
-                        if (got <= 0 || got % kSampleBytes != 0) return ReadFailed("the current version");
-                        const auto count = static_cast<std::size_t>(got / kSampleBytes);
-                        range.transform(buffer.data(), count, done, range.span.size());
-                        writer.Append(buffer.data(), count);
-                        done += static_cast<std::int64_t>(count);
-                    }
-                    return Status::Ok();
+                    return ReadSampleSpan(source.fd.get(), range.span, buffer, source.path,
+                                          [&](std::int16_t* samples, std::size_t count, std::int64_t index) {
+                                              range.transform(samples, count, index, range.span.size());
+                                              writer.Append(samples, count);
+                                              return !writer.failed();
+                                          });
                 },
             },
             segment);
@@ -109,10 +97,10 @@ Status StreamSegments(const SourceVersion& source, int channels, const EditList&
 }
 
 // Opens `writer` on `target` and streams the list into it, finished but not yet renamed.
-Status WriteFinished(const SourceVersion& source, int channels, const EditList& segments,
+Status WriteFinished(const SourceVersion& source, const AudioInfo& info, const EditList& segments,
                      const std::filesystem::path& target, bool withPeaks, PcmFileWriter& writer) {
-    if (Status s = writer.Open(target, channels, withPeaks); !s) return s;
-    if (Status s = StreamSegments(source, channels, segments, writer); !s) {
+    if (Status s = writer.Open(target, info.channels, withPeaks); !s) return s;
+    if (Status s = StreamSegments(source, info, segments, writer); !s) {
         writer.Abandon();
         return s;
     }
@@ -128,7 +116,7 @@ Status CheckSession(const AudioManage& session) {
 
 // One attempt at WriteVersion; `outOfSpace` tells whether it failed for a full disk.
 Status WriteVersionOnce(AudioManage& session, const EditList& segments, const EditList* clipboard, bool& outOfSpace) {
-    const int channels = session.info().channels;
+    const AudioInfo& info = session.info();
     SourceVersion source;
     if (Status s = source.Open(session); !s) return s;
 
@@ -139,11 +127,11 @@ Status WriteVersionOnce(AudioManage& session, const EditList& segments, const Ed
         return s;
     };
     if (clipboard) {
-        if (Status s = WriteFinished(source, channels, *clipboard, session.ClipboardPath(), false, clip); !s) {
+        if (Status s = WriteFinished(source, info, *clipboard, session.ClipboardPath(), false, clip); !s) {
             return failed(s);
         }
     }
-    if (Status s = WriteFinished(source, channels, segments, session.NextVersionPath(), true, version); !s) {
+    if (Status s = WriteFinished(source, info, segments, session.NextVersionPath(), true, version); !s) {
         return failed(s);
     }
     if (!clipboard) return failed(session.CommitVersion(version));
@@ -175,7 +163,7 @@ Status WriteClipboard(AudioManage& session, const EditList& segments) {
     SourceVersion source;
     if (Status s = source.Open(session); !s) return s;
     PcmFileWriter clip;
-    if (Status s = WriteFinished(source, session.info().channels, segments, session.ClipboardPath(), false, clip); !s) {
+    if (Status s = WriteFinished(source, session.info(), segments, session.ClipboardPath(), false, clip); !s) {
         return s;
     }
     return clip.Commit();

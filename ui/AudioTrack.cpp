@@ -9,7 +9,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/FileHelpers.h"
 #include "engine/AudioManage.h"
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
@@ -112,14 +111,7 @@ SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& vers
     return picture;
 }
 
-double SAudioTrack::VersionDuration(int index) const {
-    if (!session_) return 0;
-    const auto& info = session_->info();
-    if (info.sampleRate <= 0 || info.channels <= 0) return 0;
-    const std::int64_t bytes = GetFileSize64(session_->GetVersionPath(index));
-    if (bytes <= 0) return 0;
-    return static_cast<double>(bytes) / info.sampleRate / info.channels * 0.5;
-}
+double SAudioTrack::VersionDuration(int index) const { return session_ ? session_->GetVersionDuration(index) : 0; }
 
 void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
     // The content is never narrower than the panel's standard width, and shrinks back with

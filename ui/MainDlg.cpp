@@ -38,7 +38,8 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 }
 
 CMainDlg::~CMainDlg() {
-    if (IsPlaybackActive() || m_bPlaying) session_.StopPlayback();
+    // Closing: a read error that cut the playback short no longer matters.
+    if (IsPlaybackActive() || m_bPlaying) (void)session_.StopPlayback();
     jobStop_.request_stop();
     WaitForJobs();
 }

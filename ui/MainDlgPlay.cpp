@@ -61,7 +61,7 @@ void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
         ui_->play_slider->setValue(
             static_cast<int>(std::ceil(static_cast<double>(position) / static_cast<double>(total) * 100.0)));
     }
-    const double t = static_cast<double>(position) / info.sampleRate / info.channels;
+    const double t = info.OffsetToSeconds(position);
 
     // The panel turns the page once the time passes its visible part and moves the line.
     panel_->FollowPlayTime(t);

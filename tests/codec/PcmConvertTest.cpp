@@ -105,8 +105,7 @@ TEST(PcmConvertTest, BlocksStayBelowAFewMegabytesAtTheHighestRate) {
         test::FailLargeAllocations fail(64u << 10);
         status = ConvertPcmFile(dir.path() / "in.pcm", highest, dir.path() / "small.pcm", half);
     }
-    EXPECT_EQ(status.kind(), ErrorKind::NotDecodable);
-    EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.message();
+    EXPECT_EQ(status.kind(), ErrorKind::OutOfMemory) << status.message();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "small.pcm"));
 }
 

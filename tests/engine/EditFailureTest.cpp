@@ -165,8 +165,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryDuringAnEditChangesNothing) {
             test::FailLargeAllocations fail(64u << 10);
             result = row.edit(session_);
         }
-        EXPECT_EQ(result.status.kind(), ErrorKind::WriteFailed);
-        EXPECT_NE(result.status.message().find("out of memory"), std::string::npos) << result.status.message();
+        EXPECT_EQ(result.status.kind(), ErrorKind::OutOfMemory) << result.status.message();
         EXPECT_FALSE(result.newVersion);
         EXPECT_EQ(session_.historyIndex(), 0);
         EXPECT_EQ(session_.versionCount(), 2);
@@ -177,7 +176,6 @@ TEST_F(EditFailureTest, RunningOutOfMemoryDuringAnEditChangesNothing) {
 struct JobRow {
     const char* name;
     std::function<Status()> run;
-    ErrorKind kind;
 };
 
 // The same for the import (on its worker thread too), the insert-file job, the conversion
@@ -193,7 +191,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
     std::filesystem::create_directory(exportFolder);
 
     const JobRow rows[] = {
-        {"import", [&] { AudioInfo info; return fresh.ImportFile(source, info); }, ErrorKind::NotDecodable},
+        {"import", [&] { AudioInfo info; return fresh.ImportFile(source, info); }},
         {"import worker",
          [&] {
              ImportOutcome outcome;
@@ -201,15 +199,12 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
              worker.Start(fresh, source, {}, [&outcome](ImportOutcome o) { outcome = std::move(o); });
              worker.Join();
              return outcome.status;
-         },
-         ErrorKind::NotDecodable},
+         }},
         {"conversion",
          [&] {
              return ConvertPcmFile(session_.InsertPath(), {44100, 2}, other.path() / "converted.pcm", {22050, 1});
-         },
-         ErrorKind::NotDecodable},
-        {"export", [&] { return session_.ExportToFile(session_.BuildExportRequest(exportFolder, "oom", 0)); },
-         ErrorKind::EncodeFailed},
+         }},
+        {"export", [&] { return session_.ExportToFile(session_.BuildExportRequest(exportFolder, "oom", 0)); }},
         // Last: a failed insert job removes the prepared insert file, as it should.
         {"insert-file job",
          [&] {
@@ -218,8 +213,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
              job.Start(session_, source, {}, [&prepared](Status s) { prepared = std::move(s); });
              job.Join();
              return prepared;
-         },
-         ErrorKind::NotDecodable},
+         }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -228,8 +222,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
             test::FailLargeAllocations fail(64u << 10);
             status = row.run();
         }
-        EXPECT_EQ(status.kind(), row.kind) << status.message();
-        EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.message();
+        EXPECT_EQ(status.kind(), ErrorKind::OutOfMemory) << status.message();
         EXPECT_EQ(fresh.versionCount(), 0);
         EXPECT_EQ(session_.versionCount(), 2);
         EXPECT_FALSE(session_.exporting());

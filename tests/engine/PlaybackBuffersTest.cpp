@@ -7,6 +7,7 @@
 
 #include "base/ScopedTempFolder.h"
 #include "engine/PlaybackBuffers.h"
+#include "tests/support/AllocationFaults.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/TestSupport.h"
 
@@ -110,8 +111,23 @@ TEST(PlaybackBuffers, FileShorterThanTheRangeEndsThePlaybackWithWhatWasRead) {
         if (Status s = buffers.RefillBuffer(); !s) refill = s;
     }
     EXPECT_TRUE(finished);
-    EXPECT_EQ(refill.kind(), ErrorKind::OpenFailed);
+    EXPECT_EQ(refill.kind(), ErrorKind::ReadFailed) << refill.message();
     EXPECT_EQ(test::WithoutOuterSilence(out), test::Pattern(0, 1600));
+}
+
+// Memory for the halves is taken on the first play; without it the playback is refused as
+// what it is, not as a device fault.
+TEST(PlaybackBuffers, HalvesThatCannotBeHadAreOutOfMemory) {
+    ScopedTempFolder folder("vt-buffers");
+    const auto file = folder.path() / "0.pcm";
+    ASSERT_TRUE(test::WritePcm(file, test::Pattern(0, 1600)));
+    PlaybackBuffers buffers;
+    Status prepared;
+    {
+        test::FailLargeAllocations fail(1u << 20);
+        prepared = buffers.Prepare(file, {0, 1600}, 2);
+    }
+    EXPECT_EQ(prepared.kind(), ErrorKind::OutOfMemory) << prepared.message();
 }
 
 }  // namespace
