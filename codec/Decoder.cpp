@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/ErrorText.h"
 #include "codec/FfmpegPtr.h"
 #include "codec/MediaInput.h"
 #include "codec/S16Converter.h"
@@ -63,7 +64,7 @@ DecodeResult DecodeRun::Run(const JobControl& control) {
     packet_.reset(av_packet_alloc());
     frame_.reset(av_frame_alloc());
     if (!packet_ || !frame_) {
-        result_.status = Status::Fail(ErrorKind::NotDecodable, "out of memory decoding " + inputName_);
+        result_.status = Status::Fail(ErrorKind::OutOfMemory, CannotMessage("decode", inputName_, "out of memory"));
         return result_;
     }
     for (;;) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/ErrorText.h"
 #include "codec/WorkingRate.h"
 
 extern "C" {
@@ -45,7 +46,10 @@ int MediaInput::ReadPacket(void* opaque, std::uint8_t* buf, int size) {
     for (;;) {
         const ssize_t n = ::read(self->fd_.get(), buf, static_cast<std::size_t>(size));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return AVERROR(errno);
+        if (n < 0) {
+            self->readError_ = errno;
+            return AVERROR(errno);
+        }
         if (n == 0) return AVERROR_EOF;
         self->bytesRead_ += n;
         return static_cast<int>(n);
@@ -61,6 +65,13 @@ std::int64_t MediaInput::Seek(void* opaque, std::int64_t offset, int whence) {
     return pos;
 }
 
+Status MediaInput::ReadFailure(const std::filesystem::path& path, int avError) const {
+    // Our own read failing is the disk's fault, not the file's; so is memory running out.
+    if (readError_ != 0) return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", path, ErrnoText(readError_)));
+    if (avError == AVERROR(ENOMEM)) return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("read", path, "out of memory"));
+    return Status::Fail(ErrorKind::NotDecodable, CannotMessage("read", path, AvErrorText(avError)));
+}
+
 Status MediaInput::Open(const std::filesystem::path& path) {
     static std::once_flag allocationCap;
     std::call_once(allocationCap, [] { av_max_alloc(kMaxFfmpegAllocation); });
@@ -68,23 +79,23 @@ Status MediaInput::Open(const std::filesystem::path& path) {
     fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) {
-        return Status::Fail(ErrorKind::OpenFailed, "cannot open " + name + ": " + std::strerror(errno));
+        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
     }
     if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, name + " is not a regular file");
     fileSize_ = st.st_size;
     if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, name + " is empty");
 
     auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
-    if (!ioBuffer) return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+    if (!ioBuffer) return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("open", path, "out of memory"));
     io_.reset(avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &MediaInput::ReadPacket, nullptr,
                                  &MediaInput::Seek));
     if (!io_) {
         av_free(ioBuffer);
-        return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+        return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("open", path, "out of memory"));
     }
 
     AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx) return Status::Fail(ErrorKind::NotDecodable, "out of memory opening " + name);
+    if (!ctx) return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("open", path, "out of memory"));
     ctx->pb = io_.get();
     ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
     ctx->io_open = &RefuseNestedOpen;
@@ -94,12 +105,12 @@ Status MediaInput::Open(const std::filesystem::path& path) {
     const int openResult = avformat_open_input(&ctx, name.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (openResult < 0) {  // avformat_open_input frees the context on failure
-        return Status::Fail(ErrorKind::NotDecodable, "cannot read " + name + ": " + AvErrorText(openResult));
+        return ReadFailure(path, openResult);
     }
     format_.reset(ctx);
 
     if (const int r = avformat_find_stream_info(ctx, nullptr); r < 0) {
-        return Status::Fail(ErrorKind::NotDecodable, "cannot read " + name + ": " + AvErrorText(r));
+        return ReadFailure(path, r);
     }
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {

@@ -41,6 +41,8 @@ public:
 
 private:
     static int ReadPacket(void* opaque, std::uint8_t* buf, int size);
+    // The failure of the demuxer's open or probe, by its cause.
+    Status ReadFailure(const std::filesystem::path& path, int avError) const;
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
 
     UniqueFd fd_;
@@ -50,6 +52,7 @@ private:
     AvFormatInputPtr format_;
     AvCodecContextPtr decoder_;
     int streamIndex_ = -1;
+    int readError_ = 0;  // errno of the last read of the file that failed
 };
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ErrorText.h"
 #include "base/UniqueFd.h"
 #include "base/WriteFaults.h"
 #include "codec/FileTypes.h"
@@ -20,7 +21,7 @@ namespace vt {
 namespace {
 
 Status CannotCreate(const std::filesystem::path& path) {
-    return Status::Fail(ErrorKind::WriteFailed, "cannot create " + path.string() + ": " + std::strerror(errno));
+    return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create", path, ErrnoText()));
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     // leaves nothing of the decoded file behind.
     UniqueFd decodedFile(::open(decodedPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!decodedFile.valid()) {
-        Status failed = Status::Fail(ErrorKind::OpenFailed, "cannot open " + decodedPath.string() + ": " + std::strerror(errno));
+        Status failed = Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", decodedPath, ErrnoText()));
         ::unlink(decodedPath.c_str());
         return failed;
     }
