@@ -21,11 +21,10 @@ namespace {
 
 Status Info(CliContext& ctx, const StepArgs&) {
     const AudioManage& s = ctx.session;
-    const int channels = s.info().channels > 0 ? s.info().channels : 1;
     ctx.out << "file=" << s.info().sourcePath.string() << '\n'
             << "rate=" << s.info().sampleRate << '\n'
             << "channels=" << s.info().channels << '\n'
-            << "frames=" << s.GetCurrentSamples() / channels << '\n'
+            << "frames=" << s.GetCurrentSamples() / s.info().samplesPerFrame() << '\n'
             << "seconds=" << s.GetCurrentDuration() << '\n'
             << "version=" << s.historyIndex() << '\n'
             << "versions=" << s.versionCount() << '\n'
