@@ -1,5 +1,5 @@
 #pragma once
-// The steps every edit command shares: the guard, the selection as a span, and the way back
+// The steps every edit command shares: the guard that holds the session, the selection as a span, and the way back
 // from sample offsets to seconds.
 
 #include <exception>
@@ -10,9 +10,14 @@
 
 namespace vt {
 
-// The refusal of a command, or nothing when it may run: busy (export or playback), no file,
-// or a current version that cannot be opened.
-std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection);
+// What an edit command holds for its run: the session (Editing), or the reason it may not
+// run: the session is busy (an import, an export, playback or another edit), no file is
+// open, or the current version cannot be opened.
+struct EditGuard {
+    ActivityLease lease;
+    std::optional<EditResult> refusal;
+};
+EditGuard GuardEdit(AudioManage& session, Selection selection);
 
 // Seconds at a sample offset of the working audio.
 double OffsetToSeconds(const AudioManage& session, std::int64_t offset);

@@ -28,8 +28,8 @@ Status DeviceError(const std::string& what, PaError error) {
 }  // namespace
 
 struct Playback::Run {
-    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate)
-        : buffers(b), listener(l), range(r), sampleRate(rate) {}
+    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate, ActivityLease lease)
+        : buffers(b), listener(l), range(r), sampleRate(rate), session(std::move(lease)) {}
 
     // Declared first so it is torn down last: Pa_Terminate after the stream is closed.
     PortAudioLibrary library;
@@ -40,6 +40,8 @@ struct Playback::Run {
     PaStreamPtr stream;
     std::thread thread;
     Status readStatus;  // written by the playback thread, read after it is joined
+    // The session's Playing lease: given back by the stream's end, or with the run.
+    ActivityLease session;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> streamRunning{false};  // cleared when the stream ends
@@ -98,6 +100,8 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 void PlaybackStreamFinished(void* userData) {
     auto& run = *static_cast<Playback::Run*>(userData);
     run.streamRunning.store(false);
+    // After the flag: a session that is free again never finds this playback active.
+    run.session.Release();
     run.buffers.Wake();
 }
 
@@ -130,14 +134,14 @@ Playback::Playback() = default;
 
 Playback::~Playback() { StopPlayback(); }
 
-Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener) {
+Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session) {
     if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is already running");
     StopPlayback();
     if (request.sampleRate <= 0 || request.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
     }
 
-    auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate);
+    auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate, std::move(session));
     if (!run->library.ok()) return DeviceError("cannot start the audio system", run->library.error());
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);

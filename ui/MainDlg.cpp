@@ -41,7 +41,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 
 CMainDlg::~CMainDlg() {
     if (IsPlaybackActive() || m_bPlaying) session_.StopPlayback();
-    jobStop_.request_stop();
+    jobs_.RequestStop();
     WaitForJobs();
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
@@ -62,8 +62,6 @@ void CMainDlg::InitDialog() {
     m_bMaximized = false;
     m_strCopyPath = QString::fromStdString(session_.ClipboardPath().string());
     m_nPlayTicks = 0;
-    m_bExporting = false;
-    m_bImporting = false;
 
     // Ctrl+A presses the hidden "all_select" while its group is enabled.
     auto* selectAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
@@ -226,7 +224,7 @@ bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
     const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
     const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
     if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
-    if (m_bExporting) return false;
+    if (session_.activity() == Activity::Exporting) return false;
     // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
     // Turning the other way drops what was left over from the old direction.
     const int delta = wheel->angleDelta().y();
@@ -244,23 +242,16 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDlg::WaitForJobs() {
-    importWorker_.Join();
-    insertJob_.Join();
-    if (exportThread_.joinable()) exportThread_.join();
-    // What the threads posted last is handled now, while the window still exists.
+    jobs_.Join();
+    // What the job posted last is handled now, while the window still exists.
     QCoreApplication::sendPostedEvents(this);
-}
-
-JobControl CMainDlg::NewJobControl() {
-    jobStop_ = std::stop_source();
-    return JobControl{jobStop_.get_token(), this};
 }
 
 void CMainDlg::OnClose() {
     if (closing_) return;
     if (IsPlaybackActive() || m_bPlaying) StopPlaying();
     // Running jobs stop at their next frame; their threads end before the files go.
-    jobStop_.request_stop();
+    jobs_.RequestStop();
     closing_ = true;
     WaitForJobs();
     DeleteFilesInFolder(session_.workFolder());

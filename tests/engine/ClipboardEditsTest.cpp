@@ -171,7 +171,7 @@ TEST_F(ClipboardEditsTest, FailedCutKeepsTheClipboard) {
 }
 
 TEST_F(ClipboardEditsTest, BusySessionRefusesEveryEdit) {
-    session_.SetExporting(true);
+    const ActivityLease exporting = session_.TakeActivity(Activity::Exporting);
     for (const EditResult& r : {OnCopy(session_, {0, 1}), OnCut(session_, {0, 1}), OnPaste(session_, {0, 1}),
                                 InsertSilence(session_, {0, 0}, 1.0), InsertPreparedFile(session_, {0, 0})}) {
         EXPECT_EQ(r.status.kind(), ErrorKind::Busy);
@@ -234,10 +234,10 @@ TEST_F(ClipboardEditsTest, FailedInsertDecodeSplicesNothing) {
 TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     const auto file = work_.path() / "tone.flac";
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
-    InsertFileJob job;
+    JobRunner runner;
     std::optional<Status> done;
-    job.Start(session_, file, {}, [&done](Status s) { done = std::move(s); });
-    job.Join();
+    StartInsertFile(runner, session_, file, nullptr, [&done](Status s) { done = std::move(s); });
+    runner.Join();
     ASSERT_TRUE(done.has_value());
     ASSERT_TRUE(*done) << done->message();
     const auto samples = test::ReadPcm(session_.InsertPath());

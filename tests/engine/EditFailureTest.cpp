@@ -197,9 +197,9 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         {"import worker",
          [&] {
              ImportOutcome outcome;
-             ImportWorker worker;
-             worker.Start(fresh, source, {}, [&outcome](ImportOutcome o) { outcome = std::move(o); });
-             worker.Join();
+             JobRunner runner;
+             EXPECT_TRUE(StartImport(runner, fresh, source, nullptr, [&outcome](ImportOutcome o) { outcome = std::move(o); }));
+             runner.Join();
              return outcome.status;
          },
          ErrorKind::NotDecodable},
@@ -215,9 +215,9 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         {"insert-file job",
          [&] {
              Status prepared;
-             InsertFileJob job;
-             job.Start(session_, source, {}, [&prepared](Status s) { prepared = std::move(s); });
-             job.Join();
+             JobRunner runner;
+             StartInsertFile(runner, session_, source, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+             runner.Join();
              return prepared;
          },
          ErrorKind::NotDecodable},
@@ -233,7 +233,8 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         EXPECT_NE(status.message().find("out of memory"), std::string::npos) << status.message();
         EXPECT_EQ(fresh.versionCount(), 0);
         EXPECT_EQ(session_.versionCount(), 2);
-        EXPECT_FALSE(session_.exporting());
+        EXPECT_FALSE(session_.IsBusy());
+        EXPECT_FALSE(fresh.IsBusy());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path()), {}), 1) << "only the export folder";
         EXPECT_TRUE(std::filesystem::is_empty(exportFolder));
     }

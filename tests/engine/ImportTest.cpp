@@ -262,8 +262,8 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
         target.AdoptImport(info);
         Status prepared;
         {
-            InsertFileJob job;
-            job.Start(target, crafted, {}, [&prepared](Status s) { prepared = std::move(s); });
+            JobRunner runner;
+            StartInsertFile(runner, target, crafted, nullptr, [&prepared](Status s) { prepared = std::move(s); });
         }  // joins
         EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
         if (row.kind == ErrorKind::UnsupportedRate) {
@@ -400,8 +400,8 @@ TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
     RecordingProgress progress;
     ImportOutcome outcome;
     {
-        ImportWorker worker;
-        worker.Start(*session_, file, JobControl{{}, &progress}, [&](ImportOutcome o) { outcome = std::move(o); });
+        JobRunner runner;
+        ASSERT_TRUE(StartImport(runner, *session_, file, &progress, [&](ImportOutcome o) { outcome = std::move(o); }));
     }  // joins
     ASSERT_TRUE(outcome.status) << outcome.status.message();
     EXPECT_EQ(session_->versionCount(), 0) << "the worker must leave the history to the session's thread";
