@@ -70,7 +70,7 @@ void CMainDlg::SetSourceNames(const QString& path) {
 void CMainDlg::StartImport(const QString& path) {
     lastPostedPercent_.store(-1);
     // The session is Importing from here until the outcome is handled (busy: nothing starts).
-    StartImport(jobs_, session_, path.toStdString(), this, [this](ImportOutcome outcome) {
+    vt::StartImport(jobs_, session_, path.toStdString(), this, [this](ImportOutcome outcome) {
         QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
     });
 }
