@@ -99,9 +99,10 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
 void PlaybackStreamFinished(void* userData) {
     auto& run = *static_cast<Playback::Run*>(userData);
-    run.streamRunning.store(false);
-    // After the flag: a session that is free again never finds this playback active.
+    // Given back before the playback thread can see the end and report it: whoever hears of
+    // the end finds the session free.
     run.session.Release();
+    run.streamRunning.store(false);
     run.buffers.Wake();
 }
 

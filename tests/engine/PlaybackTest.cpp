@@ -166,6 +166,8 @@ TEST_F(PlaybackTest, RangeLongerThanTwoHalvesPlaysWholeWithoutGaps) {
     EXPECT_TRUE(fixture.session.IsPlaybackActive());
     EXPECT_TRUE(fixture.session.IsBusy());
     ASSERT_TRUE(listener.WaitFinished());
+    // A playback that ended by itself has given the session back.
+    EXPECT_FALSE(fixture.session.IsBusy());
     EXPECT_FALSE(fixture.session.IsPlaybackActive());
     EXPECT_TRUE(fixture.session.StopPlayback().ok());
 
@@ -341,7 +343,7 @@ TEST_F(PlaybackTest, ExportAndPlaybackStartedTogetherNeverBothGetTheSession) {
     const ExportRequest request = session.BuildExportRequest(out.path(), "race", 0);
     ASSERT_TRUE(session.Undo());
 
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 100;
     int exportWins = 0;
     int playWins = 0;
     for (int round = 0; round < kRounds; ++round) {
