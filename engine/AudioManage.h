@@ -116,10 +116,11 @@ public:
     // once the stream runs; the listener (may be null) hears the position and the end on the
     // playback's own thread. Busy while anything else holds the session.
     //
-    // The session is Playing from the moment the stream is about to start until the stream
-    // has ended: the playback owns the lease and gives it back when its stream becomes
-    // inactive, whether it played out, failed or was stopped. So the state never says Idle
-    // while a stream can still sound, and an export or an edit is let in as soon as it ends.
+    // The session is Playing from the moment Play takes it, before the device is opened,
+    // until the stream has ended: the playback owns the lease and gives it back when its
+    // stream becomes inactive (played out, failed or stopped), or at once when no stream
+    // starts. So the state never says Idle while a stream can still sound, and an export or
+    // an edit is let in as soon as it has ended.
     Status Play(double startSeconds, double endSeconds, IPlaybackListener* listener);
     // Stops at once and releases the device and the session; also after a playback that
     // ended by itself. Returns the read error that cut the playback short, if one did.
