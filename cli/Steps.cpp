@@ -164,10 +164,7 @@ Status Insert(CliContext& ctx, const StepArgs& args) {
     Status prepared;
     {
         TerminalProgress progress("Decoding");
-        InsertFileJob job;
-        job.Start(ctx.session, args.at(0), JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr},
-                  [&prepared](Status s) { prepared = std::move(s); });
-        job.Join();
+        prepared = PrepareInsertFile(ctx.session, args.at(0), JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr});
     }
     if (!prepared) return prepared;
     return Apply(ctx, InsertPreparedFile(ctx.session, CurrentSelection(ctx)));

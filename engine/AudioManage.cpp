@@ -14,6 +14,16 @@
 
 namespace vt {
 
+namespace {
+
+// The refusal of a call handed a lease that does not hold the session for `activity`.
+Status HeldFor(const ActivityLease& held, Activity activity) {
+    if (!held.held()) return held.status();
+    return Status::Fail(ErrorKind::Busy, std::string("the session is not held for ") + DescribeActivity(activity));
+}
+
+}  // namespace
+
 AudioManage::AudioManage(std::filesystem::path workFolder) : workFolder_(std::move(workFolder)) {}
 
 std::filesystem::path AudioManage::GetVersionPath(int n) const {
@@ -84,13 +94,15 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
 }
 
 bool AudioManage::Undo() {
-    if (IsBusy() || historyIndex() <= 0) return false;
+    const ActivityLease lease = TakeActivity(Activity::Editing);
+    if (!lease || historyIndex() <= 0) return false;
     historyIndex_.fetch_sub(1);
     return true;
 }
 
 bool AudioManage::Redo() {
-    if (IsBusy() || historyIndex() >= versionCount() - 1) return false;
+    const ActivityLease lease = TakeActivity(Activity::Editing);
+    if (!lease || historyIndex() >= versionCount() - 1) return false;
     historyIndex_.fetch_add(1);
     return true;
 }
@@ -98,7 +110,8 @@ bool AudioManage::Redo() {
 void AudioManage::ReturnToSource() { historyIndex_.store(0); }
 
 bool AudioManage::Close() {
-    if (IsBusy()) return false;
+    const ActivityLease lease = TakeActivity(Activity::Editing);
+    if (!lease) return false;
     DeleteFilesInFolder(workFolder_);
     if (pictures_) pictures_->ClearPictures();
     versionCount_.store(0);
@@ -116,20 +129,17 @@ ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folde
 }
 
 Status AudioManage::ExportToFile(const ExportRequest& request, const JobControl& control) {
-    if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is running");
-    bool idle = false;
-    if (!exporting_.compare_exchange_strong(idle, true)) {
-        return Status::Fail(ErrorKind::Busy, "another export is running");
-    }
-    Status status;
-    try {
-        status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
-                                     request.pieceSeconds, control);
-    } catch (const std::exception& e) {
-        status = FailedByException(ErrorKind::EncodeFailed, CannotMessage("export", request.outputPath, ""), e);
-    }
-    exporting_.store(false);
-    return status;
+    const ActivityLease lease = TakeActivity(Activity::Exporting);
+    if (!lease) return lease.status();
+    return ExportToFile(lease, request, control);
+}
+
+Status AudioManage::ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control) try {
+    if (!held.Holds(activity_, Activity::Exporting)) return HeldFor(held, Activity::Exporting);
+    return codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
+                               request.pieceSeconds, control);
+} catch (const std::exception& e) {
+    return FailedByException(ErrorKind::EncodeFailed, CannotMessage("export", request.outputPath, ""), e);
 }
 
 AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const {
@@ -144,7 +154,15 @@ AudioInfo AudioManage::BuildAudioInfo(const std::filesystem::path& source) const
     return info;
 }
 
-Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control) try {
+Status AudioManage::ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control) {
+    const ActivityLease lease = TakeActivity(Activity::Importing);
+    if (!lease) return lease.status();
+    return ImportFile(lease, source, info, control);
+}
+
+Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem::path& source, AudioInfo& info,
+                               const JobControl& control) try {
+    if (!held.Holds(activity_, Activity::Importing)) return HeldFor(held, Activity::Importing);
     if (hasFile()) return Status::Fail(ErrorKind::Busy, "a file is already open; close it first");
     info = BuildAudioInfo(source);
     if (info.formatCode == kUnsupportedFileType) {
@@ -172,11 +190,12 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
 
 Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {
     if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
-    if (IsBusy()) return Status::Fail(ErrorKind::Busy, "an export or a playback is running");
+    ActivityLease lease = TakeActivity(Activity::Playing);
+    if (!lease) return lease.status();
     SampleSpan range = GetEditRange(startSeconds, endSeconds);
     // A click plays from the cursor to the end.
     if (range.empty()) range.end = info_.WholeFrames(GetCurrentSamples());
-    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels}, listener);
+    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels}, listener, std::move(lease));
 }
 
 }  // namespace vt

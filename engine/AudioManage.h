@@ -3,7 +3,8 @@
 // folder, and the edit history over them. The editor, the CLI and each test own their own.
 //
 // Threads: the history and `info` belong to the thread that drives the session (the UI
-// thread of the editor); an import worker only calls ImportFile, which touches neither.
+// thread of the editor); an import job only calls ImportFile, which touches neither, and an
+// export job only ExportToFile.
 // The history counters are atomics so that readers on other threads see whole values.
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "base/Status.h"
+#include "engine/ActivityLease.h"
 #include "engine/AudioCodec.h"
 #include "engine/AudioInfo.h"
 #include "engine/ExportRequest.h"
@@ -74,12 +76,16 @@ public:
     // Deletes the working files and empties the history; false while busy.
     bool Close();
 
-    // --- guard ----------------------------------------------------------------------------
-    // Reading or writing versions is refused while an export runs or playback is active.
-    bool IsBusy() const { return exporting_.load() || IsPlaybackActive(); }
+    // --- activity -------------------------------------------------------------------------
+    // An import, an export, a playback and each edit, undo, redo and close need the session
+    // to themselves: each takes it (TakeActivity) for its run and gives it back when it ends,
+    // and refuses (Busy, naming what holds it) while anything else has it. ReturnToSource
+    // works while busy.
+    ActivityLease TakeActivity(Activity activity) { return ActivityLease::Take(activity_, activity); }
+    Activity activity() const { return activity_.load(); }
+    bool IsBusy() const { return activity() != Activity::Idle; }
+    // The playback's own state; the session's decisions use activity().
     bool IsPlaybackActive() const { return playback_.IsPlaybackActive(); }
-    void SetExporting(bool exporting) { exporting_.store(exporting); }
-    bool exporting() const { return exporting_.load(); }
 
     // --- export ---------------------------------------------------------------------------
     // The request for exporting the current version into `folder`, named from `baseName`
@@ -87,10 +93,11 @@ public:
     ExportRequest BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
                                      std::time_t when) const;
     // Encodes the request's version into its output path; may run on a worker thread. Holds
-    // the exporting flag for its whole run and refuses (Busy) while another export runs or
-    // playback is active. On failure (running out of memory too) no file is left at the
-    // output path. `control` stops it and receives its progress.
+    // the session (Exporting) for its whole run. On failure (running out of memory too) no
+    // file is left at the output path. `control` stops it and receives its progress.
     Status ExportToFile(const ExportRequest& request, const JobControl& control = {});
+    // The same under an Exporting lease the caller took (before its thread started).
+    Status ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control = {});
 
     // --- import ---------------------------------------------------------------------------
     // The record of a file about to be imported (no version number is handed out).
@@ -98,8 +105,11 @@ public:
     // Decodes `source` into version 0. Safe on a worker thread: it changes neither the
     // history nor `info`; AdoptImport does that on the session's thread. Throws nothing: a
     // rate outside the working range is UnsupportedRate, running out of memory a failure.
-    // `control` stops it and receives its progress.
+    // `control` stops it and receives its progress. Holds the session (Importing) for its run.
     Status ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control = {});
+    // The same under an Importing lease the caller took and keeps until it adopts the file.
+    Status ImportFile(const ActivityLease& held, const std::filesystem::path& source, AudioInfo& info,
+                      const JobControl& control = {});
     // Makes an imported file the open one: version 0 current.
     void AdoptImport(const AudioInfo& info);
 
@@ -107,10 +117,16 @@ public:
     // Plays the selection [start, end] in seconds of the current version on the default
     // output device, or from the cursor to the end for a click (start equal to end). Returns
     // once the stream runs; the listener (may be null) hears the position and the end on the
-    // playback's own thread. Busy while an export runs or playback is active.
+    // playback's own thread. Busy while anything else holds the session.
+    //
+    // The session is Playing from the moment Play takes it, before the device is opened,
+    // until the stream has ended: the playback owns the lease and gives it back when its
+    // stream becomes inactive (played out, failed or stopped), or at once when no stream
+    // starts. So the state never says Idle while a stream can still sound, and an export or
+    // an edit is let in as soon as it has ended.
     Status Play(double startSeconds, double endSeconds, IPlaybackListener* listener);
-    // Stops at once and releases the device; also after a playback that ended by itself.
-    // Returns the read error that cut the playback short, if one did.
+    // Stops at once and releases the device and the session; also after a playback that
+    // ended by itself. Returns the read error that cut the playback short, if one did.
     Status StopPlayback() { return playback_.StopPlayback(); }
     const Playback& playback() const { return playback_; }
 
@@ -125,7 +141,7 @@ private:
     IVersionPictureListener* pictures_ = nullptr;
     std::atomic<int> versionCount_{0};
     std::atomic<int> historyIndex_{0};
-    std::atomic<bool> exporting_{false};
+    std::atomic<Activity> activity_{Activity::Idle};
     // Last, so it stops before anything else of the session goes away.
     Playback playback_;
 };

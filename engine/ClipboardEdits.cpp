@@ -30,7 +30,8 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
 }  // namespace
 
 EditResult OnCopy(AudioManage& session, Selection selection) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
     return {WriteClipboard(session, {CurrentRange{span}}), selection};
@@ -39,7 +40,8 @@ EditResult OnCopy(AudioManage& session, Selection selection) try {
 }
 
 EditResult OnCut(AudioManage& session, Selection selection) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};  // nothing to cut: no version, clipboard kept
     const EditList clipboard{CurrentRange{span}};
@@ -51,7 +53,8 @@ EditResult OnCut(AudioManage& session, Selection selection) try {
 }
 
 EditResult OnPaste(AudioManage& session, Selection selection) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     // No clipboard, or one without a whole frame: a paste would change nothing.
     if (GetFileSize64(session.ClipboardPath()) / 2 < session.info().channels) return {Status::Ok(), selection};
     return SpliceFile(session, selection, session.ClipboardPath());
@@ -60,7 +63,8 @@ EditResult OnPaste(AudioManage& session, Selection selection) try {
 }
 
 EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     if (!(seconds > 0)) return {Status::Ok(), selection};
     if (!(seconds <= kMaxSilenceSeconds)) {
         return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
@@ -74,7 +78,8 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
 }
 
 EditResult InsertPreparedFile(AudioManage& session, Selection selection) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     if (GetFileSize64(session.InsertPath()) < 0) {
         return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
     }

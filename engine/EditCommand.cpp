@@ -5,19 +5,19 @@
 
 namespace vt {
 
-std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection) {
-    if (session.IsBusy()) {
-        return EditResult{Status::Fail(ErrorKind::Busy, "an export or playback is running"), selection};
+EditGuard GuardEdit(AudioManage& session, Selection selection) {
+    EditGuard guard{session.TakeActivity(Activity::Editing), std::nullopt};
+    if (!guard.lease) {
+        guard.refusal = EditResult{guard.lease.status(), selection};
+    } else if (!session.hasFile()) {
+        guard.refusal = EditResult{Status::Fail(ErrorKind::InvalidArgument, "no file is open"), selection};
+    } else if (const auto current = session.GetCurrentVersionPath(); GetFileSize64(current) < 0) {
+        // A version gone from under the session reads as empty audio; say so rather than find
+        // nothing to do.
+        guard.refusal = EditResult{
+            Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", current, "the file is gone")), selection};
     }
-    if (!session.hasFile()) return EditResult{Status::Fail(ErrorKind::InvalidArgument, "no file is open"), selection};
-    // A version gone from under the session reads as empty audio; say so rather than find
-    // nothing to do.
-    const auto current = session.GetCurrentVersionPath();
-    if (GetFileSize64(current) < 0) {
-        return EditResult{Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", current, "the file is gone")),
-                          selection};
-    }
-    return std::nullopt;
+    return guard;
 }
 
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples) {

@@ -1,5 +1,6 @@
 #pragma once
-// The steps every edit command shares: the guard and the selection an edit leaves.
+// The steps every edit command shares: the guard that holds the session and the selection an
+// edit leaves.
 
 #include <exception>
 #include <optional>
@@ -9,9 +10,14 @@
 
 namespace vt {
 
-// The refusal of a command, or nothing when it may run: busy (export or playback), no file,
-// or a current version that cannot be opened.
-std::optional<EditResult> RefuseEdit(const AudioManage& session, Selection selection);
+// What an edit command holds for its run: the session (Editing), or the reason it may not
+// run: the session is busy (an import, an export, playback or another edit), no file is
+// open, or the current version cannot be opened.
+struct EditGuard {
+    ActivityLease lease;
+    std::optional<EditResult> refusal;
+};
+EditGuard GuardEdit(AudioManage& session, Selection selection);
 
 // The selection that starts where `span` starts and lasts `samples` samples.
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);

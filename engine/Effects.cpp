@@ -45,7 +45,8 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
 }
 
 EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
     const EditList segments{CurrentRange{{0, span.start}}, TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
@@ -138,7 +139,8 @@ EditResult OnFadeIn(AudioManage& session, Selection selection) { return ApplyFad
 EditResult OnFadeOut(AudioManage& session, Selection selection) { return ApplyFade(session, selection, false); }
 
 EditResult RemoveSilence(AudioManage& session, Selection selection) try {
-    if (auto refused = RefuseEdit(session, selection)) return *refused;
+    const EditGuard guard = GuardEdit(session, selection);
+    if (guard.refusal) return *guard.refusal;
     const SampleSpan span = session.GetEditRange(selection.start, selection.end);
     if (span.empty()) return {Status::Ok(), selection};
     std::vector<SampleSpan> runs;

@@ -1,16 +1,23 @@
 #include "engine/ImportWorker.h"
 
+#include <memory>
+
 #include "engine/AudioManage.h"
 
 namespace vt {
 
-void ImportWorker::Start(AudioManage& session, std::filesystem::path source, JobControl control, DoneCallback done) {
-    Join();
-    thread_ = std::thread([&session, source = std::move(source), control = std::move(control), done = std::move(done)] {
+Status StartImport(JobRunner& runner, AudioManage& session, std::filesystem::path source, IProgressHandler* progress,
+                   ImportDoneCallback done) {
+    ActivityLease lease = session.TakeActivity(Activity::Importing);
+    if (!lease) return lease.status();
+    runner.Start([&session, source = std::move(source), progress, lease = std::make_shared<ActivityLease>(std::move(lease)),
+                  done = std::move(done)](std::stop_token stop) {
         ImportOutcome outcome;
-        outcome.status = session.ImportFile(source, outcome.info, control);
+        outcome.status = session.ImportFile(*lease, source, outcome.info, JobControl{std::move(stop), progress});
+        outcome.lease = std::move(*lease);
         if (done) done(std::move(outcome));
     });
+    return Status::Ok();
 }
 
 }  // namespace vt

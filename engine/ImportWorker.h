@@ -1,15 +1,16 @@
 #pragma once
-// Runs one import on its own thread and hands the finished record back through a callback,
-// called on that thread (the editor posts an event from it; the session adopts the record on
-// its own thread). The destructor waits for the thread.
+// The import job: decodes one file on a job runner's thread and hands the finished record
+// back through a callback, called on that thread (the editor posts an event from it; the
+// session adopts the record on its own thread).
 
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "base/Status.h"
-#include "codec/JobControl.h"
+#include "codec/ProgressHandler.h"
+#include "engine/ActivityLease.h"
 #include "engine/AudioInfo.h"
+#include "engine/JobRunner.h"
 
 namespace vt {
 
@@ -18,26 +19,17 @@ class AudioManage;
 struct ImportOutcome {
     Status status;
     AudioInfo info;
+    // The session stays Importing until the outcome is adopted or dropped, so nothing else
+    // takes it between the end of the decode and the adoption.
+    ActivityLease lease;
 };
 
-class ImportWorker {
-public:
-    using DoneCallback = std::function<void(ImportOutcome)>;
+using ImportDoneCallback = std::function<void(ImportOutcome)>;
 
-    ImportWorker() = default;
-    ImportWorker(const ImportWorker&) = delete;
-    ImportWorker& operator=(const ImportWorker&) = delete;
-    ~ImportWorker() { Join(); }
-
-    // Starts importing `source` into `session` under `control`; the previous import must
-    // have been joined.
-    void Start(AudioManage& session, std::filesystem::path source, JobControl control, DoneCallback done);
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
+// Takes `session` for importing here, on the calling thread, then decodes `source` on
+// `runner` (the runner's stop ends it with Cancelled; `progress` may be null). Busy when
+// the session is taken: nothing starts and `done` is not called.
+Status StartImport(JobRunner& runner, AudioManage& session, std::filesystem::path source, IProgressHandler* progress,
+                   ImportDoneCallback done);
 
 }  // namespace vt

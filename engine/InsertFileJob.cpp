@@ -24,6 +24,9 @@ Status CannotCreate(const std::filesystem::path& path) {
     return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create", path, ErrnoText()));
 }
 
+// Where the file is decoded before it becomes the insert file.
+std::filesystem::path DecodedInsertPath(const AudioManage& session) { return session.workFolder() / "insert1.pcm"; }
+
 }  // namespace
 
 Status PrepareInsertFile(const std::filesystem::path& file, const std::filesystem::path& insertPath,
@@ -65,15 +68,20 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     return FailedByException(ErrorKind::NotDecodable, "cannot prepare " + file.string(), e);
 }
 
-void InsertFileJob::Start(const AudioManage& session, std::filesystem::path file, JobControl control,
-                          DoneCallback done) {
-    Join();
+Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path& file, const JobControl& control) {
+    return PrepareInsertFile(file, session.InsertPath(), DecodedInsertPath(session), session.info().sampleRate,
+                             session.info().channels, control);
+}
+
+void StartInsertFile(JobRunner& runner, const AudioManage& session, std::filesystem::path file,
+                     IProgressHandler* progress, InsertDoneCallback done) {
     const int rate = session.info().sampleRate;
     const int channels = session.info().channels;
-    thread_ = std::thread([file = std::move(file), insertPath = session.InsertPath(),
-                           decodedPath = session.workFolder() / "insert1.pcm", rate, channels,
-                           control = std::move(control), done = std::move(done)] {
-        const Status status = PrepareInsertFile(file, insertPath, decodedPath, rate, channels, control);
+    runner.Start([file = std::move(file), insertPath = session.InsertPath(),
+                  decodedPath = DecodedInsertPath(session), rate, channels, progress,
+                  done = std::move(done)](std::stop_token stop) {
+        const Status status =
+            PrepareInsertFile(file, insertPath, decodedPath, rate, channels, JobControl{std::move(stop), progress});
         if (done) done(status);
     });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Prepares a file for insertion: decodes it on a worker thread with a codec unit of its own
+// Prepares a file for insertion: decodes it on a job runner's thread with a codec unit of its own
 // into the working folder's "insert.pcm", converted to the working rate and channel count
 // when they differ. The splice itself (InsertPreparedFile, ClipboardEdits.h) then runs on
 // the session's thread. A failed decode or conversion leaves no insert file, so nothing can
@@ -7,10 +7,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "base/Status.h"
 #include "engine/AudioCodec.h"
+#include "engine/JobRunner.h"
 
 namespace vt {
 
@@ -22,26 +22,15 @@ class AudioManage;
 Status PrepareInsertFile(const std::filesystem::path& file, const std::filesystem::path& insertPath,
                          const std::filesystem::path& decodedPath, int rate, int channels, const JobControl& control = {});
 
-class InsertFileJob {
-public:
-    // Called on the worker thread when the insert file is ready or the job failed.
-    using DoneCallback = std::function<void(Status)>;
+// The same for the working format of `session`, into its insert file, on the calling thread.
+Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path& file, const JobControl& control = {});
 
-    InsertFileJob() = default;
-    InsertFileJob(const InsertFileJob&) = delete;
-    InsertFileJob& operator=(const InsertFileJob&) = delete;
-    ~InsertFileJob() { Join(); }
+// Called on the runner's thread when the insert file is ready or the job failed.
+using InsertDoneCallback = std::function<void(Status)>;
 
-    // Starts preparing `file` for `session` (whose working format is read here, on the
-    // session's thread) under `control`: a stop requested there ends it with Cancelled. The
-    // previous job must have been joined.
-    void Start(const AudioManage& session, std::filesystem::path file, JobControl control, DoneCallback done);
-    void Join() {
-        if (thread_.joinable()) thread_.join();
-    }
-
-private:
-    std::thread thread_;
-};
+// Prepares `file` for `session` on `runner` (the working format is read here, on the
+// session's thread); the runner's stop ends it with Cancelled, `progress` may be null.
+void StartInsertFile(JobRunner& runner, const AudioManage& session, std::filesystem::path file,
+                     IProgressHandler* progress, InsertDoneCallback done);
 
 }  // namespace vt

@@ -28,8 +28,8 @@ Status DeviceError(const std::string& what, PaError error) {
 }  // namespace
 
 struct Playback::Run {
-    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate)
-        : buffers(b), listener(l), range(r), sampleRate(rate) {}
+    Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate, ActivityLease lease)
+        : buffers(b), listener(l), range(r), sampleRate(rate), session(std::move(lease)) {}
 
     // Declared first so it is torn down last: Pa_Terminate after the stream is closed.
     PortAudioLibrary library;
@@ -40,6 +40,8 @@ struct Playback::Run {
     PaStreamPtr stream;
     std::thread thread;
     Status readStatus;  // written by the playback thread, read after it is joined
+    // The session's Playing lease: given back by the stream's end, or with the run.
+    ActivityLease session;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> streamRunning{false};  // cleared when the stream ends
@@ -97,6 +99,9 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
 void PlaybackStreamFinished(void* userData) {
     auto& run = *static_cast<Playback::Run*>(userData);
+    // Given back before the playback thread can see the end and report it: whoever hears of
+    // the end finds the session free.
+    run.session.Release();
     run.streamRunning.store(false);
     run.buffers.Wake();
 }
@@ -131,7 +136,7 @@ Playback::Playback() = default;
 // Nobody is left to hear of a read error that cut the playback short.
 Playback::~Playback() { (void)StopPlayback(); }
 
-Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener) {
+Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session) {
     if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is already running");
     // Releases a playback that ended by itself; a read error of that one is no failure of this.
     (void)StopPlayback();
@@ -139,7 +144,7 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
         return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
     }
 
-    auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate);
+    auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate, std::move(session));
     if (!run->library.ok()) return DeviceError("cannot start the audio system", run->library.error());
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);

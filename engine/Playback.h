@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "base/Status.h"
+#include "engine/ActivityLease.h"
 #include "engine/AudioInfo.h"
 #include "engine/PlaybackBuffers.h"
 #include "engine/PlaybackListener.h"
@@ -44,8 +45,10 @@ public:
     // Opens and starts a stream for the request; returns once it runs. A device that is
     // missing or refuses the rate or channel count is a DeviceFailed error and leaves the
     // playback idle. Busy while another playback is active; the remains of one that ended
-    // are released first. `listener` may be null and must outlive the playback.
-    Status Play(const PlaybackRequest& request, IPlaybackListener* listener);
+    // are released first. `listener` may be null and must outlive the playback. `session`,
+    // the session's Playing lease, is given back as soon as the stream becomes inactive
+    // (played out, failed or stopped), or at once when the stream does not start.
+    Status Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session);
     // Stops at once, joins the playback thread and releases the stream and PortAudio. Returns
     // the read error that cut the playback short, if one did. Idle afterwards.
     Status StopPlayback();

@@ -27,6 +27,7 @@ sanitizer_build build-asan address base_tests codec_tests engine_tests cli_tests
 # thread and the session's thread sharing the playback buffers (on ALSA's file device and on the
 # private PulseAudio server the playback tests start); the import worker and the
 # insert-file job handing their results back; the export running beside the session's thread;
+# an export and a playback racing for the session;
 # every edit, whose summary is read back on a helper thread; the write-fault switch flipped on
 # one thread and read on another. Tests that fork are left out (ThreadSanitizer does not follow
 # a fork of a threaded process). Races inside libpulse, which is not instrumented, are
@@ -47,7 +48,7 @@ tsan_run() {
 }
 tsan_run playback_tests "$tsan_dir/bin/playback_tests"
 tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
-  --gtest_filter='ImportTest.Worker*:ImportTest.Crafted*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
+  --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
 
 # The import path on arbitrary bytes, about a minute.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh

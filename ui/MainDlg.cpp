@@ -40,7 +40,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 CMainDlg::~CMainDlg() {
     // Closing: a read error that cut the playback short no longer matters.
     if (IsPlaybackActive() || m_bPlaying) (void)session_.StopPlayback();
-    jobStop_.request_stop();
+    jobs_.RequestStop();
     WaitForJobs();
 }
 
@@ -216,7 +216,7 @@ bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
     const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
     const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
     if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
-    if (m_bExporting || session_.exporting()) return false;
+    if (session_.activity() == Activity::Exporting) return false;
     // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
     // Turning the other way drops what was left over from the old direction.
     const int delta = wheel->angleDelta().y();
@@ -234,23 +234,16 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CMainDlg::WaitForJobs() {
-    importWorker_.Join();
-    insertJob_.Join();
-    if (exportThread_.joinable()) exportThread_.join();
-    // What the threads posted last is handled now, while the window still exists.
+    jobs_.Join();
+    // What the job posted last is handled now, while the window still exists.
     QCoreApplication::sendPostedEvents(this);
-}
-
-JobControl CMainDlg::NewJobControl() {
-    jobStop_ = std::stop_source();
-    return JobControl{jobStop_.get_token(), this};
 }
 
 void CMainDlg::OnClose() {
     if (closing_) return;
     if (IsPlaybackActive() || m_bPlaying) StopPlaying();
     // Running jobs stop at their next frame; their threads end before the files go.
-    jobStop_.request_stop();
+    jobs_.RequestStop();
     closing_ = true;
     WaitForJobs();
     DeleteFilesInFolder(session_.workFolder());

@@ -13,14 +13,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <stop_token>
-#include <thread>
 
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
+#include "engine/JobRunner.h"
 #include "engine/PlaybackListener.h"
 #include "ui/DropTarget.h"
 #include "ui/TrackPanel.h"
@@ -79,19 +78,13 @@ public:
     // closes the window.
     void OnClose();
 
-    // Waits for the import and export threads and handles what they posted (tests, shutdown).
+    // Waits for the running job and handles what it posted (tests, shutdown).
     void WaitForJobs();
-    // The control of a job about to start: a fresh stop and this window as progress sink.
-    JobControl NewJobControl();
 
     const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
-    // From the press of the export button until its job has ended.
-    bool exporting() const { return m_bExporting.load(); }
-    // From a drop or an open-file choice until its import has been handled.
-    bool importing() const { return m_bImporting; }
     // From the play button until playback stops or reaches its end.
     bool playing() const { return m_bPlaying; }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
@@ -152,7 +145,7 @@ private:
     bool CloseForAnotherFile();
     void StartImport(const QString& path);
     void SetSourceNames(const QString& path);
-    void OnImportDone(const class ImportDoneEvent& done);
+    void OnImportDone(class ImportDoneEvent& done);
     void ShowNotice(const char* utf8Text);
     // The notice for a file that could not be read in (import or insertion): its decoding, or
     // the writing of what it decoded, failed.
@@ -164,7 +157,7 @@ private:
 
     // Export.
     void StartExport();
-    void OnExportDone(const class ExportDoneEvent& done);
+    void OnExportDone(class ExportDoneEvent& done);
 
     // Playback.
     void StopPlaying();
@@ -179,8 +172,6 @@ private:
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
 
-    std::atomic<bool> m_bExporting{false};
-    bool m_bImporting = false;
     bool m_bPlaying = false;
     // Set once the layout exists: window-state changes before that have no buttons to swap.
     bool m_bLayoutReady = false;
@@ -195,11 +186,8 @@ private:
     SProgressDlg* m_pProgressDlg = nullptr;
     QPointer<QWidget> overlay_;
 
-    ImportWorker importWorker_;
-    InsertFileJob insertJob_;
-    std::thread exportThread_;
-    // Stops the running import, insert decode or export; a new one for every job.
-    std::stop_source jobStop_;
+    // The import, the insert decode and the export, one at a time.
+    JobRunner jobs_;
     PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
     // Ctrl+wheel angle not yet turned into a zoom step.

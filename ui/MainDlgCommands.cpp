@@ -64,9 +64,9 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {
-    if ((guards & kWhileExporting) && (m_bExporting.load() || session_.exporting())) return true;
+    if ((guards & kWhileExporting) && session_.activity() == Activity::Exporting) return true;
     if ((guards & kWhilePlaying) && IsPlaybackActive()) return true;
-    if ((guards & kWhileImporting) && m_bImporting) return true;
+    if ((guards & kWhileImporting) && session_.activity() == Activity::Importing) return true;
     if ((guards & kWithoutFile) && !session_.hasFile()) return true;
     return false;
 }

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include <ctime>
+#include <memory>
 #include <optional>
 
 #include "engine/ClipboardEdits.h"
@@ -28,19 +29,19 @@ void CMainDlg::StartExport() {
     }
     const ExportRequest request =
         session_.BuildExportRequest(folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr));
-    // Raised here, before the thread exists, so that no second export can start.
-    m_bExporting = true;
+    // Taken here, before the thread exists, so that no second export can start; given back
+    // once the window has handled the end.
+    auto exporting = std::make_shared<ActivityLease>(session_.TakeActivity(Activity::Exporting));
+    if (!*exporting) return;
     lastPostedPercent_.store(-1);
-    if (exportThread_.joinable()) exportThread_.join();
-    exportThread_ = std::thread([this, request, control = NewJobControl()] {
-        Status status = session_.ExportToFile(request, control);
-        QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status)));
+    jobs_.Start([this, request, exporting](std::stop_token stop) {
+        Status status = session_.ExportToFile(*exporting, request, JobControl{std::move(stop), this});
+        QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status), std::move(*exporting)));
     });
 }
 
-void CMainDlg::OnExportDone(const ExportDoneEvent& done) {
-    if (exportThread_.joinable()) exportThread_.join();
-    m_bExporting = false;
+void CMainDlg::OnExportDone(ExportDoneEvent& done) {
+    done.lease.Release();
     if (closing_ || done.status || done.status.kind() == ErrorKind::Cancelled) return;
     if (m_pProgressDlg) m_pProgressDlg->hide();
     lastPostedPercent_.store(-1);
@@ -55,14 +56,12 @@ void CMainDlg::OnInsertStart() {
     LockFileButtons(true);
     lastPostedPercent_.store(-1);
     inserting_ = true;
-    insertJob_.Join();
-    insertJob_.Start(session_, m_strInsertFile.toStdString(), NewJobControl(), [this](Status status) {
+    StartInsertFile(jobs_, session_, m_strInsertFile.toStdString(), this, [this](Status status) {
         QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(status)));
     });
 }
 
 void CMainDlg::OnInsertDone(const InsertDoneEvent& done) {
-    insertJob_.Join();
     if (closing_) return;
     SetEnabled("btn_addFile", true);
     SetEnabled("btn_play", true);

@@ -32,7 +32,7 @@ bool CMainDlg::CloseForAnotherFile() {
     if (!session_.hasFile()) return true;
     if (dialogs_.RunTip(this, Notice(text::kCloseAndOpen)) != kTipOk) return false;
     // The question was modal: what it waited for may have started meanwhile.
-    if (m_bExporting.load() || session_.IsBusy() || m_bImporting) return false;
+    if (session_.IsBusy()) return false;
     OnClear();
     return true;
 }
@@ -50,7 +50,7 @@ void CMainDlg::OnOpenFile() {
 }
 
 void CMainDlg::OnFilesDropped(const QStringList& paths) {
-    if (m_bImporting || paths.isEmpty() || closing_) return;
+    if (session_.activity() == Activity::Importing || paths.isEmpty() || closing_) return;
     const QString& path = paths.back();
     // The names belong to the dropped file even when its type is refused below.
     SetSourceNames(path);
@@ -68,18 +68,20 @@ void CMainDlg::SetSourceNames(const QString& path) {
 }
 
 void CMainDlg::StartImport(const QString& path) {
-    m_bImporting = true;
     lastPostedPercent_.store(-1);
-    importWorker_.Start(session_, path.toStdString(), NewJobControl(), [this](ImportOutcome outcome) {
+    // The session is Importing from here until the outcome is handled. A refusal (Busy) can
+    // only mean a job the window already shows is running; it goes on and this file is not
+    // opened, as when its button is disabled.
+    (void)vt::StartImport(jobs_, session_, path.toStdString(), this, [this](ImportOutcome outcome) {
         QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
     });
 }
 
-void CMainDlg::OnImportDone(const ImportDoneEvent& done) {
-    importWorker_.Join();
-    m_bImporting = false;
+void CMainDlg::OnImportDone(ImportDoneEvent& done) {
+    ActivityLease importing = std::move(done.outcome.lease);
     if (closing_) return;
     if (!done.outcome.status) {
+        importing.Release();
         // Nothing was adopted: the history stays empty and the drop page stays.
         if (m_pProgressDlg) m_pProgressDlg->hide();
         lastPostedPercent_.store(-1);
@@ -87,6 +89,7 @@ void CMainDlg::OnImportDone(const ImportDoneEvent& done) {
         return;
     }
     session_.AdoptImport(done.outcome.info);
+    importing.Release();
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_->OnImportCompleted(duration);

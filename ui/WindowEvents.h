@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/Status.h"
+#include "engine/ActivityLease.h"
 #include "engine/ImportWorker.h"
 
 namespace vt::ui {
@@ -45,10 +46,11 @@ public:
     PlayFinishedEvent() : QEvent(EventType(UM_PLAY_FINISHED)) {}
 };
 
+// Holds the session (Importing) until the window has adopted the file or dropped the outcome.
 class ImportDoneEvent : public QEvent {
 public:
     explicit ImportDoneEvent(ImportOutcome result) : QEvent(EventType(UM_IMPORT_DONE)), outcome(std::move(result)) {}
-    const ImportOutcome outcome;
+    ImportOutcome outcome;
 };
 
 class InsertStartEvent : public QEvent {
@@ -63,10 +65,13 @@ public:
     const Status status;
 };
 
+// Holds the session (Exporting) until the window has handled the end of the export.
 class ExportDoneEvent : public QEvent {
 public:
-    explicit ExportDoneEvent(Status result) : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)) {}
+    ExportDoneEvent(Status result, ActivityLease held)
+        : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)), lease(std::move(held)) {}
     const Status status;
+    ActivityLease lease;
 };
 
 }  // namespace vt::ui

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "codec/PcmConvert.h"
 #include "engine/ClipboardEdits.h"
@@ -171,7 +172,7 @@ TEST_F(ClipboardEditsTest, FailedCutKeepsTheClipboard) {
 }
 
 TEST_F(ClipboardEditsTest, BusySessionRefusesEveryEdit) {
-    session_.SetExporting(true);
+    const ActivityLease exporting = session_.TakeActivity(Activity::Exporting);
     for (const EditResult& r : {OnCopy(session_, {0, 1}), OnCut(session_, {0, 1}), OnPaste(session_, {0, 1}),
                                 InsertSilence(session_, {0, 0}, 1.0), InsertPreparedFile(session_, {0, 0})}) {
         EXPECT_EQ(r.status.kind(), ErrorKind::Busy);
@@ -230,13 +231,45 @@ TEST_F(ClipboardEditsTest, FailedInsertDecodeSplicesNothing) {
     EXPECT_TRUE(Current() == original_);
 }
 
+// Asks for the session while an edit is committing its version, as an export started on
+// another thread at that moment would.
+class ExportDuringCommit final : public IVersionPictureListener {
+public:
+    explicit ExportDuringCommit(AudioManage& session, std::filesystem::path folder)
+        : session_(session), folder_(std::move(folder)) {}
+    void AppendVersionPicture(int) override {
+        refusals.push_back(session_.ExportToFile(session_.BuildExportRequest(folder_, "during", 0)));
+    }
+    void RemovePictureAfterCurrent() override {}
+    void ClearPictures() override {}
+    std::vector<Status> refusals;
+
+private:
+    AudioManage& session_;
+    std::filesystem::path folder_;
+};
+
+TEST_F(ClipboardEditsTest, AnEditHoldsTheSessionForItsWholeRun) {
+    ExportDuringCommit exporter(session_, work_.path());
+    session_.SetPictureListener(&exporter);
+    ASSERT_TRUE(OnCut(session_, {0.25, 0.5}).status);
+    ASSERT_TRUE(InsertSilence(session_, {0.1, 0.1}, 0.5).status);
+    session_.SetPictureListener(nullptr);
+    ASSERT_EQ(exporter.refusals.size(), 2u);
+    for (const Status& refused : exporter.refusals) {
+        EXPECT_EQ(refused.kind(), ErrorKind::Busy);
+        EXPECT_EQ(refused.message(), "an edit is running");
+    }
+    EXPECT_FALSE(session_.IsBusy());
+}
+
 TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     const auto file = work_.path() / "tone.flac";
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
-    InsertFileJob job;
+    JobRunner runner;
     std::optional<Status> done;
-    job.Start(session_, file, {}, [&done](Status s) { done = std::move(s); });
-    job.Join();
+    StartInsertFile(runner, session_, file, nullptr, [&done](Status s) { done = std::move(s); });
+    runner.Join();
     ASSERT_TRUE(done.has_value());
     ASSERT_TRUE(*done) << done->message();
     const auto samples = test::ReadPcm(session_.InsertPath());

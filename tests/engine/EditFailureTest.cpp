@@ -195,9 +195,9 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         {"import worker",
          [&] {
              ImportOutcome outcome;
-             ImportWorker worker;
-             worker.Start(fresh, source, {}, [&outcome](ImportOutcome o) { outcome = std::move(o); });
-             worker.Join();
+             JobRunner runner;
+             EXPECT_TRUE(StartImport(runner, fresh, source, nullptr, [&outcome](ImportOutcome o) { outcome = std::move(o); }));
+             runner.Join();
              return outcome.status;
          }},
         {"conversion",
@@ -209,9 +209,9 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         {"insert-file job",
          [&] {
              Status prepared;
-             InsertFileJob job;
-             job.Start(session_, source, {}, [&prepared](Status s) { prepared = std::move(s); });
-             job.Join();
+             JobRunner runner;
+             StartInsertFile(runner, session_, source, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+             runner.Join();
              return prepared;
          }},
     };
@@ -225,7 +225,8 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         EXPECT_EQ(status.kind(), ErrorKind::OutOfMemory) << status.message();
         EXPECT_EQ(fresh.versionCount(), 0);
         EXPECT_EQ(session_.versionCount(), 2);
-        EXPECT_FALSE(session_.exporting());
+        EXPECT_FALSE(session_.IsBusy());
+        EXPECT_FALSE(fresh.IsBusy());
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path()), {}), 1) << "only the export folder";
         EXPECT_TRUE(std::filesystem::is_empty(exportFolder));
     }

@@ -33,7 +33,7 @@ protected:
         const ExportRequest request = session_.BuildExportRequest(out_, "My", when);
         const Status status = session_.ExportToFile(request);
         EXPECT_TRUE(status.ok()) << status.message();
-        EXPECT_FALSE(session_.exporting());
+        EXPECT_FALSE(session_.IsBusy());
         return test::FfmpegDecode(request.outputPath).size() / 2;
     }
 
@@ -60,17 +60,16 @@ TEST_F(ExportTest, ExportsTheVersionTheHistoryPointsTo) {
 
 TEST_F(ExportTest, RefusedWhileAnotherExportRuns) {
     const ExportRequest request = session_.BuildExportRequest(out_, "My", std::time(nullptr));
-    session_.SetExporting(true);
+    const ActivityLease exporting = session_.TakeActivity(Activity::Exporting);
     EXPECT_EQ(session_.ExportToFile(request).kind(), ErrorKind::Busy);
-    EXPECT_TRUE(session_.exporting());
+    EXPECT_EQ(session_.activity(), Activity::Exporting);
     EXPECT_FALSE(fs::exists(request.outputPath));
-    session_.SetExporting(false);
 }
 
 TEST_F(ExportTest, FailedExportReleasesTheSessionAndLeavesNothing) {
     const ExportRequest request = session_.BuildExportRequest(folder_.path() / "missing", "My", std::time(nullptr));
     EXPECT_EQ(session_.ExportToFile(request).kind(), ErrorKind::WriteFailed);
-    EXPECT_FALSE(session_.exporting());
+    EXPECT_FALSE(session_.IsBusy());
     EXPECT_FALSE(fs::exists(request.outputPath.parent_path()));
 }
 

@@ -95,13 +95,14 @@ TEST_F(HistoryTest, LimitsAndTheBusyGuard) {
     EXPECT_FALSE(session_.Redo());
     Edit(1);
     EXPECT_FALSE(session_.Redo());
-    session_.SetExporting(true);
+    ActivityLease exporting = session_.TakeActivity(Activity::Exporting);
     EXPECT_FALSE(session_.Undo());
     EXPECT_FALSE(session_.Close());
     session_.ReturnToSource();  // no guard
     EXPECT_EQ(session_.historyIndex(), 0);
     EXPECT_FALSE(session_.Redo());
-    session_.SetExporting(false);
+    EXPECT_EQ(session_.activity(), Activity::Exporting);
+    exporting.Release();
     EXPECT_TRUE(session_.Redo());
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/FileHelpers.h"
@@ -262,8 +263,8 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
         target.AdoptImport(info);
         Status prepared;
         {
-            InsertFileJob job;
-            job.Start(target, crafted, {}, [&prepared](Status s) { prepared = std::move(s); });
+            JobRunner runner;
+            StartInsertFile(runner, target, crafted, nullptr, [&prepared](Status s) { prepared = std::move(s); });
         }  // joins
         EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
         if (row.kind == ErrorKind::UnsupportedRate) {
@@ -400,8 +401,8 @@ TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
     RecordingProgress progress;
     ImportOutcome outcome;
     {
-        ImportWorker worker;
-        worker.Start(*session_, file, JobControl{{}, &progress}, [&](ImportOutcome o) { outcome = std::move(o); });
+        JobRunner runner;
+        ASSERT_TRUE(StartImport(runner, *session_, file, &progress, [&](ImportOutcome o) { outcome = std::move(o); }));
     }  // joins
     ASSERT_TRUE(outcome.status) << outcome.status.message();
     EXPECT_EQ(session_->versionCount(), 0) << "the worker must leave the history to the session's thread";
@@ -410,6 +411,29 @@ TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
     EXPECT_EQ(session_->info().frames, 3 * 44100);
     ExpectOrderlyProgress(progress.reports, file.string());
     EXPECT_EQ(progress.reports.back().total, 3 * 44100 * 2 * 2);
+}
+
+// The import job takes the session when it starts and keeps it in its outcome, so nothing
+// else gets in between the end of the decode and the adoption of the file.
+TEST_F(ImportTest, TheImportJobHoldsTheSessionUntilItsOutcomeIsDropped) {
+    const auto file = Media("held.flac");
+    ASSERT_TRUE(test::MakeTone(file, 44100, 1, 0.5));
+    std::optional<ImportOutcome> outcome;
+    JobRunner runner;
+    ASSERT_TRUE(StartImport(runner, *session_, file, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
+    EXPECT_EQ(StartImport(runner, *session_, file, nullptr, nullptr).kind(), ErrorKind::Busy);
+    runner.Join();
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->status) << outcome->status.message();
+    EXPECT_EQ(session_->activity(), Activity::Importing);
+    const Status exported = session_->ExportToFile(session_->BuildExportRequest(Media(""), "held", 0));
+    EXPECT_EQ(exported.kind(), ErrorKind::Busy);
+    EXPECT_EQ(exported.message(), "an import is running");
+    session_->AdoptImport(outcome->info);
+    EXPECT_EQ(OnCut(*session_, {0.1, 0.2}).status.kind(), ErrorKind::Busy);
+    outcome.reset();
+    EXPECT_FALSE(session_->IsBusy());
+    EXPECT_TRUE(OnCut(*session_, {0.1, 0.2}).status);
 }
 
 TEST_F(ImportTest, ProgressFallsBackToBytesReadWhenTheDurationIsUnknown) {

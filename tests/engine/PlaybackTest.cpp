@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <latch>
 #include <semaphore>
 #include <thread>
 
 #include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RawVersion.h"
@@ -163,6 +166,8 @@ TEST_F(PlaybackTest, RangeLongerThanTwoHalvesPlaysWholeWithoutGaps) {
     EXPECT_TRUE(fixture.session.IsPlaybackActive());
     EXPECT_TRUE(fixture.session.IsBusy());
     ASSERT_TRUE(listener.WaitFinished());
+    // A playback that ended by itself has given the session back.
+    EXPECT_FALSE(fixture.session.IsBusy());
     EXPECT_FALSE(fixture.session.IsPlaybackActive());
     EXPECT_TRUE(fixture.session.StopPlayback().ok());
 
@@ -295,6 +300,82 @@ TEST_F(PlaybackTest, StopSilencesTheDeviceWhileThePlaybackThreadIsBusy) {
     EXPECT_TRUE(endedWhileHeld);
     EXPECT_TRUE(stopped.ok());
     EXPECT_FALSE(fixture.session.IsPlaybackActive());
+}
+
+// Holds the first thread that reaches it until the test opens it; later ones pass.
+class FirstCallGate {
+public:
+    void HoldFirst() {
+        if (!reached_.exchange(true)) open_.acquire();
+    }
+    void Open() { open_.release(); }
+
+private:
+    std::atomic<bool> reached_{false};
+    std::binary_semaphore open_{0};
+};
+
+class GatedProgress final : public IProgressHandler {
+public:
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override {}
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override { gate.HoldFirst(); }
+    FirstCallGate gate;
+};
+
+class GatedListener final : public IPlaybackListener {
+public:
+    void OnPlayPosition(const SampleSpan&, std::int64_t) override { gate.HoldFirst(); }
+    void OnPlayFinished() override {}
+    FirstCallGate gate;
+};
+
+// An export and a playback started at the same moment from two threads: exactly one of them
+// gets the session, the other is refused with Busy, round after round. The winner keeps the
+// session until the loser has tried: the export waits in a progress report, the playback in
+// its first position report (the range is longer than the two halves it plays from, so the
+// stream cannot end meanwhile).
+TEST_F(PlaybackTest, ExportAndPlaybackStartedTogetherNeverBothGetTheSession) {
+    PatternSession fixture(44100, 2, kLongFrames);
+    AudioManage& session = fixture.session;
+    ScopedTempFolder out("vt-race-export");
+    // The export takes version 1, a quarter of a second; the playback version 0.
+    ASSERT_TRUE(OnCut(session, {0.25, 1.0e6}).status);
+    const ExportRequest request = session.BuildExportRequest(out.path(), "race", 0);
+    ASSERT_TRUE(session.Undo());
+
+    constexpr int kRounds = 100;
+    int exportWins = 0;
+    int playWins = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        GatedProgress exportGate;
+        GatedListener playGate;
+        std::latch start(2);
+        Status exported;
+        Status played;
+        std::thread exporter([&] {
+            start.arrive_and_wait();
+            exported = session.ExportToFile(request, JobControl{{}, &exportGate});
+        });
+        std::thread player([&] {
+            start.arrive_and_wait();
+            played = session.Play(0.0, 0.0, &playGate);
+        });
+        player.join();
+        exportGate.gate.Open();
+        exporter.join();
+        playGate.gate.Open();
+        EXPECT_TRUE(session.StopPlayback().ok());
+
+        ASSERT_NE(exported.ok(), played.ok()) << "export: " << exported.message() << "; play: " << played.message();
+        const Status& lost = exported.ok() ? played : exported;
+        ASSERT_EQ(lost.kind(), ErrorKind::Busy) << lost.message();
+        (exported.ok() ? exportWins : playWins) += 1;
+        ASSERT_FALSE(session.IsBusy());
+    }
+    // Both sides can win: the race is a real one.
+    RecordProperty("exportWins", exportWins);
+    RecordProperty("playWins", playWins);
 }
 
 struct RefusedCase {

@@ -84,7 +84,7 @@ public:
 
     State Now() const {
         return {test::Snapshot(work_), test::Snapshot(out_), test::Snapshot(importWork_), session_.historyIndex(),
-                session_.versionCount(), imported_.versionCount(), session_.exporting()};
+                session_.versionCount(), imported_.versionCount(), session_.IsBusy()};
     }
 
     ScopedTempFolder root_{"vt-write-faults"};
@@ -111,16 +111,16 @@ public:
     Status Import() {
         ImportOutcome outcome;
         {
-            ImportWorker worker;
-            worker.Start(imported_, source_, {}, [&](ImportOutcome o) { outcome = std::move(o); });
+            JobRunner runner;
+            EXPECT_TRUE(StartImport(runner, imported_, source_, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
         }
         return outcome.status;
     }
     Status PrepareInsert() {
         Status prepared;
-        InsertFileJob job;
-        job.Start(session_, other_, {}, [&](Status s) { prepared = std::move(s); });
-        job.Join();
+        JobRunner runner;
+        StartInsertFile(runner, session_, other_, nullptr, [&](Status s) { prepared = std::move(s); });
+        runner.Join();
         return prepared;
     }
     Status Export(double pieceSeconds = kDefaultPieceSeconds) {

@@ -212,7 +212,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
 TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     Import("My.Song.wav");
     AddVersion();
-    f.session.SetExporting(true);  // what a running export holds
+    ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     const std::pair<const char*, Route> cases[] = {
         {"btn_max", Route::Refused},          {"btn_insert_audio", Route::Refused},
         {"btn_track_big", Route::Refused},    {"btn_track_small", Route::Refused},
@@ -236,7 +236,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     EXPECT_EQ(f.session.versionCount(), 2);
     EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
     EXPECT_TRUE(f.session.hasFile());
-    f.session.SetExporting(false);
+    exporting.Release();
 }
 
 TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
@@ -323,9 +323,9 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
 
 TEST_F(MainDlgTest, DroppingThreeFilesImportsTheLast) {
     f.window->OnFilesDropped({MediaText("other.flac"), MediaText("broken.mp3"), MediaText("My.Song.wav")});
-    EXPECT_TRUE(f.window->importing());
+    EXPECT_EQ(f.session.activity(), Activity::Importing);
     f.window->WaitForJobs();
-    EXPECT_FALSE(f.window->importing());
+    EXPECT_FALSE(f.session.IsBusy());
     EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
     EXPECT_EQ(f.session.info().sampleRate, 44100);
     EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
@@ -342,7 +342,7 @@ TEST_F(MainDlgTest, AnUnsupportedDropShowsTheMessageButStillSetsTheNames) {
     EXPECT_EQ(f.dialogs.tips.back().title, text::T(text::kTitleTip));
     EXPECT_EQ(Text("file_name"), QStringLiteral("a"));
     EXPECT_EQ(f.window->sourceFolder(), QStringLiteral("/elsewhere"));
-    EXPECT_FALSE(f.window->importing());
+    EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.session.hasFile());
     EXPECT_EQ(Page(), 0);
 }
@@ -389,7 +389,7 @@ TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
     EXPECT_EQ(f.session.versionCount(), 0);
     EXPECT_EQ(Page(), 0);
     EXPECT_FALSE(f.enabled("btn_save"));
-    EXPECT_FALSE(f.window->importing());
+    EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     Import("My.Song.wav");  // and the next file opens normally
     EXPECT_EQ(Page(), 1);
@@ -410,7 +410,7 @@ TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
     f.dialogs.fileToChoose = QStringLiteral("/music/notes.txt");
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile1")), Route::Ran);
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
-    EXPECT_FALSE(f.window->importing());
+    EXPECT_FALSE(f.session.IsBusy());
 
     Import("My.Song.wav");
     f.dialogs.tips.clear();
@@ -443,7 +443,7 @@ TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
         qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(folder);
         ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
         EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kInvalidFolder)});
-        EXPECT_FALSE(f.window->exporting());
+        EXPECT_FALSE(f.session.IsBusy());
     }
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);  // editing works again
 }
@@ -464,10 +464,10 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // at the limit
     wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // outside the track
-    f.session.SetExporting(true);  // what a running export holds
+    ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
-    f.session.SetExporting(false);
+    exporting.Release();
     wheel(track, {50, 20}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
 }
@@ -542,9 +542,9 @@ TEST_F(MainDlgTest, AHandedFileOpensAsADropAfterTheOpenFilesQuestion) {
     EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
     EXPECT_TRUE(f.dialogs.tips.empty());  // nothing was open: nothing to ask
 
-    f.session.SetExporting(true);  // what a running export holds
+    ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
-    f.session.SetExporting(false);
+    exporting.Release();
     EXPECT_TRUE(f.dialogs.tips.empty());
 
     f.dialogs.tipAnswers = {kTipCancel, kTipOk};
@@ -615,11 +615,11 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     ASSERT_EQ(f.session.historyIndex(), 0);
 
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
-    EXPECT_TRUE(f.window->exporting());  // raised before the thread runs
+    EXPECT_EQ(f.session.activity(), Activity::Exporting);  // taken before the thread runs
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Refused);
     f.window->WaitForJobs();
-    EXPECT_FALSE(f.window->exporting());
+    EXPECT_FALSE(f.session.IsBusy());
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 
@@ -646,7 +646,7 @@ TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportFailed)});
-    EXPECT_FALSE(f.window->exporting());
+    EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
 }
