@@ -53,7 +53,6 @@ const ControlText kControlTexts[] = {
     {"btn_web", "官方网站"},
     {"btn_qq", "客服QQ"},
     {"btn_wechat", "微信客服"},
-    {"lbl_version", kVersion},
     {"ui_txt_title", kProgressTitle},
 };
 
@@ -93,6 +92,8 @@ void ApplyControlTexts(QWidget* root) {
             tabs->widget(1)->setAccessibleName(T(kPageEditor));
         }
     }
+    if (auto* version = root->findChild<QLabel*>(QStringLiteral("lbl_version")))
+        version->setText(T(kVersionPrefix) + QString::fromUtf8(build_config::kVersion));
     if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QString::fromUtf8(build_config::kTitle));
     root->setWindowTitle(QString::fromUtf8(build_config::kTitle));
 }

@@ -11,8 +11,8 @@ namespace vt::ui::text {
 inline QString T(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // --- main window ---------------------------------------------------------------------------
-inline constexpr const char* kVersion = "版本：v1.5.6";
-inline constexpr const char* kVersionNumber = "1.5.6";
+// Followed by the program's version (base/BuildConfig.h).
+inline constexpr const char* kVersionPrefix = "版本：v";
 inline constexpr const char* kFileNameDefault = "文件名";
 inline constexpr const char* kTimeZero = "00:00.00";
 inline constexpr const char* kTipPlay = "播放";

@@ -21,7 +21,7 @@ QString UpdateServiceUrl() {
 int CompareWithOwnVersion(const QString& answer) {
     const QVersionNumber latest = QVersionNumber::fromString(answer.trimmed());
     if (latest.isNull()) return -1;
-    return latest > QVersionNumber::fromString(QLatin1String(text::kVersionNumber)) ? 1 : 0;
+    return latest > QVersionNumber::fromString(QLatin1String(build_config::kVersion)) ? 1 : 0;
 }
 
 namespace {
