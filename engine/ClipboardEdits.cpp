@@ -29,63 +29,53 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
 
 }  // namespace
 
-EditResult OnCopy(AudioManage& session, Selection selection) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-    if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
-    return {WriteClipboard(session, {CurrentRange{span}}), selection};
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult OnCopy(AudioManage& session, Selection selection) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
+        return {WriteClipboard(session, {CurrentRange{span}}), selection};
+    });
 }
 
-EditResult OnCut(AudioManage& session, Selection selection) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-    if (span.empty()) return {Status::Ok(), selection};  // nothing to cut: no version, clipboard kept
-    const EditList clipboard{CurrentRange{span}};
-    const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
-    if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
-    return {Status::Ok(), SelectionOver(session, span, 0), true};
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult OnCut(AudioManage& session, Selection selection) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        if (span.empty()) return {Status::Ok(), selection};  // nothing to cut: no version, clipboard kept
+        const EditList clipboard{CurrentRange{span}};
+        const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
+        if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
+        return {Status::Ok(), SelectionOver(session, span, 0), true};
+    });
 }
 
-EditResult OnPaste(AudioManage& session, Selection selection) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    // No clipboard, or one without a whole frame: a paste would change nothing.
-    if (GetFileSize64(session.ClipboardPath()) / 2 < session.info().channels) return {Status::Ok(), selection};
-    return SpliceFile(session, selection, session.ClipboardPath());
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult OnPaste(AudioManage& session, Selection selection) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        // No clipboard, or one without a whole frame: a paste would change nothing.
+        if (GetFileSize64(session.ClipboardPath()) / 2 < session.info().channels) return {Status::Ok(), selection};
+        return SpliceFile(session, selection, session.ClipboardPath());
+    });
 }
 
-EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    if (!(seconds > 0)) return {Status::Ok(), selection};
-    if (!(seconds <= kMaxSilenceSeconds)) {
-        return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
-    }
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-    const std::int64_t zeros = session.TimeToOffset(seconds);
-    if (Status s = WriteVersion(session, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};
-    return {Status::Ok(), SelectionOver(session, span, zeros), true};
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        if (!(seconds > 0)) return {Status::Ok(), selection};
+        if (!(seconds <= kMaxSilenceSeconds)) {
+            return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
+        }
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        const std::int64_t zeros = session.TimeToOffset(seconds);
+        if (Status s = WriteVersion(session, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};
+        return {Status::Ok(), SelectionOver(session, span, zeros), true};
+    });
 }
 
-EditResult InsertPreparedFile(AudioManage& session, Selection selection) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    if (GetFileSize64(session.InsertPath()) < 0) {
-        return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
-    }
-    return SpliceFile(session, selection, session.InsertPath());
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        if (GetFileSize64(session.InsertPath()) < 0) {
+            return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
+        }
+        return SpliceFile(session, selection, session.InsertPath());
+    });
 }
 
 Selection OnSelectAll(const AudioManage& session) { return {0.0, session.GetCurrentDuration()}; }

@@ -26,4 +26,17 @@ Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std:
 // files it was writing went with the stack, so nothing changed and the selection stays.
 EditResult EditStopped(const std::exception& cause, Selection selection);
 
+// Runs one edit command: holds the session for the edit's run (or returns why it may not
+// run), runs `body`, and turns an exception that stops it into a failure that changed nothing.
+template <typename Body>
+EditResult RunEdit(AudioManage& session, Selection selection, Body&& body) {
+    try {
+        const EditGuard guard = GuardEdit(session, selection);
+        if (guard.refusal) return *guard.refusal;
+        return body();
+    } catch (const std::exception& e) {
+        return EditStopped(e, selection);
+    }
+}
+
 }  // namespace vt

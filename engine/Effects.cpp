@@ -44,17 +44,16 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
     for (; k < count; ++k) FadeOne<kFadeIn>(samples[k], index + static_cast<std::int64_t>(k), n, total);
 }
 
-EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-    if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
-    const EditList segments{CurrentRange{{0, span.start}}, TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
-                            CurrentRange{{span.end, session.GetCurrentSamples()}}};
-    if (Status s = WriteVersion(session, segments); !s) return {s, selection};
-    return {Status::Ok(), selection, true};
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
+        const EditList segments{CurrentRange{{0, span.start}},
+                                TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
+                                CurrentRange{{span.end, session.GetCurrentSamples()}}};
+        if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+        return {Status::Ok(), selection, true};
+    });
 }
 
 // Reads the span once and returns its silent runs.
@@ -138,28 +137,26 @@ EditResult OnFadeIn(AudioManage& session, Selection selection) { return ApplyFad
 
 EditResult OnFadeOut(AudioManage& session, Selection selection) { return ApplyFade(session, selection, false); }
 
-EditResult RemoveSilence(AudioManage& session, Selection selection) try {
-    const EditGuard guard = GuardEdit(session, selection);
-    if (guard.refusal) return *guard.refusal;
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-    if (span.empty()) return {Status::Ok(), selection};
-    std::vector<SampleSpan> runs;
-    if (Status s = FindSilentRuns(session, span, runs); !s) return {s, selection};
-    runs = WholeFrameRuns(runs, session.info().channels);
-    if (runs.empty()) return {Status::Ok(), selection};
+EditResult RemoveSilence(AudioManage& session, Selection selection) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        if (span.empty()) return {Status::Ok(), selection};
+        std::vector<SampleSpan> runs;
+        if (Status s = FindSilentRuns(session, span, runs); !s) return {s, selection};
+        runs = WholeFrameRuns(runs, session.info().channels);
+        if (runs.empty()) return {Status::Ok(), selection};
 
-    EditList segments;
-    std::int64_t read = 0;
-    for (const SampleSpan& run : runs) {
-        if (run.start > read) segments.push_back(CurrentRange{{read, run.start}});
-        read = run.end;
-    }
-    const std::int64_t end = session.GetCurrentSamples();
-    if (end > read) segments.push_back(CurrentRange{{read, end}});
-    if (Status s = WriteVersion(session, segments); !s) return {s, selection};
-    return {Status::Ok(), selection, true};
-} catch (const std::exception& e) {
-    return EditStopped(e, selection);
+        EditList segments;
+        std::int64_t read = 0;
+        for (const SampleSpan& run : runs) {
+            if (run.start > read) segments.push_back(CurrentRange{{read, run.start}});
+            read = run.end;
+        }
+        const std::int64_t end = session.GetCurrentSamples();
+        if (end > read) segments.push_back(CurrentRange{{read, end}});
+        if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+        return {Status::Ok(), selection, true};
+    });
 }
 
 }  // namespace vt
