@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
 #include "base/WriteFaults.h"
@@ -117,7 +118,7 @@ bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {
 
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return Status::Fail(ErrorKind::OpenFailed, "cannot open " + source.string() + ": " + std::strerror(errno));
+    if (!in.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ErrnoText()));
     const std::int64_t size = GetFileSize64(source);
     TempWriteFile out;
     if (Status s = out.Open(target); !s) return s;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ErrorText.h"
 #include "base/TempFileNames.h"
 
 namespace vt {
@@ -41,7 +42,7 @@ Status KeptOriginal::Keep(const std::filesystem::path& file) {
         }
         if (errno != EEXIST) break;
     }
-    return Status::Fail(ErrorKind::WriteFailed, "cannot keep " + file.string() + ": " + std::strerror(errno));
+    return Status::Fail(ErrorKind::WriteFailed, CannotMessage("keep", file, ErrnoText()));
 }
 
 void KeptOriginal::Release() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/TempFileNames.h"
 #include "base/WriteFaults.h"
@@ -110,9 +111,9 @@ Status TempWriteFile::Finish() {
     const bool closed = probe >= 0 && ::close(probe) == 0 && !write_faults::CloseShouldFail();
     if (!closed && error_ == 0) error_ = errno != 0 ? errno : EIO;
     if (failed_ || !closed) {
-        const std::string why = std::strerror(error_);
+        const std::string why(ErrnoText(error_));
         Abandon();
-        return Status::Fail(ErrorKind::WriteFailed, "cannot write " + target_.string() + ": " + why);
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", target_, why));
     }
     finished_ = true;
     return Status::Ok();
@@ -122,9 +123,9 @@ Status TempWriteFile::Commit() {
     if (Status s = Finish(); !s) return s;
     if (!MoveIntoPlace()) {
         error_ = errno;
-        const std::string why = std::strerror(error_);
+        const std::string why(ErrnoText(error_));
         Abandon();
-        return Status::Fail(ErrorKind::WriteFailed, "cannot create " + target_.string() + ": " + why);
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create", target_, why));
     }
     tempPath_.clear();
     fd_.reset();

@@ -65,7 +65,7 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
 } catch (const std::exception& e) {
     ::unlink(insertPath.c_str());
     ::unlink(decodedPath.c_str());
-    return FailedByException(ErrorKind::NotDecodable, "cannot prepare " + file.string(), e);
+    return FailedByException(ErrorKind::NotDecodable, CannotMessage("prepare", file, ""), e);
 }
 
 Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path& file, const JobControl& control) {
