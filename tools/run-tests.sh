@@ -46,7 +46,12 @@ tsan_run() {
   fi
   echo "$name under ThreadSanitizer: no reports"
 }
-tsan_run playback_tests "$tsan_dir/bin/playback_tests"
+# The export-against-playback race runs in a process of its own: its hundred rounds of short
+# threads grow ThreadSanitizer's bookkeeping by about 27 GB of mappings (measured), after which
+# the kernel refuses the fork that starts the paced-device test's sound server.
+race='PlaybackTest.ExportAndPlaybackStartedTogether*'
+tsan_run playback_tests "$tsan_dir/bin/playback_tests" --gtest_filter="-$race"
+tsan_run playback_race "$tsan_dir/bin/playback_tests" --gtest_filter="$race"
 tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
   --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
 

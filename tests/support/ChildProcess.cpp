@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -35,7 +36,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Starts `argv` with its stdout (and stderr when asked) on a new pipe; returns the pid.
+// Starts `argv` with its stdout (and stderr when asked) on a new pipe; returns the pid, or -1
+// with errno set.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, bool withStderr,
             UniqueFd& readEnd) {
     int ends[2];
@@ -51,6 +53,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         if (withStderr) ::dup2(ends[1], STDERR_FILENO);
         ::execve(argPointers[0], argPointers.data(), envPointers.data());
         ::_exit(127);
+    }
+    if (pid < 0) {
+        const int error = errno;
+        ::close(ends[0]);
+        ::close(ends[1]);
+        errno = error;
+        return -1;
     }
     ::close(ends[1]);
     readEnd = UniqueFd(ends[0]);
@@ -95,7 +104,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std
     return result;
 }
 
-BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) { m_pid = Spawn(argv, {}, false, m_stdout); }
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv) {
+    m_pid = Spawn(argv, {}, false, m_stdout);
+    if (m_pid < 0) m_startFailure = std::strerror(errno);
+}
 
 BackgroundProcess::~BackgroundProcess() {
     if (m_pid <= 0) return;

@@ -34,9 +34,12 @@ public:
 
     // The first line the program writes to stdout, without its end; "" when it wrote none in time.
     std::string ReadLine(int deadlineSeconds = 30);
+    // Why no process could be started (the pipe or the fork failed); "" when one was.
+    const std::string& startFailure() const { return m_startFailure; }
 
 private:
     pid_t m_pid = -1;
+    std::string m_startFailure;
     UniqueFd m_stdout;
 };
 

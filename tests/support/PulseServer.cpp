@@ -67,7 +67,9 @@ PrivatePulseServer::PrivatePulseServer(int rate, int channels)
          "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=" + std::to_string(rate) +
              " channels=" + std::to_string(channels),
          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()}));
-    if (!WaitUntil([this] { return Accepts(socket_); })) {
+    if (!server_->startFailure().empty()) {
+        error_ = "cannot start pulseaudio: " + server_->startFailure();
+    } else if (!WaitUntil([this] { return Accepts(socket_); })) {
         error_ = "the private PulseAudio server did not start:\n" + ReadText(log);
     }
 }
