@@ -66,6 +66,13 @@ std::string Where(const Include& include) {
     return include.file.string() + ":" + std::to_string(include.line) + " includes " + include.name;
 }
 
+// One offence per line, for the failure message.
+std::string Listed(const std::vector<std::string>& offences) {
+    std::string all;
+    for (const auto& offence : offences) all += offence + "\n";
+    return all;
+}
+
 // The project folder a quoted include names ("engine/AudioManage.h" -> "engine"), or "".
 std::string LayerOf(const std::string& name) {
     const auto slash = name.find('/');
@@ -94,11 +101,7 @@ TEST(LayeringTest, EveryLayerIncludesOnlyTheLayersBelowIt) {
             }
         }
     }
-    EXPECT_TRUE(offences.empty()) << [&] {
-        std::string all;
-        for (const auto& offence : offences) all += offence + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(offences.empty()) << Listed(offences);
 }
 
 TEST(LayeringTest, LayersBelowTheWindowIncludeNoQtHeader) {
@@ -106,7 +109,7 @@ TEST(LayeringTest, LayersBelowTheWindowIncludeNoQtHeader) {
     for (const auto& layer : kWithoutQt)
         for (const Include& include : IncludesUnder(kSourceDir / layer))
             if (!include.quoted && IsQtHeader(include.name)) offences.push_back(Where(include));
-    EXPECT_TRUE(offences.empty()) << offences.size() << " Qt includes, first: " << (offences.empty() ? "" : offences[0]);
+    EXPECT_TRUE(offences.empty()) << Listed(offences);
 }
 
 TEST(LayeringTest, OnlyCodecIncludesFfmpegHeaders) {
@@ -118,11 +121,7 @@ TEST(LayeringTest, OnlyCodecIncludesFfmpegHeaders) {
             if (IsFfmpegHeader(include.name) && !inCodec) offences.push_back(Where(include));
         }
     }
-    EXPECT_TRUE(offences.empty()) << [&] {
-        std::string all;
-        for (const auto& offence : offences) all += offence + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(offences.empty()) << Listed(offences);
 }
 
 }  // namespace
