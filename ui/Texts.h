@@ -1,14 +1,24 @@
 #pragma once
 // Every text the editor shows: control labels, dialog texts, notices and formats. The layouts
 // carry no texts of their own; ApplyControlTexts puts these on the controls by name.
+// The texts are written in Chinese; T() shows them through Qt's translation system, whose
+// English translation is ui/translations/vellumtone_en.ts (one message per text, context
+// "Texts", the Chinese text as its source).
 
+#include <QCoreApplication>
 #include <QString>
 
 class QWidget;
 
 namespace vt::ui::text {
 
-inline QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+// The translation context of every text here.
+inline constexpr const char* kContext = "Texts";
+// The compiled English translation, in the resources.
+inline constexpr const char* kEnglishTranslation = ":/i18n/vellumtone_en.qm";
+
+// A text in the window's language.
+inline QString T(const char* utf8) { return QCoreApplication::translate(kContext, utf8); }
 
 // --- main window ---------------------------------------------------------------------------
 // Followed by the program's version (base/BuildConfig.h).
@@ -23,6 +33,10 @@ inline constexpr const char* kMenuCheckUpdate = "检查更新";
 
 // --- insert-audio dialog (its labels live in its layout) -------------------------------------
 inline constexpr const char* kInsertAudioTitle = "插入音频";
+inline constexpr const char* kInsertSilence = "插入静音";
+inline constexpr const char* kInsertFile = "插入文件";
+// The unit of the silence's length (minutes:seconds.hundredths).
+inline constexpr const char* kMinutesSeconds = "分秒";
 
 // --- progress dialog -----------------------------------------------------------------------
 inline constexpr const char* kProgressTitle = "音频处理进度";
