@@ -4,14 +4,17 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTranslator>
 
 #include "app/MessageBoxSink.h"
 #include "crash/CrashTexts.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/InsertAudioDlg.h"
+#include "ui/Language.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/TipDlg.h"
@@ -90,10 +93,28 @@ QStringList ChineseOn(QWidget* root) {
     return found;
 }
 
-TEST(EnglishTranslation, NoPageOrDialogShowsChinese) {
+// Every shown text on `root` that is wider than the control that shows it.
+QStringList CutTexts(QWidget* root) {
+    QStringList cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        const bool text = (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QAbstractButton*>(w)->text().isEmpty()) ||
+                          (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty());
+        if (text && w->sizeHint().width() > w->width())
+            cut << QStringLiteral("%1 needs %2 px, has %3").arg(w->objectName()).arg(w->sizeHint().width()).arg(w->width());
+    }
+    return cut;
+}
+
+TEST(EnglishTranslation, NoPageOrDialogShowsChineseOrCutsAText) {
     const EnglishTexts english;
     ASSERT_TRUE(english.loaded());
     test::WindowFixture f;
+    // The editor page, with a file open.
+    const ScopedTempFolder media("vt-language-media");
+    ASSERT_TRUE(vt::test::MakeTone(media.path() / "tone.wav", 8000, 1, 1.0));
+    f.window->OnFilesDropped({QString::fromStdString((media.path() / "tone.wav").string())});
+    f.window->WaitForJobs();
     InsertAudio insert(f.window.get());
     TipDlg tip(Notice(text::kUnsupportedFile), f.window.get());
     struct Row {
@@ -107,6 +128,26 @@ TEST(EnglishTranslation, NoPageOrDialogShowsChinese) {
     for (const Row& row : rows) {
         const QStringList chinese = ChineseOn(row.widget);
         EXPECT_TRUE(chinese.isEmpty()) << row.name << ":\n  " << chinese.join(QStringLiteral("\n  ")).toStdString();
+        row.widget->show();
+        QCoreApplication::processEvents();
+        const QStringList cut = CutTexts(row.widget);
+        EXPECT_TRUE(cut.isEmpty()) << row.name << ":\n  " << cut.join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
+// Qt's own file chooser follows the window's language (Qt's translations, qt6-translations-l10n).
+TEST(QtTranslations, TheFileChooserSpeaksTheWindowsLanguage) {
+    QApplication& app = test::TestApp();
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        ASSERT_TRUE(InstallTranslations(app, language));
+        {
+            QFileDialog chooser;
+            chooser.setOption(QFileDialog::DontUseNativeDialog);
+            const auto* lookIn = chooser.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+            ASSERT_NE(lookIn, nullptr);
+            EXPECT_EQ(HasChinese(lookIn->text()), language == UiLanguage::Chinese) << lookIn->text().toStdString();
+        }
+        qDeleteAll(app.findChildren<QTranslator*>());  // a deleted translator leaves the application
     }
 }
 
