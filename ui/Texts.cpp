@@ -72,17 +72,19 @@ void SetText(QWidget* w, const QString& text) {
         label->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(text);
-        // The layouts give many buttons a fixed width that fits their Chinese text; a longer
-        // translation widens the button instead of being cut.
-        button->ensurePolished();
-        const int wanted = button->sizeHint().width();
-        if (wanted > button->maximumWidth()) button->setFixedWidth(wanted);
+        FitToText(button);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
     }
 }
 
 }  // namespace
+
+void FitToText(QAbstractButton* button) {
+    button->ensurePolished();
+    const int wanted = button->sizeHint().width();
+    if (wanted > button->maximumWidth()) button->setFixedWidth(wanted);
+}
 
 void ApplyControlTexts(QWidget* root) {
     for (const auto& entry : kControlTexts) {

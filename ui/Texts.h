@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vt::ui::text {
@@ -76,6 +77,10 @@ inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件�
 inline constexpr const char* kChooseInsertFileTitle = "选择要插入的文件";
 inline constexpr const char* kAllFilesFilter = "All files (*.*)";
 inline constexpr const char* kOpenFileFilters = "All files (*.*);;mp3 files(*.mp3);;m4a files(*.m4a);;flac files(*.flac)";
+
+// The layouts give many buttons a fixed width that fits their Chinese text: a longer
+// translation widens the button to its text instead of being cut.
+void FitToText(QAbstractButton* button);
 
 // Puts the label, tip and page texts on the controls of `root` found by object name.
 void ApplyControlTexts(QWidget* root);

@@ -117,6 +117,10 @@ TEST(EnglishTranslation, NoPageOrDialogShowsChineseOrCutsAText) {
     f.window->WaitForJobs();
     InsertAudio insert(f.window.get());
     TipDlg tip(Notice(text::kUnsupportedFile), f.window.get());
+    using text::T;
+    TipDlg update({T(text::kNewVersion), T(text::kNewVersionLine1), T(text::kNewVersionLine2), T(text::kNewVersionLine3),
+                   T(text::kDownloadUpdate), T(text::kCancel), T(text::kTitleUpdate)},
+                  f.window.get());
     struct Row {
         const char* name;
         QWidget* widget;
@@ -124,6 +128,7 @@ TEST(EnglishTranslation, NoPageOrDialogShowsChineseOrCutsAText) {
         {"main window", f.window.get()},
         {"insert audio", &insert},
         {"notice", &tip},
+        {"update offer", &update},
     };
     for (const Row& row : rows) {
         const QStringList chinese = ChineseOn(row.widget);
