@@ -83,7 +83,8 @@ void SetText(QWidget* w, const QString& text) {
 void FitToText(QAbstractButton* button) {
     button->ensurePolished();
     const int wanted = button->sizeHint().width();
-    if (wanted > button->maximumWidth()) button->setFixedWidth(wanted);
+    // Some room either side, as the Chinese texts have.
+    if (wanted > button->maximumWidth()) button->setFixedWidth(wanted + 2 * button->fontMetrics().averageCharWidth());
 }
 
 void ApplyControlTexts(QWidget* root) {
