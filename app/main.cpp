@@ -13,6 +13,7 @@
 #include "crash/DumpCatchUpload.h"
 #include "engine/AudioManage.h"
 #include "engine/PlaybackDeviceLog.h"
+#include "ui/Language.h"
 #include "ui/MainDlg.h"
 #include "ui/Skin.h"
 #include "ui/Texts.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumtone"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(vt::build_config::kTitle));
+    // Docks and task bars find the icon and launcher through the desktop entry's name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(vt::build_config::kDesktopFileName));
+    if (!vt::ui::InstallTranslations(app, vt::ui::SystemLanguage()))
+        std::cerr << "vellumtone: the English translation is missing; the window stays in Chinese\n";
 
     vt::InitUserFolders();
     vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter
@@ -49,8 +54,8 @@ int main(int argc, char** argv) {
             if (!instance.HandToFirst(file)) std::cerr << "vellumtone: the running editor did not answer\n";
             return 0;
         case vt::SingleInstance::Role::Failed: {
-            const std::string caption = vt::ui::text::kTitleTip;
-            const std::string reason = vt::ui::text::kStartFailed + instance.failure().toStdString();
+            const std::string caption = vt::ui::text::T(vt::ui::text::kTitleTip).toStdString();
+            const std::string reason = (vt::ui::text::T(vt::ui::text::kStartFailed) + instance.failure()).toStdString();
             vt::StderrMessageSink().ShowMessage(caption, reason);
             if (vt::MessageBoxSink::CanShowWindows()) messages.ShowMessage(caption, reason);
             return 1;

@@ -7,19 +7,40 @@ namespace vt {
 
 namespace {
 
-struct FileTypeEntry {
-    std::string_view extension;
-    FileTypeCode code;
-};
-
-constexpr std::array<FileTypeEntry, 28> kFileTypes{{
-    {"mp3", 0},  {"wav", 1},  {"ogg", 2},  {"flac", 3}, {"mp2", 4},  {"m4a", 5},  {"m4r", 6},
-    {"ac3", 7},  {"amr", 8},  {"wma", 9},  {"aiff", 10}, {"caf", 11}, {"aac", 12}, {"ape", 13},
-    {"mmf", 14}, {"wv", 15},  {"au", 16},  {"voc", 17}, {"aifc", 18}, {"3gp", 19}, {"avi", 20},
-    {"flv", 21}, {"mkv", 22}, {"mov", 23}, {"mp4", 24}, {"mpg", 25}, {"swf", 26}, {"wmv", 27},
+constexpr std::array<AcceptedFileType, 28> kFileTypes{{
+    {"mp3", 0, "audio/mpeg"},
+    {"wav", 1, "audio/x-wav"},
+    {"ogg", 2, "audio/ogg;video/ogg"},
+    {"flac", 3, "audio/flac"},
+    {"mp2", 4, "audio/mp2"},
+    {"m4a", 5, "audio/mp4"},
+    {"m4r", 6, "audio/x-m4r"},
+    {"ac3", 7, "audio/ac3"},
+    {"amr", 8, "audio/AMR"},
+    {"wma", 9, "audio/x-ms-wma"},
+    {"aiff", 10, "audio/x-aiff"},
+    {"caf", 11, "audio/x-caf"},
+    {"aac", 12, "audio/aac"},
+    {"ape", 13, "audio/x-ape"},
+    {"mmf", 14, "application/vnd.smaf"},
+    {"wv", 15, "audio/x-wavpack"},
+    {"au", 16, "audio/basic"},
+    {"voc", 17, "audio/x-voc"},
+    {"aifc", 18, "audio/x-aifc"},
+    {"3gp", 19, "video/3gpp"},
+    {"avi", 20, "video/x-msvideo"},
+    {"flv", 21, "video/x-flv"},
+    {"mkv", 22, "video/x-matroska"},
+    {"mov", 23, "video/quicktime"},
+    {"mp4", 24, "video/mp4"},
+    {"mpg", 25, "video/mpeg"},
+    {"swf", 26, "application/vnd.adobe.flash.movie"},
+    {"wmv", 27, "video/x-ms-wmv"},
 }};
 
 }  // namespace
+
+std::span<const AcceptedFileType> AcceptedFileTypes() { return kFileTypes; }
 
 FileTypeCode GetFileTypeCode(std::string_view path) {
     const auto dot = path.rfind('.');

@@ -29,7 +29,14 @@ bool CCatchHelperDll::PrepareLoad() {
     return true;
 }
 
-bool CCatchHelperDll::Load() { return Load(ExecutableFolder() / FileName()); }
+// Beside the executable in the build tree; in the private library folder once installed.
+bool CCatchHelperDll::Load() {
+    const std::filesystem::path folder = ExecutableFolder();
+    const std::filesystem::path beside = folder / FileName();
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) return Load(beside);
+    return Load((folder / build_config::kCatchHelperInstalledFolder / FileName()).lexically_normal());
+}
 
 bool CCatchHelperDll::Load(const std::filesystem::path& library) {
     PrepareLoad();

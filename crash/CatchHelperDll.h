@@ -1,5 +1,5 @@
 #pragma once
-// Loads the crash-catching library from the executable's folder and resolves its entry.
+// Loads the crash-catching library found relative to the executable and resolves its entry.
 // Each failure is shown through the message sink and leaves the helper empty.
 
 #include <filesystem>
@@ -20,7 +20,8 @@ public:
     static const char* FileName();
 
     bool PrepareLoad();
-    // Loads FileName() from the executable's folder.
+    // Loads FileName() from the executable's folder, or from the installed library folder
+    // relative to it (base/BuildConfig.h).
     bool Load();
     bool Load(const std::filesystem::path& library);
     // True when there was nothing to free or freeing succeeded.

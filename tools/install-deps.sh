@@ -15,6 +15,7 @@ packages=(
   ffmpeg sox libsox-fmt-all
   fonts-noto-cjk
   python3 xvfb xauth time openssl
+  librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db
 )
 
 missing=()

@@ -33,6 +33,11 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
     : QDialog(parent), ui_(std::make_unique<Ui::InsertAudioLayout>()), actions_(std::move(actions)) {
     ui_->setupUi(this);
     setWindowTitle(text::T(text::kInsertAudioTitle));
+    ui_->radio_1->setText(text::T(text::kInsertSilence));
+    ui_->label_unit->setText(text::T(text::kMinutesSeconds));
+    ui_->radio_2->setText(text::T(text::kInsertFile));
+    ui_->btn_ok->setText(text::T(text::kOk));
+    ui_->btn_cancel->setText(text::T(text::kCancel));
     ui_->btn_select->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->edit_spin->setText(text::T(text::kTimeZero));
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {

@@ -72,12 +72,20 @@ void SetText(QWidget* w, const QString& text) {
         label->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(text);
+        FitToText(button);
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
     }
 }
 
 }  // namespace
+
+void FitToText(QAbstractButton* button) {
+    button->ensurePolished();
+    const int wanted = button->sizeHint().width();
+    // Some room either side, as the Chinese texts have.
+    if (wanted > button->maximumWidth()) button->setFixedWidth(wanted + 2 * button->fontMetrics().averageCharWidth());
+}
 
 void ApplyControlTexts(QWidget* root) {
     for (const auto& entry : kControlTexts) {

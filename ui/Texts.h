@@ -1,14 +1,25 @@
 #pragma once
 // Every text the editor shows: control labels, dialog texts, notices and formats. The layouts
 // carry no texts of their own; ApplyControlTexts puts these on the controls by name.
+// The texts are written in Chinese; T() shows them through Qt's translation system, whose
+// English translation is ui/translations/vellumtone_en.ts (one message per text, context
+// "Texts", the Chinese text as its source).
 
+#include <QCoreApplication>
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace vt::ui::text {
 
-inline QString T(const char* utf8) { return QString::fromUtf8(utf8); }
+// The translation context of every text here.
+inline constexpr const char* kContext = "Texts";
+// The compiled English translation, in the resources.
+inline constexpr const char* kEnglishTranslation = ":/i18n/vellumtone_en.qm";
+
+// A text in the window's language.
+inline QString T(const char* utf8) { return QCoreApplication::translate(kContext, utf8); }
 
 // --- main window ---------------------------------------------------------------------------
 // Followed by the program's version (base/BuildConfig.h).
@@ -23,6 +34,10 @@ inline constexpr const char* kMenuCheckUpdate = "检查更新";
 
 // --- insert-audio dialog (its labels live in its layout) -------------------------------------
 inline constexpr const char* kInsertAudioTitle = "插入音频";
+inline constexpr const char* kInsertSilence = "插入静音";
+inline constexpr const char* kInsertFile = "插入文件";
+// The unit of the silence's length (minutes:seconds.hundredths).
+inline constexpr const char* kMinutesSeconds = "分秒";
 
 // --- progress dialog -----------------------------------------------------------------------
 inline constexpr const char* kProgressTitle = "音频处理进度";
@@ -62,6 +77,10 @@ inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件�
 inline constexpr const char* kChooseInsertFileTitle = "选择要插入的文件";
 inline constexpr const char* kAllFilesFilter = "All files (*.*)";
 inline constexpr const char* kOpenFileFilters = "All files (*.*);;mp3 files(*.mp3);;m4a files(*.m4a);;flac files(*.flac)";
+
+// The layouts give many buttons a fixed width that fits their Chinese text: a longer
+// translation widens the button to its text instead of being cut.
+void FitToText(QAbstractButton* button);
 
 // Puts the label, tip and page texts on the controls of `root` found by object name.
 void ApplyControlTexts(QWidget* root);

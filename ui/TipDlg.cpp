@@ -1,5 +1,7 @@
 #include "ui/TipDlg.h"
 
+#include "ui/Texts.h"
+
 #include <QKeyEvent>
 
 #include "ui/ButtonFocus.h"
@@ -32,6 +34,8 @@ TipDlg::TipDlg(const TipText& tip, QWidget* owner)
     ui_->flush_str3->setVisible(!tip.line3.isEmpty());
     ui_->btn_dir_ok->setText(tip.ok);
     ui_->btn_dir_cancel->setText(tip.cancel);
+    text::FitToText(ui_->btn_dir_ok);
+    text::FitToText(ui_->btn_dir_cancel);
 
     connect(ui_->btn_close, &QPushButton::clicked, this, [this] { done(kTipClosed); });
     connect(ui_->btn_dir_cancel, &QPushButton::clicked, this, [this] { done(kTipCancel); });

@@ -1,5 +1,5 @@
 // Saves a picture of each page and dialog of the editor into the folder given as argument;
-// tools/ui-screenshots.sh runs it under Xvfb at 100 % and 200 % scale.
+// tools/ui-screenshots.sh runs it under Xvfb at 100 % and 200 % scale, in Chinese and English.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
+#include "ui/Language.h"
 #include "ui/MainDlg.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/ProgressDlg.h"
@@ -76,6 +77,8 @@ void Save(QWidget* widget, const QDir& out, const char* name) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
+    // The language the locale picks (LANGUAGE=en or zh_CN), as in the editor.
+    if (!vt::ui::InstallTranslations(app, vt::ui::SystemLanguage())) return 1;
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
     vt::ui::ApplySkin(app);

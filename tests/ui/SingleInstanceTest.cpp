@@ -12,6 +12,7 @@
 
 #include "base/FileHelpers.h"
 #include "app/SingleInstance.h"
+#include "ui/Texts.h"
 #include "base/UniqueFd.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -179,6 +180,37 @@ TEST_F(EditorProcesses, AUserFolderThatCannotBeUsedIsReportedAndTheStartFails) {
     const std::string errors = start.readAllStandardError().toStdString();
     EXPECT_NE(errors.find((notAFolder / "Vellumtone" / "Vellumtone.exe.lock").string()), std::string::npos) << errors;
     EXPECT_NE(errors.find(std::strerror(ENOTDIR)), std::string::npos) << errors;
+}
+
+// The locale picks the language of everything the editor says, its start-up messages included.
+TEST_F(EditorProcesses, TheLocaleChoosesChineseOrEnglish) {
+    const auto notAFolder = home.path() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(notAFolder.string()));
+    struct Row {
+        const char* language;  // LANGUAGE; empty: unset
+        const char* locale;    // LC_ALL
+        bool english;
+    } rows[] = {
+        {"en", "zh_CN.UTF-8", true},  {"zh_CN", "C", false},         {"", "zh_CN.UTF-8", false},
+        {"", "de_DE.UTF-8", true},    {"", "C", true},               {"zh_TW:en", "en_US.UTF-8", false},
+        {"fr:zh_CN", "en_US.UTF-8", false},     {"fr", "zh_CN.UTF-8", true},
+    };
+    for (const Row& row : rows) {
+        if (*row.language) {
+            environment.insert(QStringLiteral("LANGUAGE"), QString::fromLatin1(row.language));
+        } else {
+            environment.remove(QStringLiteral("LANGUAGE"));
+        }
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(row.locale));
+        QProcess start;
+        RunToEnd(start, {});
+        const QString errors = QString::fromUtf8(start.readAllStandardError());
+        const QString expected = row.english ? QStringLiteral("Notice: Cannot start")
+                                             : QString::fromUtf8(ui::text::kTitleTip) + QStringLiteral(": ") +
+                                                   QString::fromUtf8(ui::text::kStartFailed);
+        EXPECT_TRUE(errors.contains(expected)) << row.language << " " << row.locale << ": " << errors.toStdString();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 # tests also choose it themselves when run directly without QT_QPA_PLATFORM).
 vt_add_test(window_tests
   SOURCES ui/MainDlgTest.cpp ui/DialogsTest.cpp ui/SingleInstanceTest.cpp ui/UpdateCheckTest.cpp ui/PlaybackWindowTest.cpp
+    ui/LanguageTest.cpp ui/DesktopMimeTypesTest.cpp
   LIBS vt_app vt_loopback_http Qt6::Test
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 add_dependencies(window_tests vellumtone)
+target_compile_definitions(window_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 # Pictures of each page and dialog (tools/ui-screenshots.sh runs it under Xvfb).
 add_executable(vt_ui_shots ui/Screenshots.cpp)

@@ -1,0 +1,315 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="zh_CN">
+<context>
+    <name>Texts</name>
+    <message>
+        <source>版本：v</source>
+        <translation>Version: v</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>音频剪辑</source>
+        <translation>Audio editing</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>插入音频</source>
+        <translation>Insert audio</translation>
+    </message>
+    <message>
+        <source>插入静音</source>
+        <translation>Insert silence</translation>
+    </message>
+    <message>
+        <source>插入文件</source>
+        <translation>Insert file</translation>
+    </message>
+    <message>
+        <source>分秒</source>
+        <translation>min:s</translation>
+    </message>
+    <message>
+        <source>音频处理进度</source>
+        <translation>Processing audio</translation>
+    </message>
+    <message>
+        <source>程序正在处理中.............请勿关闭程序！</source>
+        <translation>Processing... please do not close the program!</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>下载更新</source>
+        <translation>Download update</translation>
+    </message>
+    <message>
+        <source>请添加支持的文件格式! </source>
+        <translation>Please add a file of a supported type! </translation>
+    </message>
+    <message>
+        <source>是否关闭当前文件编辑，打开新文件! </source>
+        <translation>Close the file being edited and open the new file? </translation>
+    </message>
+    <message>
+        <source>无效目录，请选择输出到文件夹位置</source>
+        <translation>Invalid folder. Please choose the output folder.</translation>
+    </message>
+    <message>
+        <source>发现新版本，是否立即升级到最新版本?</source>
+        <translation>A new version is available. Update to the newest version now?</translation>
+    </message>
+    <message>
+        <source>1、修复预览偶尔导致程序崩溃的问题；</source>
+        <translation>1. Fixes an occasional crash during preview;</translation>
+    </message>
+    <message>
+        <source>2、优化程序,提升程序的运行效率；</source>
+        <translation>2. Makes the program faster;</translation>
+    </message>
+    <message>
+        <source>3、修复其他累积的bug。</source>
+        <translation>3. Fixes other bugs.</translation>
+    </message>
+    <message>
+        <source>当前已是最新版!</source>
+        <translation>You have the newest version!</translation>
+    </message>
+    <message>
+        <source>无法读取该文件的音频，请添加其他文件! </source>
+        <translation>Cannot read the audio of this file. Please add another file! </translation>
+    </message>
+    <message>
+        <source>该文件声道过多，最多支持8个声道! </source>
+        <translation>This file has too many channels. At most 8 channels are supported! </translation>
+    </message>
+    <message>
+        <source>该文件的采样率不受支持，仅支持4Hz至768000Hz! </source>
+        <translation>This file's sample rate is not supported. Only 4 Hz to 768000 Hz are supported! </translation>
+    </message>
+    <message>
+        <source>编辑失败，请检查磁盘空间后重试! </source>
+        <translation>Editing failed. Please check the free disk space and try again! </translation>
+    </message>
+    <message>
+        <source>导出失败，请检查输出目录和磁盘空间! </source>
+        <translation>Export failed. Please check the output folder and the free disk space! </translation>
+    </message>
+    <message>
+        <source>无法播放，请检查音频输出设备! </source>
+        <translation>Cannot play. Please check the audio output device! </translation>
+    </message>
+    <message>
+        <source>检查更新失败，请稍后再试! </source>
+        <translation>Checking for updates failed. Please try again later! </translation>
+    </message>
+    <message>
+        <source>导入失败，请检查磁盘空间后重试! </source>
+        <translation>Import failed. Please check the free disk space and try again! </translation>
+    </message>
+    <message>
+        <source>无法启动，用户文件夹不可用: </source>
+        <translation>Cannot start, the user folder is not usable: </translation>
+    </message>
+    <message>
+        <source>请选择要添加的文件夹</source>
+        <translation>Choose the folder to add</translation>
+    </message>
+    <message>
+        <source>选择要插入的文件</source>
+        <translation>Choose the file to insert</translation>
+    </message>
+    <message>
+        <source>添加文件</source>
+        <translation>Add file</translation>
+    </message>
+    <message>
+        <source>清除音频</source>
+        <translation>Clear audio</translation>
+    </message>
+    <message>
+        <source>输出目录：</source>
+        <translation>Output folder:</translation>
+    </message>
+    <message>
+        <source>原文件夹</source>
+        <translation>Source folder</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>点击添加文件或拖拽文件到此处</source>
+        <translation>Click to add a file or drop a file here</translation>
+    </message>
+    <message>
+        <source>返回源文件</source>
+        <translation>Back to source</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>重做</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>选中</source>
+        <translation>Selection</translation>
+    </message>
+    <message>
+        <source>播放位置</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>开始时间</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>结束时间</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>选中时间</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>剪辑:</source>
+        <translation>Edit:</translation>
+    </message>
+    <message>
+        <source>剪切</source>
+        <translation>Cut</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+    <message>
+        <source>效果:</source>
+        <translation>Effects:</translation>
+    </message>
+    <message>
+        <source>淡入</source>
+        <translation>Fade in</translation>
+    </message>
+    <message>
+        <source>浅出</source>
+        <translation>Fade out</translation>
+    </message>
+    <message>
+        <source>去除静音</source>
+        <translation>Remove silence</translation>
+    </message>
+    <message>
+        <source>官方网站</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>客服QQ</source>
+        <translation>Service QQ</translation>
+    </message>
+    <message>
+        <source>微信客服</source>
+        <translation>WeChat service</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>最大化</source>
+        <translation>Maximize</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>最小化</source>
+        <translation>Minimize</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
+        <source>选择输出目录</source>
+        <translation>Choose the output folder</translation>
+    </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>无法加载DLL,</source>
+        <translation>Cannot load the library </translation>
+    </message>
+    <message>
+        <source>无法获取导出函数,getBLLDumpCatchMgrExportInterface</source>
+        <translation>Cannot find the exported function getBLLDumpCatchMgrExportInterface</translation>
+    </message>
+    <message>
+        <source>函数返回空,getBLLDumpCatchMgrExportInterface</source>
+        <translation>getBLLDumpCatchMgrExportInterface returned null</translation>
+    </message>
+    <message>
+        <source>程序发生错误，错误报告已保存到：</source>
+        <translation>The program failed. The error report was saved to: </translation>
+    </message>
+    <message>
+        <source>Error:无法初始化curlCCurlHttpBase::initCurl</source>
+        <translation>Error: cannot initialise curl (CCurlHttpBase::initCurl)</translation>
+    </message>
+</context>
+</TS>
