@@ -505,10 +505,10 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
 
     // A zoom moves the play line to its time on the new scale, as it moves the cursor.
     panel.view.FollowPlayTime(10.0);
-    const std::pair<void (TrackView::*)(), int> zooms[] = {
+    const std::pair<void (TrackView::*)(std::optional<double>), int> zooms[] = {
         {&TrackView::ZoomOut, 10 * 184 / 5}, {&TrackView::ZoomOut, 10 * 184 / 15}, {&TrackView::ZoomIn, 10 * 184 / 5}};
     for (const auto& [zoom, x] : zooms) {
-        (panel.view.*zoom)();
+        (panel.view.*zoom)(std::nullopt);
         EXPECT_EQ(panel.track->playLineX(), x) << panel.view.SecondsPerUnit() << " s per unit";
     }
 }
