@@ -218,6 +218,15 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
              ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
          },
          text::kDiscardEditsOnClose, kTipCancel, false},
+        {"close after an edit that replaced the exported version", Act::CloseButton,
+         [](MainDlgKeysTest& t) {
+             t.f().panel->ShowSelection({1.0, 2.0});
+             t.Edit();
+             t.Export();
+             ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+             t.Edit();  // the same place in the history, other audio
+         },
+         text::kDiscardEditsOnClose, kTipCancel, false},
         {"close during an export, declined", Act::CloseButton,
          [](MainDlgKeysTest& t) { t.lease = t.f().session.TakeActivity(Activity::Exporting); },
          text::kCloseDuringExport, kTipCancel, false},

@@ -175,6 +175,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
              const QUrl chat = t.f.dialogs.urls.back();
              EXPECT_EQ(chat.scheme(), QStringLiteral("tencent"));
              EXPECT_TRUE(QUrlQuery(chat).hasQueryItem(QStringLiteral("uin")));
+             ASSERT_FALSE(t.f.dialogs.tips.empty());
              EXPECT_EQ(t.f.dialogs.TipTexts().back(),
                        text::T(text::kQqNoHandler) + QString::fromUtf8(vt::build_config::kServiceQq));
              t.f.dialogs.urlOpens = true;
