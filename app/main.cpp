@@ -1,7 +1,6 @@
 // The editor's process: user folders, one instance per user, the main window, the loop.
 #include <QApplication>
 #include <QFileInfo>
-#include <QScreen>
 #include <QTimer>
 
 #include "app/CurlTextFetch.h"
@@ -18,6 +17,7 @@
 #include "ui/Skin.h"
 #include "ui/Texts.h"
 #include "ui/UserDialogs.h"
+#include "ui/WindowPlacement.h"
 #include "base/BuildConfig.h"
 
 #include <iostream>
@@ -71,9 +71,7 @@ int main(int argc, char** argv) {
     vt::CurlTextFetch updateFetch;
     vt::ui::DesktopDialogs dialogs(updateFetch);
     vt::ui::CMainDlg window(session, dialogs);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        window.move(screen->availableGeometry().center() - window.rect().center());
-    }
+    vt::ui::PlaceOnScreen(window);
     window.show();
 
     instance.OnLaterStart([&window](const QString& handed) {

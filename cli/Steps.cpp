@@ -143,6 +143,7 @@ Status All(CliContext& ctx, const StepArgs&) {
 
 Status Copy(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCopy(ctx.session, CurrentSelection(ctx))); }
 Status Cut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCut(ctx.session, CurrentSelection(ctx))); }
+Status Delete(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnDelete(ctx.session, CurrentSelection(ctx))); }
 Status Paste(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnPaste(ctx.session, CurrentSelection(ctx))); }
 Status FadeIn(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeIn(ctx.session, CurrentSelection(ctx))); }
 Status FadeOut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeOut(ctx.session, CurrentSelection(ctx))); }
@@ -186,6 +187,7 @@ const std::vector<StepSpec>& AllSteps() {
         {"all", 0, 0, "", "select the whole current version", &All},
         {"copy", 0, 0, "", "copy the selection to the clipboard", &Copy},
         {"cut", 0, 0, "", "cut the selection to the clipboard; the cursor goes to the cut point", &Cut},
+        {"delete", 0, 0, "", "remove the selection, leaving the clipboard as it is; the cursor goes to the cut point", &Delete},
         {"paste", 0, 0, "", "replace the selection with the clipboard and select what was pasted", &Paste},
         {"silence", 1, 1, "SECONDS", "replace the selection with SECONDS of silence and select it", &Silence},
         {"insert", 1, 1, "FILE", "replace the selection with the audio of FILE and select it", &Insert},

@@ -27,6 +27,18 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
     return {Status::Ok(), SelectionOver(session, span, samples), true};
 }
 
+// Removes the selection; with `toClipboard` the removed audio goes to the clipboard too.
+EditResult RemoveSelection(AudioManage& session, Selection selection, bool toClipboard) {
+    return RunEdit(session, selection, [&]() -> EditResult {
+        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        if (span.empty()) return {Status::Ok(), selection};  // nothing to remove: no version, clipboard kept
+        const EditList clipboard{CurrentRange{span}};
+        const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
+        if (Status s = WriteVersion(session, version, toClipboard ? &clipboard : nullptr); !s) return {s, selection};
+        return {Status::Ok(), SelectionOver(session, span, 0), true};
+    });
+}
+
 }  // namespace
 
 EditResult OnCopy(AudioManage& session, Selection selection) {
@@ -37,16 +49,9 @@ EditResult OnCopy(AudioManage& session, Selection selection) {
     });
 }
 
-EditResult OnCut(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&]() -> EditResult {
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-        if (span.empty()) return {Status::Ok(), selection};  // nothing to cut: no version, clipboard kept
-        const EditList clipboard{CurrentRange{span}};
-        const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
-        if (Status s = WriteVersion(session, version, &clipboard); !s) return {s, selection};
-        return {Status::Ok(), SelectionOver(session, span, 0), true};
-    });
-}
+EditResult OnCut(AudioManage& session, Selection selection) { return RemoveSelection(session, selection, true); }
+
+EditResult OnDelete(AudioManage& session, Selection selection) { return RemoveSelection(session, selection, false); }
 
 EditResult OnPaste(AudioManage& session, Selection selection) {
     return RunEdit(session, selection, [&]() -> EditResult {

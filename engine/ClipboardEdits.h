@@ -1,6 +1,6 @@
 #pragma once
 // Cut, copy, paste, silence and file insertion, and select-all. Each takes the selection and
-// returns the one to show: a cursor at the cut point after a cut, the pasted or inserted
+// returns the one to show: a cursor at the cut point after a cut or a delete, the pasted or inserted
 // audio selected after a paste or an insert, unchanged after a copy. The clipboard is the
 // working folder's "copy.pcm".
 //
@@ -15,6 +15,8 @@ class AudioManage;
 // Both do nothing (no version, the clipboard kept) when the selection holds no whole frame.
 EditResult OnCopy(AudioManage& session, Selection selection);
 EditResult OnCut(AudioManage& session, Selection selection);
+// A cut that leaves the clipboard alone: the selection goes, the cursor stays at the cut point.
+EditResult OnDelete(AudioManage& session, Selection selection);
 // Does nothing when the clipboard is missing or empty; at a cursor it inserts the
 // clipboard, over a selection it replaces the selection.
 EditResult OnPaste(AudioManage& session, Selection selection);

@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg sox libsox-fmt-all
   fonts-noto-cjk
+  xdg-utils
   python3 xvfb xauth time openssl
   librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db
 )

@@ -386,6 +386,13 @@ void SAudioTrack::PaintBars(QPainter& painter, const Picture& picture, const QRe
     }
 }
 
+void SAudioTrack::DrawMarkLine(QPainter& painter, int x, const QColor& color) const {
+    // One logical pixel wide at any scale, covering column x: a pen of width 0 would be one
+    // device pixel, half a column at 200 %.
+    painter.setPen(QPen(color, 1, Qt::DashLine, Qt::FlatCap));
+    painter.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, height()));
+}
+
 void SAudioTrack::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
@@ -396,18 +403,12 @@ void SAudioTrack::paintEvent(QPaintEvent* event) {
     if (!picture) return;
     PaintBars(painter, *picture, area);
 
-    const int bottom = height() - 1;
     if (selection_.isCursor()) {
-        const int x = std::max(selection_.left, 0);
-        painter.setPen(QPen(kCursorColor, 0, Qt::DashLine));
-        painter.drawLine(x, 0, x, bottom);
+        DrawMarkLine(painter, std::max(selection_.left, 0), kCursorColor);
     } else {
         painter.fillRect(QRect(selection_.left, 0, selection_.width(), height()).intersected(area), kSelectionColor);
     }
-    if (playLineX_ >= 0) {
-        painter.setPen(QPen(rebuilt ? kRebuiltPlayLineColor : kPlayLineColor, 0, Qt::DashLine));
-        painter.drawLine(playLineX_, 0, playLineX_, bottom);
-    }
+    if (playLineX_ >= 0) DrawMarkLine(painter, playLineX_, rebuilt ? kRebuiltPlayLineColor : kPlayLineColor);
 }
 
 }  // namespace vt::ui

@@ -86,6 +86,8 @@ public:
     void ShowSelection(Selection selection);
     // The play line at `seconds`; it keeps that time through zoom changes.
     void ShowPlayTime(double seconds);
+    // The current version's duration; infinite without audio, where nothing limits a selection.
+    double AudioEndSeconds() const { return AudioEnd(); }
 
     // --- state, for the window and tests -------------------------------------------------
     PixelSpan selection() const { return selection_; }
@@ -129,6 +131,8 @@ private:
     // The track x of the play line at `seconds` on the current scale.
     int PlayLineXAt(double seconds) const;
     void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
+    // The dashed cursor or play line over column x.
+    void DrawMarkLine(QPainter& painter, int x, const QColor& color) const;
     // The panel's scale and state, or a lone track's.
     int SecondsPerUnit() const;
     int PixelsPerUnit() const;

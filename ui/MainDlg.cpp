@@ -2,9 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QWindow>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
@@ -16,6 +14,7 @@
 #include "ui/WaveformPanel.h"
 #include "ui/WindowEvents.h"
 #include "ui/Skin.h"
+#include "ui/SvgImages.h"
 #include "ui/WindowMover.h"
 #include "ui_MainDlg.h"
 
@@ -29,8 +28,10 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
       panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()) {
     InitResources();
     ui_->setupUi(this);
+    DrawSvgImages(this);
     text::ApplyControlTexts(this);
-    WindowMover::Install(ui_->caption);
+    // A double click on the caption maximises or restores, as its buttons do.
+    WindowMover::Install(ui_->caption, [this] { OnCommand(QLatin1String(isMaximized() ? "btn_restore" : "btn_max")); });
     setMouseTracking(true);
     ConnectButtons();
     KeepButtonsOutOfFocus(this);
@@ -55,13 +56,9 @@ void CMainDlg::InitDialog() {
     overlay_ = ui_->bkgnd_hm;
     overlay_->raise();
 
-    // Ctrl+A presses the hidden "all_select" while its group is enabled.
-    auto* selectAll = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
-    connect(selectAll, &QShortcut::activated, this, [this] {
-        if (ui_->all_select->isEnabled() && ui_->tab_main->currentIndex() == 1) OnCommand(QStringLiteral("all_select"));
-    });
+    InstallKeys();
 
-    // The wheel is this window's business wherever it turns (see OnCtrlWheel).
+    // The wheel is this window's business wherever it turns (see OnWheel).
     qApp->installEventFilter(this);
 }
 
@@ -202,20 +199,29 @@ void CMainDlg::mousePressEvent(QMouseEvent* event) {
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        OnCtrlWheel(static_cast<QWheelEvent*>(event));
-        return true;  // the wheel never scrolls anything in this window
+        OnWheel(static_cast<QWheelEvent*>(event));
+        return true;  // the wheel scrolls nothing else in this window
     }
     return QWidget::eventFilter(watched, event);
 }
 
-bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
-    if (wheel->modifiers() != Qt::ControlModifier || wheel->buttons() != Qt::NoButton) return false;
-    if (IsPlaybackActive()) return false;
+bool CMainDlg::OnWheel(QWheelEvent* wheel) {
+    if (wheel->buttons() != Qt::NoButton) return false;
     if (!session_.hasFile()) return false;
     const QRect track = panel_->TrackRect();
     const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
     const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
     if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
+    const Qt::KeyboardModifiers keys = wheel->modifiers();
+    // Without Ctrl (Shift included) the wheel, and a touchpad's sideways swipe, scroll along
+    // the time.
+    if (keys == Qt::NoModifier || keys == Qt::ShiftModifier) {
+        const QPoint angle = wheel->angleDelta();
+        panel_->ScrollWheel(angle.x() != 0 ? angle.x() : angle.y());
+        return true;
+    }
+    if (keys != Qt::ControlModifier) return false;
+    if (IsPlaybackActive()) return false;
     if (session_.activity() == Activity::Exporting) return false;
     // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
     // Turning the other way drops what was left over from the old direction.
@@ -223,14 +229,9 @@ bool CMainDlg::OnCtrlWheel(QWheelEvent* wheel) {
     if (delta == 0) return true;
     if ((delta > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
     wheelAngle_ += delta;
-    for (; wheelAngle_ >= kWheelStep; wheelAngle_ -= kWheelStep) panel_->ZoomIn();
-    for (; wheelAngle_ <= -kWheelStep; wheelAngle_ += kWheelStep) panel_->ZoomOut();
+    for (; wheelAngle_ >= kWheelStep; wheelAngle_ -= kWheelStep) panel_->ZoomAt(true, at);
+    for (; wheelAngle_ <= -kWheelStep; wheelAngle_ += kWheelStep) panel_->ZoomAt(false, at);
     return true;
-}
-
-void CMainDlg::closeEvent(QCloseEvent* event) {
-    if (!closing_) OnClose();
-    event->accept();
 }
 
 void CMainDlg::WaitForJobs() {

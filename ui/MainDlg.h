@@ -32,6 +32,7 @@ class MainDlg;
 namespace vt::ui {
 
 class SProgressDlg;
+struct KeyBinding;
 
 // Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
 class PlaybackPoster : public IPlaybackListener {
@@ -75,8 +76,13 @@ public:
     void EnableEditControls(bool on);
 
     // Stops playback and every job, waits for their threads, empties the working folder and
-    // closes the window.
+    // closes the window, without asking.
     void OnClose();
+    // The question before closing: during an export, or with edits not exported since the
+    // last one; true when the window may close.
+    bool ConfirmClose();
+    // Edits were made since the import or the last export.
+    bool HasUnexportedEdits() const;
 
     // Waits for the running job and handles what it posted (tests, shutdown).
     void WaitForJobs();
@@ -139,6 +145,21 @@ private:
     void OnReturnToSource();
     void OnSelectAll();
     void OnMenuCommand(int id);
+    void OnDelete();
+    // The close and clear buttons: they ask first (MainDlgDiscard.cpp).
+    void OnCloseCommand();
+    void OnClearCommand();
+    // True when nothing unexported would be lost, or the user agreed to lose it.
+    bool ConfirmDiscard(const char* question);
+    // An edit wrote a new version and made it current.
+    void NoteNewVersion();
+
+    // Keys (MainDlgKeys.cpp).
+    void InstallKeys();
+    Route OnKey(const KeyBinding& binding);
+    void OnCursorToStart();
+    void OnCursorToEnd();
+    void OnStopKey();
 
     // Import (open-file command and drop).
     // Asks before closing an open file; false when it stays open.
@@ -158,6 +179,8 @@ private:
     // Export.
     void StartExport();
     void OnExportDone(class ExportDoneEvent& done);
+    // The notice naming the written file, with a button that opens its folder.
+    void ShowExportedFile(const QString& path);
 
     // Playback.
     void StopPlaying();
@@ -166,7 +189,8 @@ private:
 
     // Progress and zoom.
     void OnProgressMessage(int percent);
-    bool OnCtrlWheel(class QWheelEvent* wheel);
+    // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
+    bool OnWheel(class QWheelEvent* wheel);
 
     Qt::Edges EdgesAt(QPoint at) const;
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
@@ -196,6 +220,11 @@ private:
     bool closing_ = false;
     // From the start of an insert-file job to the end of its splice.
     bool inserting_ = false;
+    // The history index of the version last exported or imported; -1 when that version is gone.
+    int exportedIndex_ = 0;
+    // Set when an export starts: the version it writes and the file it writes to.
+    int exportingIndex_ = 0;
+    QString exportingTo_;
 };
 
 }  // namespace vt::ui

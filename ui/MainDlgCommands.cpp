@@ -1,6 +1,7 @@
 // The routing of button presses: one table, searched in order by the sender's name.
 #include <QCoreApplication>
-#include <QCursor>
+#include <QLabel>
+#include <QSlider>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -32,7 +33,7 @@ struct CMainDlg::RouteEntry {
 };
 
 const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
-    {"btn_close", kNone, &CMainDlg::OnClose},
+    {"btn_close", kNone, &CMainDlg::OnCloseCommand},
     {"btn_min", kNone, &CMainDlg::OnMinimize},
     {"btn_max", kWhileBusy, &CMainDlg::OnMaximize},
     {"btn_restore", kWhilePlaying, &CMainDlg::OnRestore},
@@ -58,9 +59,14 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     // Opening a file closes the open one, which neither an export nor playback allows.
     {"btn_addFile", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
     {"btn_addFile1", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
-    {"btn_clear", kWhileBusy, &CMainDlg::OnClear},
+    {"btn_clear", kWhileBusy, &CMainDlg::OnClearCommand},
     {"btn_init", kNone, &CMainDlg::OnReturnToSource},
     {"all_select", kWithoutFile, &CMainDlg::OnSelectAll},
+    // Commands with a key and no button.
+    {"delete", kWhileBusy, &CMainDlg::OnDelete},
+    {"stop_play", kNone, &CMainDlg::OnStopKey},
+    {"cursor_start", kWithoutFile, &CMainDlg::OnCursorToStart},
+    {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {
@@ -139,6 +145,10 @@ void CMainDlg::OnClear() {
     ui_->tab_main->setCurrentIndex(0);
     LockFileButtons(true);
     panel_->SetViewWidth(1600);
+    // The next file's playback starts from zero.
+    ui_->play_slider->setValue(0);
+    ui_->play_time->setText(text::T(text::kTimeZero));
+    ui_->position->setText(text::T(text::kTimeZero));
 }
 
 void CMainDlg::OnChooseOutputFolder() {
@@ -163,12 +173,20 @@ void CMainDlg::OnQQ() {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("uin"), QString::fromUtf8(build_config::kServiceQq));
     chat.setQuery(query);
-    dialogs_.OpenUrl(chat);
+    // Linux desktops seldom have a program for this link: the number lets the user go on.
+    if (!dialogs_.OpenUrl(chat)) {
+        dialogs_.RunTip(this, {text::T(text::kQqNoHandler) + QString::fromUtf8(build_config::kServiceQq), {}, {}, {},
+                               text::T(text::kOk), text::T(text::kCancel), text::T(text::kTitleTip)});
+    }
 }
 
-void CMainDlg::OnWeb() { dialogs_.OpenUrl(QUrl(QString::fromUtf8(build_config::kWebUrl))); }
+void CMainDlg::OnWeb() { (void)dialogs_.OpenUrl(QUrl(QString::fromUtf8(build_config::kWebUrl))); }
 
-void CMainDlg::OnMenu() { OnMenuCommand(dialogs_.RunMenu(this, QCursor::pos())); }
+void CMainDlg::OnMenu() {
+    // Below its button, leaving the caption's other buttons in sight.
+    QWidget* button = ui_->btn_menu;
+    OnMenuCommand(dialogs_.RunMenu(this, button->mapToGlobal(QPoint(0, button->height()))));
+}
 
 void CMainDlg::OnMenuCommand(int id) {
     switch (id) {

@@ -10,6 +10,7 @@ namespace vt::ui {
 void CMainDlg::OnCopy() { OnEdit(&vt::OnCopy); }
 void CMainDlg::OnCut() { OnEdit(&vt::OnCut); }
 void CMainDlg::OnPaste() { OnEdit(&vt::OnPaste); }
+void CMainDlg::OnDelete() { OnEdit(&vt::OnDelete); }
 void CMainDlg::OnFadeIn() { OnEdit(&vt::OnFadeIn); }
 void CMainDlg::OnFadeOut() { OnEdit(&vt::OnFadeOut); }
 void CMainDlg::OnRemoveSilence() { OnEdit(&vt::RemoveSilence); }
@@ -26,6 +27,7 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
         ShowNotice(text::kEditFailed);
         return;
     }
+    if (result.newVersion) NoteNewVersion();
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
     panel_->Refresh();
 }

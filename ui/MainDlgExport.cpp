@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QUrl>
 
 #include <ctime>
 #include <memory>
@@ -33,6 +34,8 @@ void CMainDlg::StartExport() {
     // once the window has handled the end.
     auto exporting = std::make_shared<ActivityLease>(session_.TakeActivity(Activity::Exporting));
     if (!*exporting) return;
+    exportingIndex_ = session_.historyIndex();
+    exportingTo_ = QString::fromStdString(request.outputPath.string());
     lastPostedPercent_.store(-1);
     jobs_.Start([this, request, exporting](std::stop_token stop) {
         Status status = session_.ExportToFile(*exporting, request, JobControl{std::move(stop), this});
@@ -42,10 +45,23 @@ void CMainDlg::StartExport() {
 
 void CMainDlg::OnExportDone(ExportDoneEvent& done) {
     done.lease.Release();
-    if (closing_ || done.status || done.status.kind() == ErrorKind::Cancelled) return;
+    if (closing_ || done.status.kind() == ErrorKind::Cancelled) return;
+    if (done.status) {
+        exportedIndex_ = exportingIndex_;
+        ShowExportedFile(exportingTo_);
+        return;
+    }
     if (m_pProgressDlg) m_pProgressDlg->hide();
     lastPostedPercent_.store(-1);
     ShowNotice(text::kExportFailed);
+}
+
+void CMainDlg::ShowExportedFile(const QString& path) {
+    const TipText notice{text::T(text::kExportDone), path, {}, {}, text::T(text::kOpenFolder), text::T(text::kClose),
+                         text::T(text::kTitleTip)};
+    if (dialogs_.RunTip(this, notice) == kTipOk) {
+        (void)dialogs_.OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    }
 }
 
 void CMainDlg::OnInsertStart() {

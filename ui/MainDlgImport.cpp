@@ -30,7 +30,8 @@ const char* CMainDlg::DecodeFailureText(const Status& status) {
 
 bool CMainDlg::CloseForAnotherFile() {
     if (!session_.hasFile()) return true;
-    if (dialogs_.RunTip(this, Notice(text::kCloseAndOpen)) != kTipOk) return false;
+    const char* question = HasUnexportedEdits() ? text::kDiscardEditsOnOpen : text::kCloseAndOpen;
+    if (dialogs_.RunTip(this, Notice(question)) != kTipOk) return false;
     // The question was modal: what it waited for may have started meanwhile.
     if (session_.IsBusy()) return false;
     OnClear();
@@ -90,6 +91,7 @@ void CMainDlg::OnImportDone(ImportDoneEvent& done) {
     }
     session_.AdoptImport(done.outcome.info);
     importing.Release();
+    exportedIndex_ = session_.historyIndex();  // the source itself needs no export
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_->OnImportCompleted(duration);

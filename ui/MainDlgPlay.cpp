@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "ui/KeyBindings.h"
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
 #include "ui/TrackTime.h"
@@ -17,7 +18,7 @@ namespace vt::ui {
 namespace {
 void ShowPlayButton(QAbstractButton* button, bool playing) {
     button->setIcon(QIcon(playing ? QStringLiteral(":/images/stop.svg") : QStringLiteral(":/images/play.svg")));
-    button->setToolTip(text::T(playing ? text::kTipStop : text::kTipPlay));
+    button->setToolTip(WithKey(text::T(playing ? text::kTipStop : text::kTipPlay), "btn_play"));
 }
 }  // namespace
 

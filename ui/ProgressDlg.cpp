@@ -3,6 +3,7 @@
 #include "ui/ButtonFocus.h"
 #include "ui/Texts.h"
 #include "ui/Skin.h"
+#include "ui/SvgImages.h"
 #include "ui/WindowMover.h"
 #include "ui_ProgressDlg.h"
 
@@ -17,6 +18,7 @@ SProgressDlg::SProgressDlg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::ProgressDlg>()) {
     InitResources();
     ui_->setupUi(this);
+    DrawSvgImages(this);
     setModal(false);
     WindowMover::Install(ui_->caption);
     ui_->ui_txt_title->setText(text::T(text::kProgressTitle));

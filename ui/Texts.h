@@ -31,6 +31,8 @@ inline constexpr const char* kTipStop = "停止";
 inline constexpr const char* kPageDrop = "首页";
 inline constexpr const char* kPageEditor = "音频剪辑";
 inline constexpr const char* kMenuCheckUpdate = "检查更新";
+// A button's tip followed by its key.
+inline constexpr const char* kTipWithKey = "%1 (%2)";
 
 // --- insert-audio dialog (its labels live in its layout) -------------------------------------
 inline constexpr const char* kInsertAudioTitle = "插入音频";
@@ -69,6 +71,17 @@ inline constexpr const char* kExportFailed = "导出失败，请检查输出目�
 inline constexpr const char* kPlayFailed = "无法播放，请检查音频输出设备! ";
 inline constexpr const char* kUpdateCheckFailed = "检查更新失败，请稍后再试! ";
 inline constexpr const char* kImportWriteFailed = "导入失败，请检查磁盘空间后重试! ";
+// Questions before work is thrown away.
+inline constexpr const char* kDiscardEditsOnClose = "编辑尚未导出，关闭后修改将丢失，是否关闭? ";
+inline constexpr const char* kDiscardEditsOnClear = "编辑尚未导出，清除后修改将丢失，是否清除? ";
+inline constexpr const char* kDiscardEditsOnOpen = "编辑尚未导出，是否放弃修改并打开新文件? ";
+inline constexpr const char* kCloseDuringExport = "正在导出，关闭将放弃本次导出，是否关闭? ";
+// The end of an export: the notice, followed by the written file, and its two buttons.
+inline constexpr const char* kExportDone = "导出完成! ";
+inline constexpr const char* kOpenFolder = "打开文件夹";
+inline constexpr const char* kClose = "关闭";
+// The chat link found no program to open it; followed by the customer-service number.
+inline constexpr const char* kQqNoHandler = "无法打开QQ，请手动添加客服QQ: ";
 // Followed by the folder or socket and the system's reason.
 inline constexpr const char* kStartFailed = "无法启动，用户文件夹不可用: ";
 

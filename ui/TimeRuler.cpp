@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "ui/Attributes.h"
 #include "ui/Skin.h"
 #include "ui/TrackView.h"
@@ -86,8 +88,17 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     const int step = view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0];
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
+    // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a
+    // text wider than its box ends where the box ends, and every text keeps 2 pixels from
+    // either end of the ruler, so that none is cut at any scale.
+    constexpr int kInset = 2;
+    const QFontMetrics metrics(labelFont_);
+    const int baseline = height() - kInset;
     for (const Mark& mark : Marks(width(), height(), ppu, step, area.left(), area.right())) {
-        painter.drawText(mark.label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, mark.text);
+        const int textWidth = metrics.horizontalAdvance(mark.text);
+        const int inBox = std::min(mark.label.left(), mark.label.right() + 1 - textWidth);
+        const int left = std::max(std::min(inBox, width() - kInset - textWidth), kInset);
+        painter.drawText(QPoint(left, baseline), mark.text);
         painter.fillRect(mark.tick, Qt::white);
     }
 }

@@ -31,8 +31,16 @@ public:
     // Playback reached `seconds`: turn the page past the visible edge, move the play line.
     virtual void FollowPlayTime(double seconds) = 0;
 
+    // One zoom step around the cursor or the selection's centre.
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
+    // One zoom step around the time under `windowPos` (the main window's coordinates).
+    virtual void ZoomAt(bool in, QPoint windowPos) = 0;
+    // A wheel turned or a touchpad swiped by `angle` (120 a notch): scrolls the view along
+    // the time, earlier for a positive angle.
+    virtual void ScrollWheel(int angle) = 0;
+    // Scrolls `seconds` into view when it is out of view.
+    virtual void RevealTime(double seconds) = 0;
     virtual int SecondsPerUnit() const = 0;
     virtual int PixelsPerUnit() const = 0;
     virtual void SetViewWidth(int width) = 0;

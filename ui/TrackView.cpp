@@ -1,9 +1,11 @@
 #include "ui/TrackView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
@@ -11,12 +13,15 @@
 namespace vt::ui {
 
 TrackView::~TrackView() {
+    QObject::disconnect(scrollLimitHook_);
     if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
     if (ruler_ && ruler_->trackView() == this) ruler_->SetTrackView(nullptr);
 }
 
 void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position,
                        QLabel* start, QLabel* end, QLabel* length) {
+    QObject::disconnect(scrollLimitHook_);
+    scrollLimitHook_ = {};
     track_ = track;
     ruler_ = ruler;
     scroll_ = scroll;
@@ -51,20 +56,36 @@ int TrackView::PixelsForSeconds(double seconds) const {
 
 double TrackView::SecondsAt(double contentX) const { return contentX / PixelsPerUnit() * SecondsPerUnit(); }
 
-void TrackView::ZoomIn() {
-    if (zoomIndex_ > 0) {
-        --zoomIndex_;
-        if (track_) track_->OnZoomChanged();
-    }
-    InvalidatePanel();
+void TrackView::ZoomIn(std::optional<double> anchorSeconds) { ZoomTo(std::max(zoomIndex_ - 1, 0), anchorSeconds); }
+
+void TrackView::ZoomOut(std::optional<double> anchorSeconds) {
+    ZoomTo(std::min(zoomIndex_ + 1, largestZoomIndex_), anchorSeconds);
 }
 
-void TrackView::ZoomOut() {
-    if (zoomIndex_ < largestZoomIndex_) {
-        ++zoomIndex_;
-        if (track_) track_->OnZoomChanged();
+void TrackView::ZoomTo(int index, std::optional<double> anchorSeconds) {
+    if (index == zoomIndex_) {
+        InvalidatePanel();
+        return;
     }
+    double anchor = 0;
+    if (anchorSeconds) {
+        anchor = *anchorSeconds;
+    } else if (track_) {
+        const Selection selection = track_->GetSelectionTimes();
+        anchor = (selection.start + selection.end) / 2;
+    }
+    const int visible = VisibleWidth();
+    double anchorInView = anchor / SecondsPerUnit() * PixelsPerUnit() - ScrollX();
+    if (anchorInView < 0 || anchorInView > visible) anchorInView = visible / 2.0;
+    zoomIndex_ = index;
+    if (track_) track_->OnZoomChanged();
+    // The new picture sets the content width; the scroll position follows it.
     InvalidatePanel();
+    if (scroll_) {
+        LimitScrollRange();
+        const double anchorX = anchor / SecondsPerUnit() * PixelsPerUnit();
+        scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchorX - anchorInView)));
+    }
 }
 
 int TrackView::InitialZoomIndex(double durationSeconds) {
@@ -90,6 +111,7 @@ void TrackView::SetViewWidth(int width) {
     if (scroll_ && scroll_->widget()) scroll_->widget()->setFixedWidth(width);
     if (track_) track_->setFixedWidth(width);
     if (ruler_) ruler_->setFixedWidth(width);
+    LimitScrollRange();
 }
 
 void TrackView::InvalidatePanel() {
@@ -99,6 +121,8 @@ void TrackView::InvalidatePanel() {
     }
     if (ruler_) ruler_->update();
     if (scroll_) scroll_->viewport()->update();
+    // An edit or a step in the history changes where the audio ends.
+    LimitScrollRange();
 }
 
 int TrackView::ScrollX() const { return scroll_ ? scroll_->horizontalScrollBar()->value() : 0; }
@@ -123,6 +147,40 @@ void TrackView::ScrollLines(int lines) {
 
 void TrackView::ScrollPageRight() {
     if (scroll_) scroll_->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+}
+
+void TrackView::ScrollWheel(int angle) {
+    if (!scroll_) return;
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    const int lines = QApplication::wheelScrollLines();
+    bar->setValue(bar->value() - static_cast<int>(static_cast<long long>(angle) * lines * bar->singleStep() / 120));
+}
+
+void TrackView::RevealTime(double seconds) {
+    if (!scroll_) return;
+    const int x = static_cast<int>(std::lround(seconds / SecondsPerUnit() * PixelsPerUnit()));
+    if (x >= ScrollX() && x < ScrollX() + VisibleWidth()) return;
+    scroll_->horizontalScrollBar()->setValue(x - VisibleWidth() / 2);
+}
+
+int TrackView::ScrollLimit() const {
+    const double end = track_ ? track_->AudioEndSeconds() : std::numeric_limits<double>::infinity();
+    if (!std::isfinite(end)) return std::numeric_limits<int>::max();
+    return static_cast<int>(std::ceil(end / SecondsPerUnit() * PixelsPerUnit()));
+}
+
+void TrackView::LimitScrollRange() {
+    if (!scroll_ || !scroll_->widget()) return;
+    QScrollBar* bar = scroll_->horizontalScrollBar();
+    if (!scrollLimitHook_) {
+        // The scroll area sets the range afresh whenever the content or the viewport resizes.
+        scrollLimitHook_ = QObject::connect(bar, &QScrollBar::rangeChanged, [this](int, int) { LimitScrollRange(); });
+    }
+    // The content's fixed width: its geometry follows only once the scroll area lays it out.
+    const int content = std::max(scroll_->widget()->minimumWidth(), 0);
+    const int room = std::max(content - scroll_->viewport()->width(), 0);
+    const int maximum = std::min(room, ScrollLimit());
+    if (bar->maximum() != maximum) bar->setRange(0, maximum);
 }
 
 void TrackView::OnImportCompleted(double durationSeconds) {

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
@@ -65,8 +66,11 @@ public:
     // The time at a content x (0 is time 0).
     double SecondsAt(double contentX) const;
 
-    void ZoomIn();
-    void ZoomOut();
+    // One zoom step around the selection's centre (the cursor), or around `anchorSeconds`:
+    // the anchor keeps its place in the view, or comes to the view's middle when it was out
+    // of view, so that what the user looks at stays in view.
+    void ZoomIn(std::optional<double> anchorSeconds = std::nullopt);
+    void ZoomOut(std::optional<double> anchorSeconds = std::nullopt);
     static int InitialZoomIndex(double durationSeconds);
     void PickInitialZoom(double durationSeconds);
     // The content width of a freshly imported file at its initial zoom.
@@ -87,6 +91,14 @@ public:
     int ViewportX(int trackX) const;
     void ScrollLines(int lines);
     void ScrollPageRight();
+    // A wheel or swipe of `angle` (120 a notch; positive scrolls to earlier times), as far
+    // as a scroll bar moves for it, within the limit below.
+    void ScrollWheel(int angle);
+    // Centres `seconds` in the view when it lies outside it.
+    void RevealTime(double seconds);
+    // The furthest scroll position: the audio's end at the view's left edge, so the view
+    // never shows more than one view width past the end.
+    int ScrollLimit() const;
 
     // --- protocols ----------------------------------------------------------------------
     // An import completed: initial zoom, content width, the first picture.
@@ -96,9 +108,14 @@ public:
     void FollowPlayTime(double seconds);
 
 private:
+    void ZoomTo(int index, std::optional<double> anchorSeconds);
+    // Keeps the scroll bar's range within ScrollLimit().
+    void LimitScrollRange();
+
     QPointer<SAudioTrack> track_;
     QPointer<TimeRuler> ruler_;
     QPointer<QScrollArea> scroll_;
+    QMetaObject::Connection scrollLimitHook_;
     QPointer<QLabel> position_;
     QPointer<QLabel> start_;
     QPointer<QLabel> end_;

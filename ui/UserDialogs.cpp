@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProcess>
 
 #include "ui/TipDlg.h"
 #include "ui/Texts.h"
@@ -39,7 +40,28 @@ int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos) {
     return chosen ? chosen->data().toInt() : 0;
 }
 
-void DesktopDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+namespace {
+// Whether the desktop names a program for links of `scheme`. Its opener starts, and so
+// reports success, even when it has none; the question has to be asked first.
+bool DesktopHandlesScheme(const QString& scheme) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+}  // namespace
+
+bool DesktopDialogs::OpenUrl(const QUrl& url) {
+    const QString scheme = url.scheme();
+    const bool common = url.isLocalFile() || scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!common && !DesktopHandlesScheme(scheme)) return false;
+    return QDesktopServices::openUrl(url);
+}
 
 void DesktopDialogs::RunInsertAudio(QWidget* owner, InsertAudioActions actions) {
     InsertAudio dialog(owner, std::move(actions));

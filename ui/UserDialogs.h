@@ -44,7 +44,8 @@ public:
     virtual std::optional<QString> ChooseFolder(QWidget* owner) = 0;
     // The popup menu at `globalPos`; the chosen command id, or 0.
     virtual int RunMenu(QWidget* owner, QPoint globalPos) = 0;
-    virtual void OpenUrl(const QUrl& url) = 0;
+    // False when no program could take the link.
+    virtual bool OpenUrl(const QUrl& url) = 0;
     // The insert-audio dialog, modal, owned by the main window; `actions` carry out its choice.
     virtual void RunInsertAudio(QWidget* owner, InsertAudioActions actions) = 0;
     // The menu's "检查更新": asks the update service and shows the answer.
@@ -61,7 +62,7 @@ public:
     QString ChooseOpenFile(QWidget* owner) override;
     std::optional<QString> ChooseFolder(QWidget* owner) override;
     int RunMenu(QWidget* owner, QPoint globalPos) override;
-    void OpenUrl(const QUrl& url) override;
+    bool OpenUrl(const QUrl& url) override;
     void RunInsertAudio(QWidget* owner, InsertAudioActions actions) override;
     void CheckForUpdate(QWidget* owner) override;
 

@@ -31,6 +31,17 @@ void WaveformPanel::ShowSelection(Selection selection) {
     if (view_.track()) view_.track()->ShowSelection(selection);
 }
 
+void WaveformPanel::ZoomAt(bool in, QPoint windowPos) {
+    SAudioTrack* t = view_.track();
+    if (!t || !window_) return;
+    const double seconds = view_.SecondsAt(t->mapFrom(window_.data(), windowPos).x());
+    if (in) {
+        view_.ZoomIn(seconds);
+    } else {
+        view_.ZoomOut(seconds);
+    }
+}
+
 QRect WaveformPanel::TrackRect() const {
     SAudioTrack* t = view_.track();
     if (!t || !window_) return {};

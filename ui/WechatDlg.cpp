@@ -3,6 +3,7 @@
 #include "ui/ButtonFocus.h"
 #include "ui/UserDialogs.h"
 #include "ui/Skin.h"
+#include "ui/SvgImages.h"
 #include "ui/WindowMover.h"
 #include "ui_WechatDlg.h"
 
@@ -12,6 +13,7 @@ WechatDlg::WechatDlg(QWidget* owner, QWidget* overlay)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ui_(std::make_unique<Ui::WechatDlg>()), overlay_(overlay) {
     InitResources();
     ui_->setupUi(this);
+    DrawSvgImages(this);
     setAttribute(Qt::WA_DeleteOnClose);
     WindowMover::Install(ui_->img_customer_service);
     connect(ui_->btn_close, &QPushButton::clicked, this, [this] {

@@ -6,12 +6,16 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgExport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgDiscard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Skin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SvgImages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TipDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateCheck.cpp
@@ -19,6 +23,7 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WaveformPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WechatDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowMover.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layout/MainDlg.ui
   ${CMAKE_CURRENT_LIST_DIR}/layout/ProgressDlg.ui
   ${CMAKE_CURRENT_LIST_DIR}/layout/TipDlg.ui

@@ -176,6 +176,8 @@ TEST_F(CliTest, EditStepsLeaveTheSelectionTheEditPrescribes) {
         int version;
     } rows[] = {
         {"select 0.5 1 cut", 1.0, 0.5, 0.5, 1},
+        // The paste brings back what was copied, not what the delete removed.
+        {"select 0 0.25 copy select 0.5 1 delete cursor 0 paste", 1.25, 0.0, 0.25, 2},
         {"select 0.5 1 copy cursor 0 paste", 2.0, 0.0, 0.5, 1},
         {"cursor end silence 0.25", 1.75, 1.5, 1.75, 1},
         {"cursor 0.5 insert " + Q(mono), 2.0, 0.5, 1.0, 1},

@@ -48,6 +48,13 @@ TEST_F(ClipboardEditsTest, EditsWriteTheVersionTheClipboardAndTheSelectionTheyPr
          [](AudioManage& s) { return OnCut(s, {0.25, 0.5}); },
          [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Slice(o, At(0.5), At(1))); },
          [](const Samples& o) { return Slice(o, At(0.25), At(0.5)); }, {0.25, 0.25}},
+        {"delete leaves a cursor at the cut point and the clipboard as it was",
+         [](AudioManage& s) {
+             EXPECT_TRUE(OnCopy(s, {0.1, 0.2}).status);
+             return OnDelete(s, {0.25, 0.5});
+         },
+         [](const Samples& o) { return Join(Slice(o, 0, At(0.25)), Slice(o, At(0.5), At(1))); },
+         [](const Samples& o) { return Slice(o, At(0.1), At(0.2)); }, {0.25, 0.25}},
         {"paste over a selection of another length replaces it",
          [](AudioManage& s) {
              EXPECT_TRUE(OnCopy(s, {0.1, 0.2}).status);
@@ -119,6 +126,7 @@ TEST_F(ClipboardEditsTest, EditsThatCanChangeNothingWriteNothing) {
     };
     const NoChangeRow rows[] = {
         {"cut at a cursor", copyHolds, [](AudioManage& s) { return OnCut(s, {0.5, 0.5}); }},
+        {"delete at a cursor", copyHolds, [](AudioManage& s) { return OnDelete(s, {0.5, 0.5}); }},
         {"copy at a cursor", copyHolds, [](AudioManage& s) { return OnCopy(s, {0.5, 0.5}); }},
         {"copy of less than a frame", copyHolds, [](AudioManage& s) { return OnCopy(s, {0.5, 0.5 + 0.1 / kRate}); }},
         {"fade in at a cursor", copyHolds, [](AudioManage& s) { return OnFadeIn(s, {0.5, 0.5}); }},

@@ -48,6 +48,7 @@ struct FailureRow {
 const FailureRow kEveryEdit[] = {
     {"copy", [](AudioManage& s) { return OnCopy(s, {0, 1}); }},
     {"cut", [](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }},
+    {"delete", [](AudioManage& s) { return OnDelete(s, {0.2, 0.3}); }},
     {"paste", [](AudioManage& s) { return OnPaste(s, {0.5, 0.5}); }},
     {"silence", [](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.0); }},
     {"insert file", [](AudioManage& s) { return InsertPreparedFile(s, {0.5, 0.5}); }},

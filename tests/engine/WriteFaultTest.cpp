@@ -178,6 +178,7 @@ const WriteOperation kOperations[] = {
     {"import", [](WriteFaultTable& t) { return t.Import(); }, 100'000},
     {"copy", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCopy(s, {0, 1}); }); }, 100'000},
     {"cut", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }); }, 100'000},
+    {"delete", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnDelete(s, {0.2, 0.3}); }); }, 100'000},
     {"paste", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnPaste(s, {0.5, 0.5}); }); }, 100'000},
     {"silence", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return InsertSilence(s, {0.5, 0.5}, 1.0); }); }, 100'000},
     {"insert prepared file", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return InsertPreparedFile(s, {0.5, 0.5}); }); }, 100'000},

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/ClipboardEdits.h"
@@ -223,6 +224,26 @@ TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColou
               vt::test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
 }
 
+// The cursor and the play line cover one logical pixel column at any scale: one device
+// column at 100 %, two at 200 %.
+TEST(TrackPictures, CursorAndPlayLineAreOneLogicalPixelWide) {
+    vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    panel.track->ShowSelection({100.5 / 184, 100.5 / 184});
+    panel.track->ShowPlayTime(200.5 / 184);
+    for (const int ratio : {1, 2}) {
+        QImage image(panel.track->size() * ratio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        panel.track->render(&image);
+        for (const auto& [color, x] : {std::pair{SAudioTrack::kCursorColor, 100}, std::pair{SAudioTrack::kPlayLineColor, 200}}) {
+            const auto runs = vt::test::ColorRuns(image, 0, color);
+            ASSERT_EQ(runs.size(), 1u) << ratio;
+            EXPECT_EQ(runs[0], std::make_pair(x * ratio, (x + 1) * ratio)) << ratio;
+        }
+    }
+}
+
 TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
     vt::test::TestSession audio(kRate, 1, 3 * kRate, Constant(30000));
     Panel panel;
@@ -295,6 +316,79 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     for (int i = 0; i < 4; ++i) panel.view.ZoomOut();
     EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{91, 184}));
+}
+
+// Zoom keeps what the user looks at in view: the cursor (or the selection's centre, or the
+// time under the mouse) keeps its place in the view, or comes to the middle when it was out
+// of view.
+TEST(TrackZoom, ZoomKeepsItsAnchorInView) {
+    struct Row {
+        const char* name;
+        int startIndex;  // zoom level before the step
+        int scroll;
+        Selection selection;
+        std::optional<double> anchor;  // the mouse's time; else the selection's centre
+        bool in;
+        std::optional<int> anchorInView;  // else the middle of the view
+    } rows[] = {
+        {"a cursor in view keeps its place", 1, 1000, {1300.0 / 184 * 5, 1300.0 / 184 * 5}, {}, true, 300},
+        {"a selection's centre keeps its place", 1, 1000, {30, 40}, {}, true, 35 * 184 / 5 - 1000},
+        {"a cursor out of view comes to the middle", 1, 0, {80, 80}, {}, true, std::nullopt},
+        {"the mouse's time keeps its place", 0, 5000, {0, 0}, 5400.0 / 184, false, 400},
+        {"zooming out far right keeps the cursor's place", 0, 15000, {15400.0 / 184, 15400.0 / 184}, {}, false, 400},
+    };
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Panel panel(true);
+        panel.Open(audio.session());
+        while (panel.view.ZoomIndex() > row.startIndex) panel.view.ZoomIn(0.0);
+        QApplication::processEvents();
+        panel.scroll.horizontalScrollBar()->setValue(row.scroll);
+        ASSERT_EQ(panel.view.ScrollX(), row.scroll);
+        panel.track->ShowSelection(row.selection);
+        if (row.in) {
+            panel.view.ZoomIn(row.anchor);
+        } else {
+            panel.view.ZoomOut(row.anchor);
+        }
+        QApplication::processEvents();
+        const double anchor = row.anchor.value_or((row.selection.start + row.selection.end) / 2);
+        const double anchorX = anchor / panel.view.SecondsPerUnit() * 184;
+        EXPECT_NEAR(anchorX - panel.view.ScrollX(), row.anchorInView.value_or(panel.view.VisibleWidth() / 2), 1.0);
+    }
+}
+
+// The view scrolls at most until the audio's end reaches its left edge, however wide the
+// content is, also after an edit shortened the audio.
+TEST(TrackZoom, TheViewScrollsAtMostOneViewWidthPastTheEnd) {
+    struct Row {
+        double seconds;
+        int zoomInSteps;
+        double cutTo;  // the audio is cut to this length first when positive
+        int furthest;  // -1: as far as the content goes
+    } rows[] = {
+        {3, 0, 0, 552},
+        {100, 0, 0, 307},  // 60 s per unit: the audio ends at 306.7
+        {100, 4, 0, -1},
+        {3, 0, 1, 184},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        vt::test::TestSession audio(kRate, 1, std::llround(row.seconds * kRate), Constant(30000));
+        Panel panel(true);
+        panel.Open(audio.session());
+        for (int i = 0; i < row.zoomInSteps; ++i) panel.view.ZoomIn();
+        if (row.cutTo > 0) {
+            ASSERT_TRUE(OnCut(audio.session(), {row.cutTo, row.seconds}).status);
+            panel.view.InvalidatePanel();
+        }
+        QApplication::processEvents();
+        QScrollBar* bar = panel.scroll.horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        const int content = panel.scroll.widget()->width() - panel.scroll.viewport()->width();
+        EXPECT_EQ(panel.view.ScrollX(), row.furthest < 0 ? content : row.furthest);
+    }
 }
 
 TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
@@ -505,10 +599,10 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
 
     // A zoom moves the play line to its time on the new scale, as it moves the cursor.
     panel.view.FollowPlayTime(10.0);
-    const std::pair<void (TrackView::*)(), int> zooms[] = {
+    const std::pair<void (TrackView::*)(std::optional<double>), int> zooms[] = {
         {&TrackView::ZoomOut, 10 * 184 / 5}, {&TrackView::ZoomOut, 10 * 184 / 15}, {&TrackView::ZoomIn, 10 * 184 / 5}};
     for (const auto& [zoom, x] : zooms) {
-        (panel.view.*zoom)();
+        (panel.view.*zoom)(std::nullopt);
         EXPECT_EQ(panel.track->playLineX(), x) << panel.view.SecondsPerUnit() << " s per unit";
     }
 }

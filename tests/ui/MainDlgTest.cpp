@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrlQuery>
@@ -70,6 +71,9 @@ public:
                           false);
         QApplication::sendEvent(target, &event);
     }
+
+    // A track point `x` pixels into the visible part (the view scrolls as it zooms).
+    QPoint InView(int x, int y) const { return {f.panel->view().ScrollX() + x, y}; }
 
     int Page() const { return f.window->findChild<QStackedWidget*>("tab_main")->currentIndex(); }
     QString Text(const char* name) const {
@@ -166,30 +170,48 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          [](MainDlgTest& t) { EXPECT_EQ(t.Text("txt_outpath"), QStringLiteral("/music/out")); }},
         {"btn_web", nothing,
          [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.urls.back(), QUrl(QString::fromUtf8(vt::build_config::kWebUrl))); }},
-        {"btn_qq", nothing,
+        {"btn_qq", [](MainDlgTest& t) { t.f.dialogs.urlOpens = false; },  // no program takes the link
          [](MainDlgTest& t) {
              const QUrl chat = t.f.dialogs.urls.back();
              EXPECT_EQ(chat.scheme(), QStringLiteral("tencent"));
              EXPECT_TRUE(QUrlQuery(chat).hasQueryItem(QStringLiteral("uin")));
+             ASSERT_FALSE(t.f.dialogs.tips.empty());
+             EXPECT_EQ(t.f.dialogs.TipTexts().back(),
+                       text::T(text::kQqNoHandler) + QString::fromUtf8(vt::build_config::kServiceQq));
+             t.f.dialogs.urlOpens = true;
          }},
         {"btn_menu", [](MainDlgTest& t) { t.f.dialogs.menuAnswer = 4; },
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.dialogs.menus, 1);
+             // Below its button, not over the caption's other buttons.
+             QWidget* button = t.f.control("btn_menu");
+             EXPECT_EQ(t.f.dialogs.menuAt, button->mapToGlobal(QPoint(0, button->height())));
              EXPECT_EQ(t.f.dialogs.updateChecks, 1);
          }},
         {"btn_wechat", nothing,
          [](MainDlgTest& t) { EXPECT_EQ(t.f.control("bkgnd_hm")->geometry(), t.f.window->rect()); }},
         {"btn_addFile", [](MainDlgTest& t) { t.f.dialogs.tipAnswers = {kTipCancel}; },
          [](MainDlgTest& t) {
-             EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kCloseAndOpen));
+             EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kDiscardEditsOnOpen));  // edits were made
              EXPECT_EQ(t.f.dialogs.fileChoices, 0);  // declined: nothing changes
              EXPECT_TRUE(t.f.session.hasFile());
          }},
-        {"btn_clear", nothing,
+        {"btn_clear",
          [](MainDlgTest& t) {
+             t.f.dialogs.tipAnswers = {kTipOk};
+             qobject_cast<QLabel*>(t.f.control("play_time"))->setText(QStringLiteral("00:05.00"));
+             qobject_cast<QLabel*>(t.f.control("position"))->setText(QStringLiteral("00:05.00"));
+             qobject_cast<QSlider*>(t.f.control("play_slider"))->setValue(40);
+         },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kDiscardEditsOnClear));
              EXPECT_FALSE(t.f.session.hasFile());
              EXPECT_EQ(t.Page(), 0);
              EXPECT_EQ(t.f.panel->track()->pictureCount(), 0);
+             // The next file plays from zero.
+             EXPECT_EQ(t.Text("play_time"), QStringLiteral("00:00.00"));
+             EXPECT_EQ(t.Text("position"), QStringLiteral("00:00.00"));
+             EXPECT_EQ(qobject_cast<QSlider*>(t.f.control("play_slider"))->value(), 0);
          }},
         {"btn_min", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMinimized()); }},
         {"btn_close", nothing,
@@ -265,6 +287,7 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
     check("insert completed", {true, true, true});
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 
+    f.dialogs.tipAnswers = {kTipOk};  // the insertion is not exported
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
     check("cleared", {false, true, true});
 }
@@ -454,21 +477,21 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     ASSERT_EQ(f.panel->view().ZoomIndex(), 1);
     QWidget* track = f.control("audiotrack");
     const auto wheel = &MainDlgTest::Wheel;
-    wheel(track, {50, 20}, 120, Qt::NoModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);  // without Ctrl the wheel does nothing
-    wheel(track, {50, 20}, 120, Qt::ControlModifier | Qt::ShiftModifier);
+    wheel(track, InView(50, 20), 120, Qt::NoModifier);
+    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);  // without Ctrl the wheel does not zoom
+    wheel(track, InView(50, 20), 120, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
-    wheel(track, {50, 20}, 120, Qt::ControlModifier);
+    wheel(track, InView(50, 20), 120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
-    wheel(track, {50, 20}, 120, Qt::ControlModifier);
+    wheel(track, InView(50, 20), 120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // at the limit
     wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // outside the track
     ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
-    wheel(track, {50, 20}, -120, Qt::ControlModifier);
+    wheel(track, InView(50, 20), -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
     exporting.Release();
-    wheel(track, {50, 20}, -120, Qt::ControlModifier);
+    wheel(track, InView(50, 20), -120, Qt::ControlModifier);
     EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
 }
 
@@ -485,7 +508,7 @@ TEST_F(MainDlgTest, CtrlWheelStepsOncePerNotchOfAngle) {
     int row = 0;
     for (const auto& [deltas, zoomIndex] : cases) {
         SCOPED_TRACE(row++);
-        for (int delta : deltas) Wheel(f.control("audiotrack"), {50, 20}, delta, Qt::ControlModifier);
+        for (int delta : deltas) Wheel(f.control("audiotrack"), InView(50, 20), delta, Qt::ControlModifier);
         EXPECT_EQ(f.panel->view().ZoomIndex(), zoomIndex);
     }
 }
@@ -574,6 +597,7 @@ TEST_F(MainDlgTest, ClosingEmptiesTheWorkingFolder) {
     AddVersion();
     ASSERT_FALSE(std::filesystem::is_empty(f.work.path()));
     f.window->show();
+    f.dialogs.tipAnswers = {kTipOk};  // the version is not exported: the close asks first
     f.window->close();  // the window manager's close goes the same way
     EXPECT_TRUE(f.window->closed());
     EXPECT_TRUE(std::filesystem::is_empty(f.work.path()));
@@ -618,13 +642,17 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     EXPECT_EQ(f.session.activity(), Activity::Exporting);  // taken before the thread runs
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Refused);
+    f.dialogs.tipAnswers = {kTipOk};  // the notice's button opens the folder
     f.window->WaitForJobs();
     EXPECT_FALSE(f.session.IsBusy());
-    EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 
     const auto written = Mp3Files(source.path());
     ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportDone)});
+    EXPECT_EQ(f.dialogs.tips.back().line1, QString::fromStdString(written[0].string()));
+    EXPECT_EQ(f.dialogs.tips.back().ok, text::T(text::kOpenFolder));
+    EXPECT_EQ(f.dialogs.urls.back(), QUrl::fromLocalFile(QString::fromStdString(source.path().string())));
     const std::string name = written[0].filename().string();
     EXPECT_EQ(name.rfind("Take_", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string("Take_2024-05-06-07-08-09.mp3").size()) << name;

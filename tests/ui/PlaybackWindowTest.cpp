@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QLabel>
 #include <QSlider>
 
@@ -138,6 +140,25 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
     EXPECT_FALSE(f.window->IsPlaybackActive());
     EXPECT_TRUE(EditControlsEnabled());
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+}
+
+// Space plays the selection and stops; Escape stops; while playing, an edit's key does nothing.
+TEST_F(PlaybackWindowTest, SpaceAndEscapeStartAndStopPlayback) {
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    f.panel->ShowSelection({2.0, 19.0});
+    for (const Qt::Key stop : {Qt::Key_Space, Qt::Key_Escape}) {
+        QTest::keyClick(f.window.get(), Qt::Key_Space);
+        ASSERT_TRUE(f.window->playing());
+        EXPECT_TRUE(f.window->IsPlaybackActive());
+        QTest::keyClick(f.window.get(), Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(f.session.versionCount(), 1);
+        QTest::keyClick(f.window.get(), stop);
+        EXPECT_FALSE(f.window->playing()) << stop;
+        EXPECT_FALSE(f.window->IsPlaybackActive());
+    }
+    EXPECT_TRUE(f.dialogs.tips.empty());
 }
 
 TEST_F(PlaybackWindowTest, AtTheEndTheControlsComeBackAndThePositionStays) {

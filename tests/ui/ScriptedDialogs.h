@@ -30,11 +30,15 @@ public:
         ++folderChoices;
         return folderToChoose;
     }
-    int RunMenu(QWidget*, QPoint) override {
+    int RunMenu(QWidget*, QPoint globalPos) override {
         ++menus;
+        menuAt = globalPos;
         return menuAnswer;
     }
-    void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+    bool OpenUrl(const QUrl& url) override {
+        urls.push_back(url);
+        return urlOpens;
+    }
     void RunInsertAudio(QWidget*, InsertAudioActions actions) override {
         ++insertDialogs;
         insertActions = std::move(actions);
@@ -55,10 +59,12 @@ public:
     int fileChoices = 0;
     int folderChoices = 0;
     int menus = 0;
+    QPoint menuAt;
     int insertDialogs = 0;
     int updateChecks = 0;
     InsertAudioActions insertActions;
     std::vector<QUrl> urls;
+    bool urlOpens = true;
 };
 
 }  // namespace vt::ui::test

@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QImage>
 
+#include <algorithm>
+
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
 
@@ -75,6 +77,48 @@ TEST(TimeRuler, TheLastLabelStandsLeftOfItsTickWhenItWouldPassTheEdge) {
     // The font: the CJK sans, its line 16 pixels high.
     EXPECT_NE(QFontInfo(ruler.labelFont()).family().indexOf(QStringLiteral("Noto Sans CJK")), -1);
     EXPECT_LE(QFontMetrics(ruler.labelFont()).height(), 16);
+}
+
+// The leftmost and rightmost bright columns of the label rows (below the ticks) within
+// device columns [from, to).
+std::pair<int, int> LabelExtent(const QImage& image, int from, int to, int ratio) {
+    int left = -1, right = -1;
+    for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x) {
+        for (int y = (20 - TimeRuler::kTickGap + 1) * ratio; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) <= 0x55 + 40) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+    }
+    return {left, right};
+}
+
+// Every label is whole at 100 % and 200 %: nothing on the bottom row, none starting at the
+// left end, and the last as wide as the one before it (same number of characters).
+TEST(TimeRuler, LabelsAreWholeAtAnyScale) {
+    for (const int ratio : {1, 2}) {
+        for (const int width : {1500, 1600}) {
+            SCOPED_TRACE(testing::Message() << width << " px at " << ratio);
+            TrackView view;
+            TimeRuler ruler;
+            GrabRuler(width, 1, view, ruler);
+            QImage image(QSize(width, 20) * ratio, QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            ruler.render(&image);
+            const auto marks = TimeRuler::Marks(width, 20, 184, 1);
+            ASSERT_GE(marks.size(), 3u);
+            for (int x = 0; x < image.width(); ++x) {
+                ASSERT_LE(qGray(image.pixel(x, image.height() - 1)), 0x55 + 40) << "bottom row, x " << x;
+            }
+            EXPECT_GT(LabelExtent(image, 0, 60 * ratio, ratio).first, 0);
+            const int last = marks.back().tick.left() * ratio;
+            const int before = marks[marks.size() - 2].tick.left() * ratio;
+            const auto lastExtent = LabelExtent(image, last - 60 * ratio, image.width(), ratio);
+            const auto beforeExtent = LabelExtent(image, before - 30 * ratio, before + 50 * ratio, ratio);
+            EXPECT_LT(lastExtent.second, image.width() - 1);
+            EXPECT_NEAR(lastExtent.second - lastExtent.first, beforeExtent.second - beforeExtent.first, 3 * ratio);
+        }
+    }
 }
 
 TEST(TimeRuler, WithoutAPositiveUnitOnlyTheFirstMarkIsDrawn) {

@@ -1,0 +1,43 @@
+#include "ui/KeyBindings.h"
+
+#include <cstring>
+
+#include "ui/Texts.h"
+
+namespace vt::ui {
+
+namespace {
+
+const KeyBinding kKeyBindings[] = {
+    {Qt::Key_Space, "btn_play", "btn_play", true},
+    {Qt::Key_Escape, "stop_play", "btn_play", true},
+    {Qt::CTRL | Qt::Key_Z, "btn_undo", "btn_undo", true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, "btn_redo", "btn_redo", true},
+    {Qt::CTRL | Qt::Key_Y, "btn_redo", "btn_redo", true},
+    {Qt::CTRL | Qt::Key_X, "btn_cut", "btn_cut", true},
+    {Qt::CTRL | Qt::Key_C, "btn_copy", "btn_copy", true},
+    {Qt::CTRL | Qt::Key_V, "btn_paste", "btn_paste", true},
+    // Delete belongs with cut: it removes what a cut would, without the clipboard.
+    {Qt::Key_Delete, "delete", "btn_cut", true},
+    {Qt::CTRL | Qt::Key_A, "all_select", "all_select", true},
+    {Qt::Key_Home, "cursor_start", "all_select", true},
+    {Qt::Key_End, "cursor_end", "all_select", true},
+    {Qt::CTRL | Qt::Key_Equal, "btn_track_big", "btn_track_big", true},
+    {Qt::CTRL | Qt::Key_Minus, "btn_track_small", "btn_track_small", true},
+    {Qt::CTRL | Qt::Key_O, "btn_addFile", "btn_addFile", false},
+    {Qt::CTRL | Qt::Key_E, "btn_save", "btn_save", true},
+};
+
+}  // namespace
+
+std::span<const KeyBinding> KeyBindings() { return kKeyBindings; }
+
+QString WithKey(const QString& tip, const char* command) {
+    for (const KeyBinding& binding : kKeyBindings) {
+        if (std::strcmp(binding.command, command) != 0) continue;
+        return text::T(text::kTipWithKey).arg(tip, QKeySequence(binding.key).toString(QKeySequence::NativeText));
+    }
+    return tip;
+}
+
+}  // namespace vt::ui

@@ -1,0 +1,68 @@
+// The keys of the main window: each goes through the routing table like a press of its
+// button, and none acts while a text field has the keyboard.
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTextEdit>
+
+#include "engine/ClipboardEdits.h"
+#include "ui/KeyBindings.h"
+#include "ui/MainDlg.h"
+#include "ui_MainDlg.h"
+
+namespace vt::ui {
+
+namespace {
+bool TextFieldHasFocus() {
+    const QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus) ||
+           qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus);
+}
+}  // namespace
+
+void CMainDlg::InstallKeys() {
+    for (const KeyBinding& binding : KeyBindings()) {
+        auto* shortcut = new QShortcut(QKeySequence(binding.key), this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, [this, &binding] { OnKey(binding); });
+    }
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
+        const QString withKey = WithKey(tip, button->objectName().toLatin1().constData());
+        if (withKey != tip) button->setToolTip(withKey);
+    }
+    // The window itself holds the keyboard at the start, not its first text field; a click on
+    // the waveform takes the keyboard back from the text fields.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
+    if (QWidget* track = control("audiotrack")) track->setFocusPolicy(Qt::ClickFocus);
+}
+
+CMainDlg::Route CMainDlg::OnKey(const KeyBinding& binding) {
+    if (TextFieldHasFocus()) return Route::Refused;
+    if (binding.editorPageOnly && ui_->tab_main->currentIndex() != 1) return Route::Refused;
+    const QWidget* follows = control(binding.followsControl);
+    if (!follows || !follows->isEnabled()) return Route::Refused;
+    return OnCommand(QString::fromLatin1(binding.command));
+}
+
+void CMainDlg::OnCursorToStart() {
+    panel_->ShowSelection({0.0, 0.0});
+    panel_->RevealTime(0.0);
+}
+
+void CMainDlg::OnCursorToEnd() {
+    const double end = session_.GetCurrentDuration();
+    panel_->ShowSelection({end, end});
+    panel_->RevealTime(end);
+}
+
+void CMainDlg::OnStopKey() {
+    if (m_bPlaying) StopPlaying();
+}
+
+}  // namespace vt::ui
