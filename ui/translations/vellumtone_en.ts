@@ -311,5 +311,33 @@
         <source>Error:无法初始化curlCCurlHttpBase::initCurl</source>
         <translation>Error: cannot initialise curl (CCurlHttpBase::initCurl)</translation>
     </message>
+    <message>
+        <source>编辑尚未导出，关闭后修改将丢失，是否关闭? </source>
+        <translation>The edits have not been exported and will be lost on closing. Close? </translation>
+    </message>
+    <message>
+        <source>编辑尚未导出，清除后修改将丢失，是否清除? </source>
+        <translation>The edits have not been exported and will be lost on clearing. Clear? </translation>
+    </message>
+    <message>
+        <source>编辑尚未导出，是否放弃修改并打开新文件? </source>
+        <translation>The edits have not been exported. Discard them and open another file? </translation>
+    </message>
+    <message>
+        <source>正在导出，关闭将放弃本次导出，是否关闭? </source>
+        <translation>An export is running; closing throws it away. Close? </translation>
+    </message>
+    <message>
+        <source>导出完成! </source>
+        <translation>Export finished! </translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>无法打开QQ，请手动添加客服QQ: </source>
+        <translation>QQ could not be opened; add the customer-service QQ by hand: </translation>
+    </message>
 </context>
 </TS>
