@@ -91,6 +91,12 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
     return true;
 }
 
+void PcmFileWriter::AdoptPlaced(std::int64_t samples, const std::vector<const PeakSummaryBuilder*>& summaries) {
+    samplesWritten_ = samples;
+    if (!withPeaks_) return;
+    for (const PeakSummaryBuilder* summary : summaries) peaks_.Merge(*summary);
+}
+
 bool PcmFileWriter::outOfSpace() const {
     auto full = [](int error) { return error == ENOSPC || error == EDQUOT; };
     return full(file_.error()) || full(peakFile_.error());

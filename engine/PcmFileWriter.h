@@ -36,6 +36,11 @@ public:
     // the copy runs. A range the file does not hold fails the write.
     bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
 
+    // Takes `samples` samples written into the file by other means (pieces written at their
+    // places through fd()), with the summaries of those pieces. Nothing may be appended after.
+    void AdoptPlaced(std::int64_t samples, const std::vector<const PeakSummaryBuilder*>& summaries);
+    int fd() const { return file_.fd(); }
+
     std::int64_t samplesWritten() const { return samplesWritten_; }
     bool failed() const { return file_.failed(); }
     // The last failure was a full disk or an exhausted quota.

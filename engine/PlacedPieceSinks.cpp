@@ -1,0 +1,88 @@
+#include "engine/PlacedPieceSinks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/FileHelpers.h"
+#include "engine/PcmFileWriter.h"
+#include "engine/PeakSummary.h"
+
+namespace vt {
+
+// One piece's run of samples: gathered into whole blocks, each written at its place.
+class PlacedPieceSinks::PieceSink : public IPcmSink {
+public:
+    PieceSink(int fd, std::int64_t firstSample, int channels) : fd_(fd), next_(firstSample), peaks_(channels) {
+        block_.reserve(kWorkBufferSamples);
+    }
+
+    bool Append(const std::int16_t* samples, std::size_t count) override {
+        if (failed_) return false;
+        peaks_.Add(next_ + static_cast<std::int64_t>(block_.size()), samples, count);
+        while (count > 0) {
+            const std::size_t take = std::min(count, kWorkBufferSamples - block_.size());
+            block_.insert(block_.end(), samples, samples + take);
+            samples += take;
+            count -= take;
+            if (block_.size() == kWorkBufferSamples && !Flush()) return false;
+        }
+        return true;
+    }
+
+    Status Commit() override {
+        if (!block_.empty()) Flush();
+        if (failed_) return Status::Fail(ErrorKind::WriteFailed, "cannot write a piece of the decoded audio");
+        return Status::Ok();
+    }
+
+    const PeakSummaryBuilder& peaks() const { return peaks_; }
+
+private:
+    bool Flush() {
+        const std::size_t bytes = block_.size() * sizeof(std::int16_t);
+        failed_ = !WriteFullyAt(fd_, block_.data(), bytes, next_ * static_cast<std::int64_t>(sizeof(std::int16_t)));
+        next_ += static_cast<std::int64_t>(block_.size());
+        block_.clear();
+        return !failed_;
+    }
+
+    int fd_;
+    std::int64_t next_;  // the sample the block's first one lands on
+    std::vector<std::int16_t> block_;
+    PeakSummaryBuilder peaks_;
+    bool failed_ = false;
+};
+
+PlacedPieceSinks::PlacedPieceSinks(PcmFileWriter& writer, int channels) : writer_(writer), channels_(channels) {}
+
+PlacedPieceSinks::~PlacedPieceSinks() = default;
+
+IPcmSink* PlacedPieceSinks::OpenPiece(int piece, std::int64_t firstFrame) {
+    if (piece < 0 || firstFrame < 0) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (sinks_.size() <= static_cast<std::size_t>(piece)) sinks_.resize(static_cast<std::size_t>(piece) + 1);
+    auto& sink = sinks_[static_cast<std::size_t>(piece)];
+    sink = std::make_unique<PieceSink>(writer_.fd(), firstFrame * channels_, channels_);
+    return sink.get();
+}
+
+bool PlacedPieceSinks::Restart() {
+    std::lock_guard lock(mutex_);
+    sinks_.clear();
+    return ::ftruncate(writer_.fd(), 0) == 0;
+}
+
+Status PlacedPieceSinks::Commit(std::int64_t frames) {
+    std::vector<const PeakSummaryBuilder*> summaries;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& sink : sinks_) {
+            if (sink) summaries.push_back(&sink->peaks());
+        }
+    }
+    writer_.AdoptPlaced(frames * channels_, summaries);
+    return writer_.Commit();
+}
+
+}  // namespace vt
