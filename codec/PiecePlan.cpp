@@ -12,9 +12,9 @@ namespace {
 // The MP3 bit reservoir reaches at most 511 bytes back (some 40 frames at the lowest bit
 // rates); the filter bank and the overlap carry one frame. 64 frames cover both with room.
 constexpr int kMp3PrerollPackets = 64;
-// Reading a packet without decoding it costs about this share of decoding it (MP3, measured
-// with the ffmpeg tool's stream copy against its decode).
-constexpr double kSkipCostShare = 0.15;
+// Reading a packet without decoding it costs about this share of decoding it (MP3: the second
+// of two pieces of a 10-minute file read its first half in 42 ms, then decoded in 850 ms).
+constexpr double kSkipCostShare = 0.05;
 
 }  // namespace
 
