@@ -253,6 +253,18 @@ DecodeResult Conclude(DecodeResult result, Status status, const std::string& inp
     return result;
 }
 
+// A whole decode into one sink: its one piece's commit is the sink's commit.
+class WholeSink : public IPieceSinks {
+public:
+    explicit WholeSink(IPcmSink& sink) : sink_(sink) {}
+    IPcmSink* OpenPiece(int, std::int64_t) override { return &sink_; }
+    bool Restart() override { return false; }  // one piece always joins
+    Status Commit(std::int64_t) override { return Status::Ok(); }
+
+private:
+    IPcmSink& sink_;
+};
+
 DecodeResult EmptyResult(const MediaInput& media) {
     DecodeResult result;
     result.sampleRate = media.sampleRate();
@@ -298,6 +310,15 @@ PcmFormat Decoder::format() const {
 }
 
 DecodeResult Decoder::DecodeInto(IPcmSink& sink, const JobControl& control) {
+    WholeSink whole(sink);
+    return Decode(whole, control, false);
+}
+
+DecodeResult Decoder::DecodeInPieces(IPieceSinks& sinks, const JobControl& control) {
+    return Decode(sinks, control, true);
+}
+
+DecodeResult Decoder::Decode(IPieceSinks& sinks, const JobControl& control, bool mayDivide) {
     const std::string inputName = input_.string();
     if (!media_) {
         DecodeResult notOpen;
@@ -307,26 +328,10 @@ DecodeResult Decoder::DecodeInto(IPcmSink& sink, const JobControl& control) {
     // The input is read once; a second decode must open it again.
     const std::unique_ptr<MediaInput> media = std::move(media_);
     DecodeProgress progress(*media, inputName, control.progress);
-    const PiecePlan whole;
-    PieceOutcome decoded = PieceRun(*media, inputName, progress, nullptr)
-                               .Run(whole, 0, options_.frameLimit, [&sink](std::int64_t) { return &sink; }, control);
-    DecodeResult result = EmptyResult(*media);
-    result.frames = decoded.frames;
-    return Conclude(std::move(result), std::move(decoded.status), inputName, [] { return Status::Ok(); }, progress);
-}
-
-DecodeResult Decoder::DecodeInPieces(IPieceSinks& sinks, const JobControl& control) {
-    const std::string inputName = input_.string();
-    if (!media_) {
-        DecodeResult notOpen;
-        notOpen.status = Status::Fail(ErrorKind::InvalidArgument, "no input is open to decode");
-        return notOpen;
-    }
-    const std::unique_ptr<MediaInput> media = std::move(media_);
-    DecodeProgress progress(*media, inputName, control.progress);
-    const PiecePlan plan = options_.frameLimit > 0 ? PiecePlan{}
-                                                   : PlanPieces(*media, DecodeWorkers(options_),
-                                                                options_.piecesFromSeconds, options_.pieceStarts);
+    const PiecePlan plan = !mayDivide || options_.frameLimit > 0 ? PiecePlan{}
+                                                                 : PlanPieces(*media, DecodeWorkers(options_),
+                                                                              options_.piecesFromSeconds,
+                                                                              options_.pieceStarts);
     const int pieces = plan.pieces();
     std::vector<PieceOutcome> outcomes(static_cast<std::size_t>(pieces));
     std::atomic<bool> failed{false};

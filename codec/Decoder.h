@@ -81,6 +81,9 @@ public:
     DecodeResult DecodeInPieces(IPieceSinks& sinks, const JobControl& control);
 
 private:
+    // Both decodes; `mayDivide` allows pieces.
+    DecodeResult Decode(IPieceSinks& sinks, const JobControl& control, bool mayDivide);
+
     DecodeOptions options_;
     std::filesystem::path input_;
     std::unique_ptr<MediaInput> media_;

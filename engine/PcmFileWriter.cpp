@@ -31,14 +31,7 @@ bool PcmFileWriter::Append(const std::int16_t* samples, std::size_t count) {
         samples += direct;
         count -= direct;
     }
-    while (count > 0) {
-        const std::size_t take = std::min(count, kWorkBufferSamples - block_.size());
-        block_.insert(block_.end(), samples, samples + take);
-        samples += take;
-        count -= take;
-        if (block_.size() == kWorkBufferSamples && !Flush()) return false;
-    }
-    return true;
+    return GatherBlocks(block_, samples, count, [this] { return Flush(); });
 }
 
 bool PcmFileWriter::AppendZeros(std::int64_t count) {

@@ -5,6 +5,7 @@
 // as ranges of another file copied in the kernel (copy_file_range, read/write where the kernel
 // cannot).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,20 @@ namespace vt {
 // Bytes moved per read or write when audio is streamed between files.
 inline constexpr std::size_t kWorkBufferBytes = 2'097'152;
 inline constexpr std::size_t kWorkBufferSamples = kWorkBufferBytes / sizeof(std::int16_t);
+
+// Gathers `count` samples into `block` and hands it to `flush` whenever it holds
+// kWorkBufferSamples; false as soon as a flush fails.
+template <typename Flush>
+bool GatherBlocks(std::vector<std::int16_t>& block, const std::int16_t* samples, std::size_t count, Flush&& flush) {
+    while (count > 0) {
+        const std::size_t take = std::min(count, kWorkBufferSamples - block.size());
+        block.insert(block.end(), samples, samples + take);
+        samples += take;
+        count -= take;
+        if (block.size() == kWorkBufferSamples && !flush()) return false;
+    }
+    return true;
+}
 
 class PcmFileWriter : public IPcmSink {
 public:

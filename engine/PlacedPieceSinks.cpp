@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "base/FileHelpers.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
@@ -20,14 +18,7 @@ public:
     bool Append(const std::int16_t* samples, std::size_t count) override {
         if (failed_) return false;
         peaks_.Add(next_ + static_cast<std::int64_t>(block_.size()), samples, count);
-        while (count > 0) {
-            const std::size_t take = std::min(count, kWorkBufferSamples - block_.size());
-            block_.insert(block_.end(), samples, samples + take);
-            samples += take;
-            count -= take;
-            if (block_.size() == kWorkBufferSamples && !Flush()) return false;
-        }
-        return true;
+        return GatherBlocks(block_, samples, count, [this] { return Flush(); });
     }
 
     Status Commit() override {

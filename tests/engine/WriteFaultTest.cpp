@@ -57,7 +57,9 @@ public:
         ASSERT_TRUE(test::Ffmpeg("-f lavfi -i \"aevalsrc=" + channel + "|" + channel + ":s=44100:d=1\" " +
                                  test::ShellQuote(source_.string())));
         ASSERT_TRUE(test::MakeTone(other_, 22050, 1, 0.5, 660.0));
-        if (!fs::exists(longSource_)) ASSERT_TRUE(test::MakeTone(longSource_, 8000, 1, kPiecesFromSeconds + 5));
+        if (!fs::exists(longSource_)) {
+            ASSERT_TRUE(test::MakeTone(longSource_, 8000, 1, kPiecesFromSeconds + 5));
+        }
         AudioInfo info;
         ASSERT_TRUE(session_.ImportFile(source_, info));
         session_.AdoptImport(info);
