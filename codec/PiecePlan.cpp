@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "codec/MediaInput.h"
 
@@ -19,6 +20,13 @@ constexpr double kSkipCostShare = 0.05;
 }  // namespace
 
 int PrerollPackets(const MediaInput& media) {
+    // A piece finds its place from the durations of the packets before it: only the plain
+    // audio containers are known to give every packet its duration.
+    const char* container = media.format() && media.format()->iformat ? media.format()->iformat->name : "";
+    if (std::strcmp(container, "mp3") != 0 && std::strcmp(container, "flac") != 0 &&
+        std::strcmp(container, "wav") != 0) {
+        return -1;
+    }
     const AVCodecContext* decoder = media.decoder();
     // A decoder that holds frames back would hand out pre-roll output after its piece began.
     if (!decoder || !decoder->codec || (decoder->codec->capabilities & AV_CODEC_CAP_DELAY)) return -1;

@@ -3,7 +3,7 @@
 // the audio stream found by its byte position, and is preceded by a pre-roll: the packets just
 // before it, decoded with their output dropped, which bring a fresh decoder to the exact state
 // of one that decoded the stream from its start. Only decoders whose state is known to come
-// back this way are split; every other input is one piece.
+// back this way, in the plain audio containers, are split; every other input is one piece.
 
 #include <cstdint>
 #include <vector>

@@ -547,6 +547,7 @@ TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
         {"aac.m4a", "-c:a aac -ac 2", above, PieceStart::Spread, 1},
         {"dolby.ac3", "-ac 2", above, PieceStart::Spread, 1},
         {"forced-layer2.mp2", "-ac 2", 3, PieceStart::SecondPacket, 1},
+        {"mp3-in-matroska.mka", "-c:a libmp3lame -ac 2", 3, PieceStart::SecondPacket, 1},
     };
     AudioCodec codec;
     for (const auto& row : rows) {
