@@ -84,10 +84,8 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
     return true;
 }
 
-void PcmFileWriter::AdoptPlaced(std::int64_t samples, const std::vector<const PeakSummaryBuilder*>& summaries) {
-    samplesWritten_ = samples;
-    if (!withPeaks_) return;
-    for (const PeakSummaryBuilder* summary : summaries) peaks_.Merge(*summary);
+void PcmFileWriter::AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks) {
+    if (withPeaks_) peaks_.AddBlocks(firstBlock, peaks.data(), peaks.size());
 }
 
 bool PcmFileWriter::outOfSpace() const {

@@ -52,8 +52,10 @@ public:
     bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
 
     // Takes `samples` samples written into the file by other means (pieces written at their
-    // places through fd()), with the summaries of those pieces. Nothing may be appended after.
-    void AdoptPlaced(std::int64_t samples, const std::vector<const PeakSummaryBuilder*>& summaries);
+    // places through fd()), and the summary of each piece: `peaks[i]` is the peak of block
+    // `firstBlock + i`. Nothing may be appended after.
+    void AdoptPlaced(std::int64_t samples) { samplesWritten_ = samples; }
+    void AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks);
     int fd() const { return file_.fd(); }
 
     std::int64_t samplesWritten() const { return samplesWritten_; }

@@ -11,13 +11,17 @@ namespace vt {
 // One piece's run of samples: gathered into whole blocks, each written at its place.
 class PlacedPieceSinks::PieceSink : public IPcmSink {
 public:
-    PieceSink(int fd, std::int64_t firstSample, int channels) : fd_(fd), next_(firstSample), peaks_(channels) {
+    PieceSink(int fd, std::int64_t firstSample, int channels)
+        : fd_(fd), next_(firstSample), peaks_(channels),
+          origin_(firstSample - firstSample % peaks_.blockSamples()), end_(firstSample) {
         block_.reserve(kWorkBufferSamples);
     }
 
     bool Append(const std::int16_t* samples, std::size_t count) override {
         if (failed_) return false;
-        peaks_.Add(next_ + static_cast<std::int64_t>(block_.size()), samples, count);
+        // The summary covers the piece's own blocks only; it is placed when the pieces join.
+        peaks_.Add(end_ - origin_, samples, count);
+        end_ += static_cast<std::int64_t>(count);
         return GatherBlocks(block_, samples, count, [this] { return Flush(); });
     }
 
@@ -27,7 +31,9 @@ public:
         return Status::Ok();
     }
 
-    const PeakSummaryBuilder& peaks() const { return peaks_; }
+    // The peaks of the piece's blocks, the first of which is block firstBlock() of the file.
+    std::vector<std::uint16_t> TakePeaks() { return peaks_.Finish(end_ - origin_); }
+    std::int64_t firstBlock() const { return origin_ / peaks_.blockSamples(); }
 
 private:
     bool Flush() {
@@ -42,6 +48,8 @@ private:
     std::int64_t next_;  // the sample the block's first one lands on
     std::vector<std::int16_t> block_;
     PeakSummaryBuilder peaks_;
+    std::int64_t origin_;  // the start of the block the piece starts in
+    std::int64_t end_;     // the sample after the last one appended
     bool failed_ = false;
 };
 
@@ -65,14 +73,12 @@ bool PlacedPieceSinks::Restart() {
 }
 
 Status PlacedPieceSinks::Commit(std::int64_t frames) {
-    std::vector<const PeakSummaryBuilder*> summaries;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& sink : sinks_) {
-            if (sink) summaries.push_back(&sink->peaks());
-        }
+    std::lock_guard lock(mutex_);
+    writer_.AdoptPlaced(frames * channels_);
+    for (auto& sink : sinks_) {
+        if (sink) writer_.AdoptPlacedPeaks(sink->firstBlock(), sink->TakePeaks());
+        sink.reset();
     }
-    writer_.AdoptPlaced(frames * channels_, summaries);
     return writer_.Commit();
 }
 
