@@ -80,7 +80,8 @@ class PieceRun {
 public:
     PieceRun(MediaInput& media, const std::string& inputName, DecodeProgress& progress,
              const std::atomic<bool>* othersFailed)
-        : media_(media), inputName_(inputName), progress_(progress), othersFailed_(othersFailed) {}
+        : media_(media), inputName_(inputName), progress_(progress), othersFailed_(othersFailed),
+          channels_(media.channels()), rate_(media.sampleRate()) {}
 
     PieceOutcome Run(const PiecePlan& plan, int piece, std::int64_t frameLimit, const OpenSink& open,
                      const JobControl& control);
@@ -104,6 +105,9 @@ private:
     const std::string& inputName_;
     DecodeProgress& progress_;
     const std::atomic<bool>* othersFailed_;
+    // The layout of the opened stream; the decoder's own changes with a frame that differs.
+    const int channels_;
+    const int rate_;
 
     AvPacketPtr packet_;
     AvFramePtr frame_;
@@ -185,7 +189,7 @@ void PieceRun::Skip(int preroll) {
 
 bool PieceRun::Start(const OpenSink& open) {
     const AVRational timeBase = media_.format()->streams[media_.streamIndex()]->time_base;
-    const std::int64_t skipped = av_rescale_q(skippedTicks_, timeBase, AVRational{1, media_.sampleRate()});
+    const std::int64_t skipped = av_rescale_q(skippedTicks_, timeBase, AVRational{1, rate_});
     outcome_.firstFrame = std::max<std::int64_t>(skipped - skippedTrimmed_, 0);
     sink_ = open(outcome_.firstFrame);
     if (!sink_) {
@@ -202,8 +206,8 @@ void PieceRun::Decode(const AVPacket* packet, bool keep) {
     if (avcodec_send_packet(media_.decoder(), packet) < 0) return;
     while (avcodec_receive_frame(media_.decoder(), frame_.get()) >= 0) {
         // Frames whose layout or rate changed mid-stream cannot join the working audio.
-        if (keep && frame_->ch_layout.nb_channels == media_.channels() &&
-            frame_->sample_rate == media_.sampleRate() && frame_->nb_samples > 0 && !Failed()) {
+        if (keep && frame_->ch_layout.nb_channels == channels_ && frame_->sample_rate == rate_ &&
+            frame_->nb_samples > 0 && !Failed()) {
             Convert(*frame_);
         }
         av_frame_unref(frame_.get());
@@ -211,12 +215,12 @@ void PieceRun::Decode(const AVPacket* packet, bool keep) {
 }
 
 void PieceRun::Convert(const AVFrame& frame) {
-    const std::int16_t* samples = converter_.Convert(frame, media_.channels());
+    const std::int16_t* samples = converter_.Convert(frame, channels_);
     if (!samples) {
         convertFailed_ = true;
         return;
     }
-    if (!sink_->Append(samples, static_cast<std::size_t>(frame.nb_samples) * media_.channels())) {
+    if (!sink_->Append(samples, static_cast<std::size_t>(frame.nb_samples) * channels_)) {
         sinkFailed_ = true;
         return;
     }
@@ -328,6 +332,7 @@ DecodeResult Decoder::Decode(IPieceSinks& sinks, const JobControl& control, bool
     // The input is read once; a second decode must open it again.
     const std::unique_ptr<MediaInput> media = std::move(media_);
     DecodeProgress progress(*media, inputName, control.progress);
+    DecodeResult result = EmptyResult(*media);  // before the decoder sees a frame that differs
     const PiecePlan plan = !mayDivide || options_.frameLimit > 0 ? PiecePlan{}
                                                                  : PlanPieces(*media, DecodeWorkers(options_),
                                                                               options_.piecesFromSeconds,
@@ -369,7 +374,6 @@ DecodeResult Decoder::Decode(IPieceSinks& sinks, const JobControl& control, bool
         runPiece(0, media.get());
     }
 
-    DecodeResult result = EmptyResult(*media);
     result.pieces = pieces;
     // A piece stopped by another's failure says Cancelled; the failure itself is the cause.
     for (PieceOutcome& outcome : outcomes) {

@@ -483,11 +483,11 @@ TEST_F(ImportTest, VersionZeroCarriesItsPeakSummary) {
 }
 
 // Where a test puts the start of the second piece.
-enum class PieceStart { Spread, FirstPacket, SecondPacket, LastPacket };
+enum class PieceStart { Spread, FirstPacket, SecondPacket, NearTheEnd, LastPacket };
 
 struct PieceRow {
     const char* name;
-    const char* makeArgs;  // ffmpeg arguments after the input
+    const char* makeArgs;  // ffmpeg arguments after the input; null: made before the table runs
     double seconds;
     PieceStart start;
     int pieces;  // expected: 1 where the format is decoded in one piece
@@ -521,6 +521,7 @@ std::vector<std::int64_t> ForcedStarts(const std::filesystem::path& file, PieceS
     switch (start) {
         case PieceStart::FirstPacket: return {packets.front()};
         case PieceStart::SecondPacket: return {packets[1]};
+        case PieceStart::NearTheEnd: return {packets[packets.size() * 5 / 6]};
         default: return {packets.back()};
     }
 }
@@ -548,12 +549,22 @@ TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
         {"dolby.ac3", "-ac 2", above, PieceStart::Spread, 1},
         {"forced-layer2.mp2", "-ac 2", 3, PieceStart::SecondPacket, 1},
         {"mp3-in-matroska.mka", "-c:a libmp3lame -ac 2", 3, PieceStart::SecondPacket, 1},
+        // Stereo, mono, stereo: the mono frames are left out, so the last piece's place, counted
+        // from the packets before it, is wrong; the pieces are dropped for one decode.
+        {"stereo-mono-stereo.mp3", nullptr, 0, PieceStart::NearTheEnd, 1},
     };
+    const std::string parts[] = {"stereo.mp3", "mono.mp3"};
+    ASSERT_TRUE(MakeNoisyTone(Media(parts[0]), 2, "-ac 2"));
+    ASSERT_TRUE(MakeNoisyTone(Media(parts[1]), 2, "-ac 1"));
+    ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(media_->path().string()) +
+                               " && cat stereo.mp3 mono.mp3 stereo.mp3 > stereo-mono-stereo.mp3"), 0);
     AudioCodec codec;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto file = Media(row.name);
-        ASSERT_TRUE(MakeNoisyTone(file, row.seconds, row.makeArgs));
+        if (row.makeArgs) {
+            ASSERT_TRUE(MakeNoisyTone(file, row.seconds, row.makeArgs));
+        }
         const auto whole = work_.path() / "whole.pcm";
         const auto pieces = work_.path() / "pieces.pcm";
         DecodeOptions oneThread;
@@ -573,7 +584,10 @@ TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
         EXPECT_EQ(split.frames, one.frames);
         EXPECT_TRUE(test::ReadText(pieces) == test::ReadText(whole)) << "the pieces differ from the whole";
         EXPECT_TRUE(test::ReadText(PeakPathFor(pieces)) == test::ReadText(PeakPathFor(whole))) << "summaries differ";
-        EXPECT_TRUE(test::ReadPcm(pieces) == test::FfmpegDecode(file)) << "samples differ from ffmpeg's";
+        // The ffmpeg tool converts frames whose channel count changed; the editor leaves them out.
+        if (row.makeArgs) {
+            EXPECT_TRUE(test::ReadPcm(pieces) == test::FfmpegDecode(file)) << "samples differ from ffmpeg's";
+        }
         ExpectOrderlyProgress(progress.reports, file.string());
         for (const auto& f : {whole, pieces}) {
             std::filesystem::remove(f);
