@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "codec/MediaInput.h"
 
@@ -10,30 +11,37 @@ namespace vt {
 
 namespace {
 
+// How a decoder is split: the packets a piece decodes and drops before its own, and what
+// reading a packet without decoding it costs as a share of decoding it (measured with the
+// ffmpeg tool's stream copy against its decode of 10 minutes, start-up taken off).
+struct SplitTraits {
+    int preroll = 0;
+    double skipShare = 0;
+};
+
 // The MP3 bit reservoir reaches at most 511 bytes back (some 40 frames at the lowest bit
 // rates); the filter bank and the overlap carry one frame. 64 frames cover both with room.
-constexpr int kMp3PrerollPackets = 64;
-// Reading a packet without decoding it costs about this share of decoding it (MP3: the second
-// of two pieces of a 10-minute file read its first half in 42 ms, then decoded in 850 ms).
-constexpr double kSkipCostShare = 0.05;
+constexpr SplitTraits kMp3{64, 0.1};
+constexpr SplitTraits kFlac{0, 0.2};  // every frame stands alone
+constexpr SplitTraits kPcm{0, 0.5};   // decoding is little more than reading
 
-}  // namespace
-
-int PrerollPackets(const MediaInput& media) {
+// How the opened input splits exactly, or nothing where it cannot.
+std::optional<SplitTraits> TraitsOf(const MediaInput& media) {
     // A piece finds its place from the durations of the packets before it: only the plain
     // audio containers are known to give every packet its duration.
     const char* container = media.format() && media.format()->iformat ? media.format()->iformat->name : "";
     if (std::strcmp(container, "mp3") != 0 && std::strcmp(container, "flac") != 0 &&
         std::strcmp(container, "wav") != 0) {
-        return -1;
+        return std::nullopt;
     }
     const AVCodecContext* decoder = media.decoder();
     // A decoder that holds frames back would hand out pre-roll output after its piece began.
-    if (!decoder || !decoder->codec || (decoder->codec->capabilities & AV_CODEC_CAP_DELAY)) return -1;
+    if (!decoder || !decoder->codec || (decoder->codec->capabilities & AV_CODEC_CAP_DELAY)) return std::nullopt;
     switch (decoder->codec_id) {
         case AV_CODEC_ID_MP3:
-            return kMp3PrerollPackets;
-        case AV_CODEC_ID_FLAC:  // every frame stands alone
+            return kMp3;
+        case AV_CODEC_ID_FLAC:
+            return kFlac;
         case AV_CODEC_ID_PCM_U8:
         case AV_CODEC_ID_PCM_S8:
         case AV_CODEC_ID_PCM_S16LE:
@@ -46,20 +54,22 @@ int PrerollPackets(const MediaInput& media) {
         case AV_CODEC_ID_PCM_F32BE:
         case AV_CODEC_ID_PCM_F64LE:
         case AV_CODEC_ID_PCM_F64BE:
-            return 0;
+            return kPcm;
         default:
             // MP2: its fixed-point synthesis carries each sample's rounding into the next for
             // the whole stream. AC-3 and AAC: their dither and noise generators do the same.
-            return -1;
+            return std::nullopt;
     }
 }
+
+}  // namespace
 
 PiecePlan PlanPieces(const MediaInput& media, int workers, double fromSeconds,
                      const std::vector<std::int64_t>& forcedStarts) {
     PiecePlan plan;
-    const int preroll = PrerollPackets(media);
-    if (preroll < 0) return plan;
-    plan.preroll = preroll;
+    const std::optional<SplitTraits> traits = TraitsOf(media);
+    if (!traits) return plan;
+    plan.preroll = traits->preroll;
     if (!forcedStarts.empty()) {
         plan.starts = forcedStarts;
         return plan;
@@ -67,7 +77,7 @@ PiecePlan PlanPieces(const MediaInput& media, int workers, double fromSeconds,
     if (workers < 2 || media.durationSeconds() < fromSeconds) return plan;
     // Piece k takes t * (1 - s)^k of the file, so that reading the packets before it at the
     // share s of decoding them ends every piece at the same time.
-    const double keep = 1.0 - kSkipCostShare;
+    const double keep = 1.0 - traits->skipShare;
     double sum = 0;
     for (int k = 0; k < workers; ++k) sum += std::pow(keep, k);
     double start = 0;

@@ -24,10 +24,6 @@ struct PiecePlan {
     int pieces() const { return static_cast<int>(starts.size()) + 1; }
 };
 
-// Packets a piece must decode before its own so that its output equals a decoder's that read
-// the stream from the start; -1 when no pre-roll is known to do it for this decoder.
-int PrerollPackets(const MediaInput& media);
-
 // The plan for decoding `media` with `workers` workers. One piece unless the decoder splits
 // exactly, the container knows the duration and it is at least `fromSeconds`. Where
 // `forcedStarts` is not empty it gives the byte positions of the starts (tests put a start on
