@@ -62,17 +62,22 @@ std::int64_t ReadFully(int fd, void* data, std::size_t size) {
     return static_cast<std::int64_t>(done);
 }
 
-bool WriteFully(int fd, const void* data, std::size_t size) {
-    // Each write goes to the kernel in small pieces: a large write makes it fill large
-    // page-cache folios, and on virtual machines that hand free memory back to their host
-    // the first touch of those costs many times the copy (635 MB written in 2 MiB calls took
-    // 2 to 7 s here, in 64 KiB calls 0.4 to 3 s, in 16 KiB calls 0.45 s every time).
+namespace {
+
+// Each write goes to the kernel in small pieces: a large write makes it fill large page-cache
+// folios, and on virtual machines that hand free memory back to their host the first touch of
+// those costs many times the copy (635 MB written in 2 MiB calls took 2 to 7 s here, in
+// 64 KiB calls 0.4 to 3 s, in 16 KiB calls 0.45 s every time). A negative offset writes at
+// the file's position.
+bool WriteInSmallCalls(int fd, const void* data, std::size_t size, std::int64_t offset) {
     constexpr std::size_t kMostPerWrite = 16'384;
     if (write_faults::WriteShouldFail()) return false;
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, std::min(size - done, kMostPerWrite));
+        const std::size_t take = std::min(size - done, kMostPerWrite);
+        const ssize_t n = offset < 0 ? ::write(fd, bytes + done, take)
+                                     : ::pwrite(fd, bytes + done, take, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -81,6 +86,18 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+}  // namespace
+
+bool WriteFully(int fd, const void* data, std::size_t size) { return WriteInSmallCalls(fd, data, size, -1); }
+
+bool WriteFullyAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+    if (offset < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    return WriteInSmallCalls(fd, data, size, offset);
 }
 
 bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {

@@ -32,6 +32,9 @@ std::int64_t ReadFully(int fd, void* data, std::size_t size);
 
 // Writes all `size` bytes; false on any failure (disk full, file size limit, I/O error).
 bool WriteFully(int fd, const void* data, std::size_t size);
+// Writes all `size` bytes at byte `offset` of `fd`, leaving its position alone, so several
+// threads can fill their own parts of one file; false on any failure.
+bool WriteFullyAt(int fd, const void* data, std::size_t size, std::int64_t offset);
 
 // Copies `bytes` bytes from `inFd` at `offset` to the current position of `outFd`, in the
 // kernel where it can (copy_file_range), else through a buffer. False on any failure or

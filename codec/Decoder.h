@@ -2,16 +2,20 @@
 // Decodes the first audio stream of a media file into working PCM (PcmFormat.h) handed to a
 // sink, at the source's own rate and channel count. The steps are those of the encoder: open
 // the input, read its packets, drain the decoder's frames, convert them, and finish (flush the
-// decoder, judge the outcome, commit the sink). FFmpeg stays behind this header.
+// decoder, judge the outcome, commit the sink). A long input whose decoder allows it is decoded
+// in pieces side by side (PiecePlan.h) into exactly the samples one decoder gives. FFmpeg stays
+// behind this header.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "base/Status.h"
 #include "codec/JobControl.h"
 #include "codec/PcmFormat.h"
 #include "codec/PcmSink.h"
+#include "codec/PiecePlan.h"
 
 namespace vt {
 
@@ -19,9 +23,22 @@ class MediaInput;
 
 struct DecodeOptions {
     // When positive, a decode stops after this many frames as if the input ended there
-    // (the fuzzer bounds tiny inputs that claim hours of audio).
+    // (the fuzzer bounds tiny inputs that claim hours of audio). Such a decode is one piece.
     std::int64_t frameLimit = 0;
+    // Pieces decoded side by side where the input allows it; 0: as the machine allows
+    // (DecodeWorkers).
+    int workers = 1;
+    // Inputs shorter than this many seconds are one piece.
+    double piecesFromSeconds = kPiecesFromSeconds;
+    // Byte positions where pieces 1, 2 ... start, in place of the spread the decode chooses
+    // (tests put a start on a chosen packet). Ignored where the decoder does not split.
+    std::vector<std::int64_t> pieceStarts;
 };
+
+// The workers a decode with `options` uses: options.workers when positive, else
+// VELLUMTONE_IMPORT_THREADS when set (the benchmark compares the two ways through it), else
+// the cores this process may run on, at most 4 (each holds a write buffer of 2 MiB).
+int DecodeWorkers(const DecodeOptions& options);
 
 struct DecodeResult {
     Status status;
@@ -30,6 +47,7 @@ struct DecodeResult {
     int bitsPerSample = 0;
     std::int64_t frames = 0;  // frames per channel written
     bool completed = false;   // the input's end was reached
+    int pieces = 1;           // pieces decoded side by side
 };
 
 class Decoder {
@@ -54,7 +72,18 @@ public:
     // input read of its size. Only the report after the commit reaches the total.
     DecodeResult DecodeInto(IPcmSink& sink, const JobControl& control);
 
+    // The same decode, in pieces side by side where the options and the input allow it (else
+    // in one piece), each read through its own I/O over the same file. The output, the
+    // outcome and the progress (one rising count from every piece) are those of DecodeInto.
+    // Pieces that turn out not to join exactly (a damaged packet yields fewer frames than its
+    // place promised) are dropped and the input is decoded again in one piece. A piece that
+    // fails stops the others; its failure is the one reported.
+    DecodeResult DecodeInPieces(IPieceSinks& sinks, const JobControl& control);
+
 private:
+    // Both decodes; `mayDivide` allows pieces.
+    DecodeResult Decode(IPieceSinks& sinks, const JobControl& control, bool mayDivide);
+
     DecodeOptions options_;
     std::filesystem::path input_;
     std::unique_ptr<MediaInput> media_;

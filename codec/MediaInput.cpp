@@ -44,13 +44,14 @@ MediaInput::~MediaInput() {
 int MediaInput::ReadPacket(void* opaque, std::uint8_t* buf, int size) {
     auto* self = static_cast<MediaInput*>(opaque);
     for (;;) {
-        const ssize_t n = ::read(self->fd_.get(), buf, static_cast<std::size_t>(size));
+        const ssize_t n = ::pread(self->fd_.get(), buf, static_cast<std::size_t>(size), self->position_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             self->readError_ = errno;
             return AVERROR(errno);
         }
         if (n == 0) return AVERROR_EOF;
+        self->position_ += n;
         self->bytesRead_ += n;
         return static_cast<int>(n);
     }
@@ -59,8 +60,15 @@ int MediaInput::ReadPacket(void* opaque, std::uint8_t* buf, int size) {
 std::int64_t MediaInput::Seek(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<MediaInput*>(opaque);
     if (whence & AVSEEK_SIZE) return self->fileSize_;
-    const off_t pos = ::lseek(self->fd_.get(), static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    if (pos < 0) return AVERROR(errno);
+    std::int64_t pos = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET: break;
+        case SEEK_CUR: pos += self->position_; break;
+        case SEEK_END: pos += self->fileSize_; break;
+        default: return AVERROR(EINVAL);
+    }
+    if (pos < 0) return AVERROR(EINVAL);
+    self->position_ = pos;
     self->bytesRead_ = pos;
     return pos;
 }
@@ -75,16 +83,27 @@ Status MediaInput::ReadFailure(const std::filesystem::path& path, int avError) c
 Status MediaInput::Open(const std::filesystem::path& path) {
     static std::once_flag allocationCap;
     std::call_once(allocationCap, [] { av_max_alloc(kMaxFfmpegAllocation); });
-    const std::string name = path.string();
     fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) {
         return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
     }
-    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, name + " is not a regular file");
+    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, path.string() + " is not a regular file");
     fileSize_ = st.st_size;
-    if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, name + " is empty");
+    if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, path.string() + " is empty");
+    return OpenContainer(path);
+}
 
+Status MediaInput::OpenAgain(const MediaInput& first) {
+    fd_ = UniqueFd(::fcntl(first.fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!fd_.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", first.path_, ErrnoText()));
+    fileSize_ = first.fileSize_;
+    return OpenContainer(first.path_);
+}
+
+Status MediaInput::OpenContainer(const std::filesystem::path& path) {
+    path_ = path;
+    const std::string name = path.string();
     auto* ioBuffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
     if (!ioBuffer) return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("open", path, "out of memory"));
     io_.reset(avio_alloc_context(ioBuffer, kIoBufferSize, 0, this, &MediaInput::ReadPacket, nullptr,

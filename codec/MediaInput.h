@@ -26,6 +26,10 @@ public:
     // Opens the container, picks the first audio stream and opens its decoder. A stream with
     // more than kMaxInputChannels channels or a rate outside the working range is refused.
     Status Open(const std::filesystem::path& path);
+    // Opens the file `first` has open once more, through a descriptor of its own with its own
+    // reading position, so another thread can read it beside `first` (the same file even if
+    // its name changed meanwhile).
+    Status OpenAgain(const MediaInput& first);
 
     AVFormatContext* format() const { return format_.get(); }
     AVCodecContext* decoder() const { return decoder_.get(); }
@@ -44,8 +48,12 @@ private:
     // The failure of the demuxer's open or probe, by its cause.
     Status ReadFailure(const std::filesystem::path& path, int avError) const;
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
+    // Sets up the demuxer and the decoder over fd_.
+    Status OpenContainer(const std::filesystem::path& path);
 
     UniqueFd fd_;
+    std::filesystem::path path_;
+    std::int64_t position_ = 0;  // where the next read starts (reads use pread)
     std::int64_t fileSize_ = 0;
     std::int64_t bytesRead_ = 0;
     AvIoContextPtr io_;

@@ -13,12 +13,20 @@ namespace vt {
 
 class AudioCodec {
 public:
+    // How imports and inserts decode: in pieces on the cores the machine gives.
+    static DecodeOptions ImportOptions() {
+        DecodeOptions options;
+        options.workers = 0;
+        return options;
+    }
+
     // Decodes the first audio stream of `input` into working PCM at `output` (interleaved
     // signed 16-bit at the source's own rate and channel count). The output appears only
     // when the decode succeeded and yielded audio; on failure (a stop too) nothing is left
-    // behind. Progress (OnProgress) goes to control.progress, as codec/Decoder.h says.
+    // behind. Progress (OnProgress) goes to control.progress, as codec/Decoder.h says. A long
+    // input is decoded in pieces on as many cores as `options` allow, byte for byte as in one.
     DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output,
-                        const JobControl& control = {});
+                        const JobControl& control = {}, DecodeOptions options = ImportOptions());
 
     // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
     // at `bitRateKbps`; the container and codec follow from the output's extension. The

@@ -1,23 +1,26 @@
 #include "engine/AudioCodec.h"
 #include "engine/PcmFileWriter.h"
+#include "engine/PlacedPieceSinks.h"
 
 namespace vt {
 
 DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::filesystem::path& output,
-                                const JobControl& control) {
+                                const JobControl& control, DecodeOptions options) {
     DecodeResult result;
-    Decoder decoder;
+    Decoder decoder(std::move(options));
     if (Status s = decoder.Open(input); !s) {
         result.status = s;
         return result;
     }
-    // The version file and its peak summary are written as the audio arrives.
+    // The version file and its peak summary are written as the audio arrives, each piece of
+    // a decode in pieces at its own place.
     PcmFileWriter writer;
     if (Status s = writer.Open(output, decoder.format().channels); !s) {
         result.status = s;
         return result;
     }
-    result = decoder.DecodeInto(writer, control);
+    PlacedPieceSinks pieces(writer, decoder.format().channels);
+    result = decoder.DecodeInPieces(pieces, control);
     if (!result.status) writer.Abandon();
     return result;
 }

@@ -31,14 +31,7 @@ bool PcmFileWriter::Append(const std::int16_t* samples, std::size_t count) {
         samples += direct;
         count -= direct;
     }
-    while (count > 0) {
-        const std::size_t take = std::min(count, kWorkBufferSamples - block_.size());
-        block_.insert(block_.end(), samples, samples + take);
-        samples += take;
-        count -= take;
-        if (block_.size() == kWorkBufferSamples && !Flush()) return false;
-    }
-    return true;
+    return GatherBlocks(block_, samples, count, [this] { return Flush(); });
 }
 
 bool PcmFileWriter::AppendZeros(std::int64_t count) {
@@ -89,6 +82,10 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
         return false;
     }
     return true;
+}
+
+void PcmFileWriter::AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks) {
+    if (withPeaks_) peaks_.AddBlocks(firstBlock, peaks.data(), peaks.size());
 }
 
 bool PcmFileWriter::outOfSpace() const {

@@ -5,6 +5,7 @@
 // as ranges of another file copied in the kernel (copy_file_range, read/write where the kernel
 // cannot).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,20 @@ namespace vt {
 inline constexpr std::size_t kWorkBufferBytes = 2'097'152;
 inline constexpr std::size_t kWorkBufferSamples = kWorkBufferBytes / sizeof(std::int16_t);
 
+// Gathers `count` samples into `block` and hands it to `flush` whenever it holds
+// kWorkBufferSamples; false as soon as a flush fails.
+template <typename Flush>
+bool GatherBlocks(std::vector<std::int16_t>& block, const std::int16_t* samples, std::size_t count, Flush&& flush) {
+    while (count > 0) {
+        const std::size_t take = std::min(count, kWorkBufferSamples - block.size());
+        block.insert(block.end(), samples, samples + take);
+        samples += take;
+        count -= take;
+        if (block.size() == kWorkBufferSamples && !flush()) return false;
+    }
+    return true;
+}
+
 class PcmFileWriter : public IPcmSink {
 public:
     // `withPeaks` writes the summary file too (versions have one; the clipboard does not).
@@ -35,6 +50,13 @@ public:
     // lands at the same block phase; everything else is read back for the summary while
     // the copy runs. A range the file does not hold fails the write.
     bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
+
+    // Takes `samples` samples written into the file by other means (pieces written at their
+    // places through fd()), and the summary of each piece: `peaks[i]` is the peak of block
+    // `firstBlock + i`. Nothing may be appended after.
+    void AdoptPlaced(std::int64_t samples) { samplesWritten_ = samples; }
+    void AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks);
+    int fd() const { return file_.fd(); }
 
     std::int64_t samplesWritten() const { return samplesWritten_; }
     bool failed() const { return file_.failed(); }

@@ -53,7 +53,7 @@ race='PlaybackTest.ExportAndPlaybackStartedTogether*'
 tsan_run playback_tests "$tsan_dir/bin/playback_tests" --gtest_filter="-$race"
 tsan_run playback_race "$tsan_dir/bin/playback_tests" --gtest_filter="$race"
 tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
-  --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
+  --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ImportTest.*Pieces*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*'
 
 # The import path on arbitrary bytes, about a minute.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh

@@ -90,7 +90,9 @@ TEST(DecoderTest, TheSinkGetsTheFfmpegToolsSamplesAndACommitOnlyWhenTheDecodeSuc
         const Samples expected = test::FfmpegDecode(file);
         ASSERT_FALSE(expected.empty());
 
-        Decoder decoder(DecodeOptions{c.frameLimit});
+        DecodeOptions options;
+        options.frameLimit = c.frameLimit;
+        Decoder decoder(options);
         ASSERT_TRUE(decoder.Open(file));
         RecordingSink sink;
         sink.channels = decoder.format().channels;

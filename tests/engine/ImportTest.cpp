@@ -8,15 +8,19 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "base/FileHelpers.h"
+#include "base/WriteFaults.h"
+#include "engine/AudioCodec.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -476,6 +480,172 @@ TEST_F(ImportTest, VersionZeroCarriesItsPeakSummary) {
     }
     EXPECT_EQ(peaks.front(), 0);
     EXPECT_GT(peaks.back(), 28000);
+}
+
+// Where a test puts the start of the second piece.
+enum class PieceStart { Spread, FirstPacket, SecondPacket, NearTheEnd, LastPacket };
+
+struct PieceRow {
+    const char* name;
+    const char* makeArgs;  // ffmpeg arguments after the input; null: made before the table runs
+    double seconds;
+    PieceStart start;
+    int pieces;  // expected: 1 where the format is decoded in one piece
+};
+
+// Noise makes the encoders lean on everything a decoder carries from packet to packet (the
+// MP3 bit reservoir, overlaps, filter-bank state).
+bool MakeNoisyTone(const std::filesystem::path& file, double seconds, const std::string& makeArgs) {
+    const std::string tone = "aevalsrc=0.4*sin(2*PI*440*t)+0.3*(random(0)-0.5)|0.4*sin(2*PI*660*t)+0.3*"
+                             "(random(1)-0.5):s=44100:d=" + std::to_string(seconds);
+    return test::Ffmpeg("-f lavfi -i \"" + tone + "\" " + makeArgs + " " + test::ShellQuote(file.string()));
+}
+
+// Byte positions of the audio packets, as the ffmpeg tools' demuxer finds them.
+std::vector<std::int64_t> PacketPositions(const std::filesystem::path& file) {
+    std::string out;
+    test::RunCommand("ffprobe -v error -select_streams a:0 -show_entries packet=pos -of csv=p=0 " +
+                     test::ShellQuote(file.string()), &out);
+    std::vector<std::int64_t> positions;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line != "N/A") positions.push_back(std::stoll(line));
+    }
+    return positions;
+}
+
+std::vector<std::int64_t> ForcedStarts(const std::filesystem::path& file, PieceStart start) {
+    if (start == PieceStart::Spread) return {};
+    const std::vector<std::int64_t> packets = PacketPositions(file);
+    if (packets.size() < 2) return {};
+    switch (start) {
+        case PieceStart::FirstPacket: return {packets.front()};
+        case PieceStart::SecondPacket: return {packets[1]};
+        case PieceStart::NearTheEnd: return {packets[packets.size() * 5 / 6]};
+        default: return {packets.back()};
+    }
+}
+
+// Decoded in pieces side by side, a file gives exactly the bytes and the summary of one
+// decoder reading it from the start; formats whose decoders would not join exactly stay in
+// one piece.
+TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
+    const double above = kPiecesFromSeconds + 0.5;
+    const PieceRow rows[] = {
+        {"stereo44k.mp3", "-ac 2 -b:a 192k", above, PieceStart::Spread, 2},
+        {"mono48k.mp3", "-ar 48000 -ac 1", above, PieceStart::Spread, 2},
+        {"reservoir22k.mp3", "-ar 22050 -ac 1 -b:a 8k", above, PieceStart::Spread, 2},  // main data far back
+        {"vbr.mp3", "-ac 2 -q:a 6", above, PieceStart::Spread, 2},
+        {"lossless.flac", "-ac 2", above, PieceStart::Spread, 2},
+        {"pcm.wav", "-ac 2", above, PieceStart::Spread, 2},
+        {"below-threshold.mp3", "-ac 2", kPiecesFromSeconds - 0.5, PieceStart::Spread, 1},
+        // Piece 0 empty; a pre-roll shorter than usual; the last piece one packet, end padding included.
+        {"first-packet.mp3", "-ac 2", 3, PieceStart::FirstPacket, 2},
+        {"second-packet.mp3", "-ac 2", 3, PieceStart::SecondPacket, 2},
+        {"last-packet.mp3", "-ac 2", 3, PieceStart::LastPacket, 2},
+        {"last-packet.flac", "-ac 2", 3, PieceStart::LastPacket, 2},
+        {"layer2.mp2", "-ac 2", above, PieceStart::Spread, 1},
+        {"aac.m4a", "-c:a aac -ac 2", above, PieceStart::Spread, 1},
+        {"dolby.ac3", "-ac 2", above, PieceStart::Spread, 1},
+        {"forced-layer2.mp2", "-ac 2", 3, PieceStart::SecondPacket, 1},
+        {"mp3-in-matroska.mka", "-c:a libmp3lame -ac 2", 3, PieceStart::SecondPacket, 1},
+        // Stereo, mono, stereo: the mono frames are left out, so the last piece's place, counted
+        // from the packets before it, is wrong; the pieces are dropped for one decode.
+        {"stereo-mono-stereo.mp3", nullptr, 0, PieceStart::NearTheEnd, 1},
+    };
+    const std::string parts[] = {"stereo.mp3", "mono.mp3"};
+    ASSERT_TRUE(MakeNoisyTone(Media(parts[0]), 2, "-ac 2"));
+    ASSERT_TRUE(MakeNoisyTone(Media(parts[1]), 2, "-ac 1"));
+    ASSERT_EQ(test::RunCommand("cd " + test::ShellQuote(media_->path().string()) +
+                               " && cat stereo.mp3 mono.mp3 stereo.mp3 > stereo-mono-stereo.mp3"), 0);
+    AudioCodec codec;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto file = Media(row.name);
+        if (row.makeArgs) {
+            ASSERT_TRUE(MakeNoisyTone(file, row.seconds, row.makeArgs));
+        }
+        const auto whole = work_.path() / "whole.pcm";
+        const auto pieces = work_.path() / "pieces.pcm";
+        DecodeOptions oneThread;
+        oneThread.workers = 1;
+        const DecodeResult one = codec.Decode(file, whole, {}, oneThread);
+        ASSERT_TRUE(one.status) << one.status.message();
+        ASSERT_EQ(one.pieces, 1);
+
+        DecodeOptions inPieces;
+        inPieces.workers = 2;
+        inPieces.pieceStarts = ForcedStarts(file, row.start);
+        ASSERT_EQ(inPieces.pieceStarts.empty(), row.start == PieceStart::Spread);
+        RecordingProgress progress;
+        const DecodeResult split = codec.Decode(file, pieces, JobControl{{}, &progress}, inPieces);
+        ASSERT_TRUE(split.status) << split.status.message();
+        EXPECT_EQ(split.pieces, row.pieces);
+        EXPECT_EQ(split.frames, one.frames);
+        EXPECT_TRUE(test::ReadText(pieces) == test::ReadText(whole)) << "the pieces differ from the whole";
+        EXPECT_TRUE(test::ReadText(PeakPathFor(pieces)) == test::ReadText(PeakPathFor(whole))) << "summaries differ";
+        // The ffmpeg tool converts frames whose channel count changed; the editor leaves them out.
+        if (row.makeArgs) {
+            EXPECT_TRUE(test::ReadPcm(pieces) == test::FfmpegDecode(file)) << "samples differ from ffmpeg's";
+        }
+        ExpectOrderlyProgress(progress.reports, file.string());
+        for (const auto& f : {whole, pieces}) {
+            std::filesystem::remove(f);
+            std::filesystem::remove(PeakPathFor(f));
+        }
+    }
+    EXPECT_EQ(FileCount(work_.path()), 0u);
+}
+
+// Asks for a stop from within the progress reports, which come from every piece's thread.
+class StopAfterReports : public IProgressHandler {
+public:
+    explicit StopAfterReports(int reports) : left_(reports) {}
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override {
+        if (--left_ == 0) stop.request_stop();
+    }
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override {}
+    std::stop_source stop;
+
+private:
+    std::atomic<int> left_;
+};
+
+struct PieceFailure {
+    const char* name;
+    std::function<void()> arm;  // sets the fault up; undone after the import
+    int stopAfterReports;       // 0: no stop
+    ErrorKind kind;
+};
+
+// A failure in any piece, or a stop, ends the whole import: the failing piece stops the other,
+// its failure is the one reported, and no version or partial file is left.
+TEST_F(ImportTest, AnImportInPiecesThatFailsLeavesNoVersion) {
+    const auto file = Media("failing-pieces.wav");
+    ASSERT_TRUE(test::MakeTone(file, 44100, 2, kPiecesFromSeconds + 10));  // two 2 MiB blocks per piece at least
+    const test::ScopedEnv twoPieces("VELLUMTONE_IMPORT_THREADS", "2");
+    const PieceFailure rows[] = {
+        {"stop at the first frame", {}, 1, ErrorKind::Cancelled},
+        {"stop with both pieces under way", {}, 300, ErrorKind::Cancelled},
+        {"the first write fails", [] { write_faults::FailNthWrite(1); }, 0, ErrorKind::WriteFailed},
+        {"a later write fails", [] { write_faults::FailNthWrite(3); }, 0, ErrorKind::WriteFailed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StopAfterReports stopper(row.stopAfterReports);
+        if (row.arm) row.arm();
+        const Status status = Import(file, JobControl{stopper.stop.get_token(), row.stopAfterReports ? &stopper : nullptr});
+        const long injected = write_faults::FailuresInjected();
+        write_faults::Disarm();
+        EXPECT_EQ(status.kind(), row.kind) << status.message();
+        if (row.kind == ErrorKind::WriteFailed) {
+            EXPECT_EQ(injected, 1);
+        }
+        EXPECT_EQ(session_->versionCount(), 0);
+        EXPECT_EQ(FileCount(work_.path()), 0u) << "a partial version was left behind";
+    }
+    // Undisturbed, the same import goes through in pieces.
+    EXPECT_TRUE(Import(file));
 }
 
 }  // namespace

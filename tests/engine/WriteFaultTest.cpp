@@ -27,6 +27,7 @@
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -56,6 +57,9 @@ public:
         ASSERT_TRUE(test::Ffmpeg("-f lavfi -i \"aevalsrc=" + channel + "|" + channel + ":s=44100:d=1\" " +
                                  test::ShellQuote(source_.string())));
         ASSERT_TRUE(test::MakeTone(other_, 22050, 1, 0.5, 660.0));
+        if (!fs::exists(longSource_)) {
+            ASSERT_TRUE(test::MakeTone(longSource_, 8000, 1, kPiecesFromSeconds + 5));
+        }
         AudioInfo info;
         ASSERT_TRUE(session_.ImportFile(source_, info));
         session_.AdoptImport(info);
@@ -93,6 +97,8 @@ public:
     fs::path importWork_ = root_.path() / "import";
     fs::path source_ = root_.path() / "My.Song.wav";
     fs::path other_ = root_.path() / "other.wav";
+    // Long enough to be decoded in two pieces, each written at its place in the version.
+    fs::path longSource_ = root_.path() / "long.wav";
     AudioManage session_{work_};
     AudioManage imported_{importWork_};
 
@@ -108,13 +114,17 @@ public:
         }
     }
 
-    Status Import() {
+    Status Import(const fs::path& source) {
         ImportOutcome outcome;
         {
             JobRunner runner;
-            EXPECT_TRUE(StartImport(runner, imported_, source_, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
+            EXPECT_TRUE(StartImport(runner, imported_, source, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
         }
         return outcome.status;
+    }
+    Status ImportInPieces() {
+        const test::ScopedEnv twoPieces("VELLUMTONE_IMPORT_THREADS", "2");
+        return Import(longSource_);
     }
     Status PrepareInsert() {
         Status prepared;
@@ -175,7 +185,9 @@ Status WriteFaultTable::RunArmed(const WriteOperation& op, const std::function<v
 }
 
 const WriteOperation kOperations[] = {
-    {"import", [](WriteFaultTable& t) { return t.Import(); }, 100'000},
+    {"import", [](WriteFaultTable& t) { return t.Import(t.source_); }, 100'000},
+    // 400,000 bytes in two pieces of one 2 MiB block or less each.
+    {"import in pieces", [](WriteFaultTable& t) { return t.ImportInPieces(); }, 100'000},
     {"copy", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCopy(s, {0, 1}); }); }, 100'000},
     {"cut", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnCut(s, {0.2, 0.3}); }); }, 100'000},
     {"delete", [](WriteFaultTable& t) { return t.Edit([](AudioManage& s) { return OnDelete(s, {0.2, 0.3}); }); }, 100'000},

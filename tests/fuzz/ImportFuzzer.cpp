@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     // At most a minute at 48 kHz: a few bytes can claim hours of audio.
-    vt::Decoder decoder(vt::DecodeOptions{48000 * 60});
+    vt::DecodeOptions options;
+    options.frameLimit = 48000 * 60;
+    vt::Decoder decoder(options);
     if (!decoder.Open(input)) return 0;
     CountingSink sink;
     const vt::DecodeResult result = decoder.DecodeInto(sink, {});
