@@ -116,6 +116,16 @@ bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {
     return true;
 }
 
+bool SyncFileData(const std::filesystem::path& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.valid() && ::fdatasync(fd.get()) == 0;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ErrnoText()));

@@ -38,6 +38,11 @@ bool WriteFully(int fd, const void* data, std::size_t size);
 // when the input ends early.
 bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd);
 
+// Flushes a file's data (fdatasync), or a folder's entries (fsync), to the disk; false with
+// errno set when it cannot be opened or flushed.
+bool SyncFileData(const std::filesystem::path& path);
+bool SyncFolder(const std::filesystem::path& folder);
+
 // Copies a whole file to `target`, written under a temporary name and renamed when complete.
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 

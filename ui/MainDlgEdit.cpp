@@ -28,6 +28,7 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
     }
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
     panel_->Refresh();
+    RecordWindowState();
 }
 
 void CMainDlg::OnInsertSilence(double seconds) {

@@ -54,6 +54,12 @@ inline constexpr const char* kExportFailed = "导出失败，请检查输出目�
 inline constexpr const char* kPlayFailed = "无法播放，请检查音频输出设备! ";
 inline constexpr const char* kUpdateCheckFailed = "检查更新失败，请稍后再试! ";
 inline constexpr const char* kImportWriteFailed = "导入失败，请检查磁盘空间后重试! ";
+// The offer at start-up to restore a session that did not end normally, and its buttons
+// (Enter chooses to restore).
+inline constexpr const char* kRestoreOffer = "上次的编辑没有正常结束，是否恢复？";
+inline constexpr const char* kRestore = "恢复";
+inline constexpr const char* kDiscard = "放弃";
+inline constexpr const char* kRestoreFailed = "无法恢复上次的编辑，已放弃! ";
 // Followed by the folder or socket and the system's reason.
 inline constexpr const char* kStartFailed = "无法启动，用户文件夹不可用: ";
 

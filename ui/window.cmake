@@ -9,6 +9,7 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgRestore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Skin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Texts.cpp
