@@ -108,7 +108,6 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     versionCount_.store(next + 1);
     historyIndex_.store(next);
     NoteVersion(next);
-    WriteJournal();
     if (pictures_) pictures_->AppendVersionPicture(next);
     return Status::Ok();
 }
@@ -158,6 +157,9 @@ void AudioManage::NoteVersion(int n) {
     versions_.resize(static_cast<std::size_t>(n));
     const std::uint64_t serial = nextSerial_++;
     versions_.push_back({MarkOf(GetVersionPath(n)), false, serial});
+    WriteJournal();
+    // Queued only now: a flush of the version already running would hold up the journal's
+    // own sync behind hundreds of megabytes on the same disk.
     if (syncer_) syncer_->Add(n, serial, GetVersionPath(n));
 }
 
@@ -314,7 +316,6 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     historyIndex_.store(0);
     versionCount_.store(1);
     NoteVersion(0);
-    WriteJournal();
 }
 
 Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {

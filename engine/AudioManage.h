@@ -96,6 +96,7 @@ public:
     // clipboard, and each committed version is flushed to the disk off this thread.
     void KeepJournal();
     bool keepsJournal() const { return journal_ != nullptr; }
+    const SessionJournal* journal() const { return journal_.get(); }
     // The window's own state (its texts, output choice and selection), kept as handed over and
     // recorded with the history; written at once when it changed while a file is open.
     void SetWindowState(std::string state);
@@ -170,7 +171,7 @@ private:
     void RemoveVersionFiles(int n) const;
     // Deletes versions `first` and later with their pictures; the count shrinks to `first`.
     void DiscardVersionsFrom(int first);
-    // Version `n` was just put in place: noted for the journal and queued for flushing.
+    // Version `n` was just put in place: written into the journal, then queued for flushing.
     void NoteVersion(int n);
     void WriteJournal();
 

@@ -258,11 +258,16 @@ void SessionJournal::Remove() {
 }
 
 Status SessionJournal::WriteLocked() {
+    const auto start = std::chrono::steady_clock::now();
     const std::string text = FormatJournal(*current_);
     TempWriteFile file;
-    if (Status s = file.Open(path()); !s) return s;
-    file.Write(text.data(), text.size());
-    return file.Commit(TempWriteFile::Durability::Synced);
+    Status status = file.Open(path());
+    if (status) {
+        file.Write(text.data(), text.size());
+        status = file.Commit(TempWriteFile::Durability::Synced);
+    }
+    lastWriteNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    return status;
 }
 
 }  // namespace vt

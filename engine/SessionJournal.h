@@ -9,6 +9,8 @@
 // Threads: Record and Remove come from the session's thread, MarkDurable from the version
 // syncer's; one lock orders the writes, so the file on disk always holds the latest record.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -69,6 +71,8 @@ public:
     void MarkDurable(int n, std::uint64_t serial);
     // Deletes the journal; nothing is written again until the next Record.
     void Remove();
+    // How long the last write took, sync included (the benchmark reads it).
+    std::chrono::nanoseconds lastWriteTime() const { return std::chrono::nanoseconds(lastWriteNanos_.load()); }
 
 private:
     Status WriteLocked();
@@ -76,6 +80,7 @@ private:
     std::filesystem::path folder_;
     std::mutex mutex_;
     std::optional<JournalRecord> current_;
+    std::atomic<std::int64_t> lastWriteNanos_{0};
 };
 
 }  // namespace vt
