@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/Status.h"
@@ -41,6 +42,10 @@ bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd);
 // Flushes a file's data (fdatasync), or a folder's entries (fsync), to the disk; false with
 // errno set when it cannot be opened or flushed.
 bool SyncFileData(const std::filesystem::path& path);
+// The same for a large file, written out `chunkBytes` at a time so that no other file's sync
+// on the same disk waits behind all of it; stops early (false) when `keepGoing` says so.
+bool SyncFileDataInChunks(const std::filesystem::path& path, std::int64_t chunkBytes,
+                          const std::function<bool()>& keepGoing);
 bool SyncFolder(const std::filesystem::path& folder);
 
 // Copies a whole file to `target`, written under a temporary name and renamed when complete.

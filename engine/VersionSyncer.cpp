@@ -5,6 +5,12 @@
 
 namespace vt {
 
+namespace {
+// A version is flushed this much at a time: the journal's own sync, which the editing thread
+// waits for, then waits behind at most this much of it.
+constexpr std::int64_t kFlushChunkBytes = 4 << 20;
+}  // namespace
+
 VersionSyncer::VersionSyncer(SessionJournal& journal)
     : journal_(journal), thread_([this](std::stop_token stop) { Run(stop); }) {}
 
@@ -44,7 +50,8 @@ void VersionSyncer::Run(std::stop_token stop) {
         // either way the journal's serial check keeps the wrong one from being marked.
         // A version without its summary is whole (the track rebuilds the summary).
         const std::filesystem::path peaks = PeakPathFor(next.pcmPath);
-        const bool flushed = SyncFileData(next.pcmPath) && (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
+        const bool flushed = SyncFileDataInChunks(next.pcmPath, kFlushChunkBytes, [&] { return !stop.stop_requested(); }) &&
+                             (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
         if (flushed) journal_.MarkDurable(next.n, next.serial);
         lock.lock();
         flushing_ = false;

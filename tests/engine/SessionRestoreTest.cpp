@@ -256,11 +256,11 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"version 2 missing", [](const fs::path& w) { fs::remove(w / "2.pcm"); }, 2, 1, true},
         {"version 3 a frame short",
          [](const fs::path& w) { fs::resize_file(w / "3.pcm", fs::file_size(w / "3.pcm") - 4); }, 3, 2, true},
+        // As a commit over a redo version replaces it: the new file exists before the old goes.
         {"version 1 replaced by a file of the same length",
          [](const fs::path& w) {
-             const std::string content = test::ReadText(w / "1.pcm");
-             fs::remove(w / "1.pcm");
-             std::ofstream(w / "1.pcm", std::ios::binary) << content;
+             std::ofstream(w / "1.pcm.new", std::ios::binary) << test::ReadText(w / "1.pcm");
+             fs::rename(w / "1.pcm.new", w / "1.pcm");
          },
          1, 0, true},
         {"version 0 gone", [](const fs::path& w) { fs::remove(w / "0.pcm"); }, 0, 0, false},
