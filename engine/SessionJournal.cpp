@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/TempWriteFile.h"
+#include "codec/WorkingRate.h"
 
 namespace vt {
 
@@ -192,8 +193,9 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
         !index || !clipboard || !window) {
         return std::nullopt;
     }
-    // A working format the engine could never have made is not ours either.
-    if (*rate <= 0 || *channels <= 0 || *index < 0) return std::nullopt;
+    // A working format no import could have made (the decoder takes at most 8 channels) is
+    // not ours either.
+    if (!IsWorkingRate(*rate) || *channels <= 0 || *channels > 8 || *index < 0) return std::nullopt;
     info.sourcePath = *source;
     info.sourceSize = *sourceSize;
     info.formatCode = static_cast<FileTypeCode>(*format);

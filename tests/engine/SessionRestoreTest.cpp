@@ -253,6 +253,13 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
          [&](const fs::path& w) { rewrite(w, [](std::string& t) { t[t.find("index ") + 6] ^= 1; }); }, 0, 0, false},
         {"another format",
          [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 1\n"), 3, " 2\n"); }); }, 0, 0, false},
+        {"a whole journal of a format no import makes",
+         [&](const fs::path& w) {
+             JournalRecord record = *ReadJournal(w);
+             record.info.channels = 64;
+             std::ofstream(journal(w), std::ios::binary | std::ios::trunc) << FormatJournal(record);
+         },
+         0, 0, false},
         {"version 2 missing", [](const fs::path& w) { fs::remove(w / "2.pcm"); }, 2, 1, true},
         {"version 3 a frame short",
          [](const fs::path& w) { fs::resize_file(w / "3.pcm", fs::file_size(w / "3.pcm") - 4); }, 3, 2, true},
