@@ -61,11 +61,10 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // Left over from a run that ended without closing its window.
-    vt::DeleteFilesInFolder(vt::GetTempFolder());
-
     vt::ui::ApplySkin(app);
+    // Only this instance, which owns the temp folder, keeps a journal there and reads it.
     vt::AudioManage session(vt::GetTempFolder());
+    session.KeepJournal();
     // Made before the window and gone after it: an update check still running at the end is
     // stopped there (see CurlTextFetch).
     vt::CurlTextFetch updateFetch;
@@ -73,6 +72,9 @@ int main(int argc, char** argv) {
     vt::ui::CMainDlg window(session, dialogs);
     vt::ui::PlaceOnScreen(window);
     window.show();
+    // What a run that ended without closing its window left is offered back before anything
+    // is removed (declined, the folder is emptied); only then do handed files open.
+    window.OfferRestore();
 
     instance.OnLaterStart([&window](const QString& handed) {
         window.showNormal();

@@ -133,6 +133,31 @@ bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {
     return true;
 }
 
+bool SyncFileData(const std::filesystem::path& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.valid() && ::fdatasync(fd.get()) == 0;
+}
+
+bool SyncFileDataInChunks(const std::filesystem::path& path, std::int64_t chunkBytes,
+                          const std::function<bool()>& keepGoing) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+    constexpr unsigned kWriteAndWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (std::int64_t offset = 0; offset < st.st_size; offset += chunkBytes) {
+        if (!keepGoing()) return false;
+        if (::sync_file_range(fd.get(), offset, chunkBytes, kWriteAndWait) != 0) break;  // fdatasync does it all
+    }
+    // What is left: the file's size and its blocks' places, and any chunk not written above.
+    return ::fdatasync(fd.get()) == 0;
+}
+
+bool SyncFolder(const std::filesystem::path& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.valid() && ::fsync(fd.get()) == 0;
+}
+
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ErrnoText()));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "base/Status.h"
@@ -40,6 +41,15 @@ bool WriteFullyAt(int fd, const void* data, std::size_t size, std::int64_t offse
 // kernel where it can (copy_file_range), else through a buffer. False on any failure or
 // when the input ends early.
 bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd);
+
+// Flushes a file's data (fdatasync), or a folder's entries (fsync), to the disk; false with
+// errno set when it cannot be opened or flushed.
+bool SyncFileData(const std::filesystem::path& path);
+// The same for a large file, written out `chunkBytes` at a time so that no other file's sync
+// on the same disk waits behind all of it; stops early (false) when `keepGoing` says so.
+bool SyncFileDataInChunks(const std::filesystem::path& path, std::int64_t chunkBytes,
+                          const std::function<bool()>& keepGoing);
+bool SyncFolder(const std::filesystem::path& folder);
 
 // Copies a whole file to `target`, written under a temporary name and renamed when complete.
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);

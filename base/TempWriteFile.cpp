@@ -119,8 +119,15 @@ Status TempWriteFile::Finish() {
     return Status::Ok();
 }
 
-Status TempWriteFile::Commit() {
+Status TempWriteFile::Commit(Durability durability) {
     if (Status s = Finish(); !s) return s;
+    const bool synced = durability == Durability::Synced;
+    if (synced && ::fsync(fd_.get()) != 0) {
+        error_ = errno;
+        const std::string why(ErrnoText(error_));
+        Abandon();
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", target_, why));
+    }
     if (!MoveIntoPlace()) {
         error_ = errno;
         const std::string why(ErrnoText(error_));
@@ -130,6 +137,9 @@ Status TempWriteFile::Commit() {
     tempPath_.clear();
     fd_.reset();
     finished_ = false;
+    if (synced && !SyncFolder(FolderOf(target_))) {
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("sync the folder of", target_, ErrnoText()));
+    }
     return Status::Ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 namespace vt::write_faults {
 
@@ -12,6 +13,7 @@ std::atomic<long> g_renamesLeft{0};  // likewise for moves into place
 std::atomic<bool> g_failCloses{false};
 std::atomic<bool> g_refuseUnnamed{false};
 std::atomic<long> g_injected{0};
+std::atomic<bool> g_kill{false};  // the counted write or move kills instead of failing
 
 void Arm() {
     g_injected.store(0);
@@ -22,6 +24,7 @@ void Arm() {
 bool CountDown(std::atomic<long>& left) {
     if (!g_armed.load(std::memory_order_relaxed)) return false;
     if (left.fetch_sub(1) != 1) return false;
+    if (g_kill.load()) ::raise(SIGKILL);
     g_injected.fetch_add(1);
     errno = EIO;
     return true;
@@ -43,6 +46,16 @@ void FailNthRename(long n) {
     Arm();
 }
 
+void KillAtNthWrite(long n) {
+    g_kill.store(true);
+    FailNthWrite(n);
+}
+
+void KillAtNthRename(long n) {
+    g_kill.store(true);
+    FailNthRename(n);
+}
+
 void RefuseUnnamedFiles() { g_refuseUnnamed.store(true); }
 
 void Disarm() {
@@ -51,6 +64,7 @@ void Disarm() {
     g_renamesLeft.store(0);
     g_failCloses.store(false);
     g_refuseUnnamed.store(false);
+    g_kill.store(false);
 }
 
 long FailuresInjected() { return g_injected.load(); }

@@ -16,6 +16,10 @@ void FailCloses();
 // The `n`th rename or link of a finished file onto its name (1: the next one) fails with
 // EIO, once.
 void FailNthRename(long n);
+// The `n`th write, or the `n`th move into place, from now kills the process (SIGKILL) instead:
+// a crash at that exact point of an operation, for a test's child process.
+void KillAtNthWrite(long n);
+void KillAtNthRename(long n);
 // Writers use named temporary files, as where the file system refuses O_TMPFILE.
 void RefuseUnnamedFiles();
 void Disarm();

@@ -53,9 +53,10 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
 
     if (address.empty()) {
         if (Status saved = WriteLogFile(text, logFile); saved)
-            m_sink.ShowMessage(crash_texts::kCaptionNotice, crash_texts::kCrashReportSaved + logFile.string());
+            m_sink.ShowMessage(crash_texts::kCaptionNotice,
+                               crash_texts::kCrashReportSaved + logFile.string() + crash_texts::kEditsOfferedAgain);
         else
-            m_sink.ShowMessage(crash_texts::kCaptionError, saved.message());
+            m_sink.ShowMessage(crash_texts::kCaptionError, saved.message() + crash_texts::kEditsOfferedAgain);
         return 1;
     }
 
@@ -63,7 +64,7 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     CCurlHttpPost post(UploadUrl(address), "", kConnectTimeoutMs, kTimeoutSeconds, false);
     post.SetFormBody(BuildFormBody({{"exception", text}, {"mcode", ""}, {"uid", ""}, {"vform", build_config::kReportVersion}}));
     if (!post.Perform()) {
-        m_sink.ShowMessage(crash_texts::kCaptionError, post.LastError());
+        m_sink.ShowMessage(crash_texts::kCaptionError, post.LastError() + crash_texts::kEditsOfferedAgain);
         return 1;
     }
 
@@ -71,7 +72,7 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     // not stop the message.
     const std::string& answer = post.ReceivedBody();
     (void)WriteLogFile(answer, logFile);
-    m_sink.ShowMessage(crash_texts::kCaptionNotice, answer);
+    m_sink.ShowMessage(crash_texts::kCaptionNotice, answer + crash_texts::kEditsOfferedAgain);
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/ErrorText.h"
@@ -11,6 +12,7 @@
 #include "codec/FileTypes.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
+#include "engine/VersionSyncer.h"
 
 namespace vt {
 
@@ -22,13 +24,24 @@ Status HeldFor(const ActivityLease& held, Activity activity) {
     return Status::Fail(ErrorKind::Busy, std::string("the session is not held for ") + DescribeActivity(activity));
 }
 
+std::filesystem::path VersionPathIn(const std::filesystem::path& folder, int n) {
+    return folder / (std::to_string(n) + ".pcm");
+}
+
+// Version n's file or summary, for an n below `count`.
+bool IsVersionFileBelow(const std::filesystem::path& path, int count) {
+    const std::string stem = path.stem().string();
+    if (stem.empty() || stem.size() > 9 || stem.find_first_not_of("0123456789") != std::string::npos) return false;
+    return std::stoi(stem) < count && (path.extension() == ".pcm" || path.extension() == ".peaks");
+}
+
 }  // namespace
 
 AudioManage::AudioManage(std::filesystem::path workFolder) : workFolder_(std::move(workFolder)) {}
 
-std::filesystem::path AudioManage::GetVersionPath(int n) const {
-    return workFolder_ / (std::to_string(n) + ".pcm");
-}
+AudioManage::~AudioManage() = default;
+
+std::filesystem::path AudioManage::GetVersionPath(int n) const { return VersionPathIn(workFolder_, n); }
 
 std::int64_t AudioManage::GetVersionSamples(int n) const {
     if (n < 0) return 0;
@@ -69,9 +82,14 @@ void AudioManage::DiscardVersionsFrom(int first) {
         RemoveVersionFiles(v);
     }
     if (versionCount() > first) versionCount_.store(first);
+    if (static_cast<int>(versions_.size()) > first) versions_.resize(static_cast<std::size_t>(first));
 }
 
-void AudioManage::DiscardRedoVersions() { DiscardVersionsFrom(historyIndex() + 1); }
+void AudioManage::DiscardRedoVersions() {
+    const int before = versionCount();
+    DiscardVersionsFrom(historyIndex() + 1);
+    if (versionCount() != before) WriteJournal();
+}
 
 Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     if (!hasFile()) {
@@ -89,6 +107,7 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     }
     versionCount_.store(next + 1);
     historyIndex_.store(next);
+    NoteVersion(next);
     if (pictures_) pictures_->AppendVersionPicture(next);
     return Status::Ok();
 }
@@ -97,6 +116,7 @@ bool AudioManage::Undo() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease || historyIndex() <= 0) return false;
     historyIndex_.fetch_sub(1);
+    WriteJournal();
     return true;
 }
 
@@ -104,19 +124,128 @@ bool AudioManage::Redo() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease || historyIndex() >= versionCount() - 1) return false;
     historyIndex_.fetch_add(1);
+    WriteJournal();
     return true;
 }
 
-void AudioManage::ReturnToSource() { historyIndex_.store(0); }
+void AudioManage::ReturnToSource() {
+    if (historyIndex() == 0) return;
+    historyIndex_.store(0);
+    WriteJournal();
+}
 
 bool AudioManage::Close() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease) return false;
-    DeleteFilesInFolder(workFolder_);
+    DeleteWorkingFiles();
     if (pictures_) pictures_->ClearPictures();
     versionCount_.store(0);
     historyIndex_.store(0);
+    versions_.clear();
     return true;
+}
+
+// --- journal ---------------------------------------------------------------------------------
+
+void AudioManage::KeepJournal() {
+    if (journal_) return;
+    journal_ = std::make_unique<SessionJournal>(workFolder_);
+    syncer_ = std::make_unique<VersionSyncer>(*journal_);
+}
+
+void AudioManage::NoteVersion(int n) {
+    versions_.resize(static_cast<std::size_t>(n));
+    const std::uint64_t serial = nextSerial_++;
+    versions_.push_back({MarkOf(GetVersionPath(n)), false, serial});
+    WriteJournal();
+    // Queued only now: a flush of the version already running would hold up the journal's
+    // own sync behind hundreds of megabytes on the same disk.
+    if (syncer_) syncer_->Add(n, serial, GetVersionPath(n));
+}
+
+void AudioManage::WriteJournal() {
+    if (!journal_ || !hasFile()) return;
+    JournalRecord record;
+    record.info = info_;
+    record.historyIndex = historyIndex();
+    record.versions = versions_;
+    record.clipboard = MarkOf(ClipboardPath());
+    record.windowState = windowState_;
+    // A journal that cannot be written leaves the previous one, which names only whole
+    // versions: a restore then ends earlier, never on a broken version.
+    (void)journal_->Record(std::move(record));
+}
+
+void AudioManage::UpdateJournal() { WriteJournal(); }
+
+void AudioManage::SetWindowState(std::string state) {
+    if (state == windowState_) return;
+    windowState_ = std::move(state);
+    WriteJournal();
+}
+
+void AudioManage::DeleteWorkingFiles() {
+    // The journal goes first and the syncer settles, so nothing rewrites it afterwards.
+    if (journal_) journal_->Remove();
+    if (syncer_) syncer_->Clear();
+    DeleteFilesInFolder(workFolder_);
+}
+
+void AudioManage::WaitForDurability() {
+    if (syncer_) syncer_->WaitUntilIdle();
+}
+
+std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder) {
+    std::optional<JournalRecord> record = ReadJournal(workFolder);
+    if (!record) return std::nullopt;
+    std::size_t whole = 0;
+    while (whole < record->versions.size() &&
+           MarkOf(VersionPathIn(workFolder, static_cast<int>(whole))) == record->versions[whole].file) {
+        ++whole;
+    }
+    if (whole == 0) return std::nullopt;
+    record->versions.resize(whole);
+    record->historyIndex = std::min(record->historyIndex, static_cast<int>(whole) - 1);
+    if (!(MarkOf(workFolder / kClipboardFileName) == record->clipboard)) record->clipboard = {};
+    return record;
+}
+
+Status AudioManage::Restore(const JournalRecord& record) {
+    const ActivityLease lease = TakeActivity(Activity::Editing);
+    if (!lease) return lease.status();
+    if (hasFile() || record.versions.empty()) {
+        return Status::Fail(ErrorKind::InvalidArgument, "a file is open, or the journal names no version");
+    }
+    const int count = static_cast<int>(record.versions.size());
+    // Every working file the record does not name goes: later versions, a changed clipboard,
+    // a prepared insert, what a killed writer left.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(workFolder_, ec)) {
+        const std::filesystem::path& path = entry.path();
+        const bool named = path.filename() == kJournalFileName ||
+                           (path == ClipboardPath() && record.clipboard.bytes >= 0) || IsVersionFileBelow(path, count);
+        if (!named && entry.is_regular_file(ec)) ::unlink(path.c_str());
+    }
+    info_ = record.info;
+    info_.pcmPath = GetVersionPath(0);
+    windowState_ = record.windowState;
+    versions_ = record.versions;
+    for (int n = 0; n < count; ++n) {
+        JournalVersion& version = versions_[static_cast<std::size_t>(n)];
+        version.serial = nextSerial_++;
+        if (syncer_ && !version.durable) syncer_->Add(n, version.serial, GetVersionPath(n));
+    }
+    versionCount_.store(count);
+    historyIndex_.store(std::clamp(record.historyIndex, 0, count - 1));
+    // The journal now names exactly what was restored.
+    if (journal_) {
+        JournalRecord restored = record;
+        restored.info = info_;
+        restored.versions = versions_;
+        restored.historyIndex = historyIndex();
+        (void)journal_->Record(std::move(restored));
+    }
+    return Status::Ok();
 }
 
 ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
@@ -186,6 +315,7 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     info_ = info;
     historyIndex_.store(0);
     versionCount_.store(1);
+    NoteVersion(0);
 }
 
 Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/Status.h"
 #include "engine/ActivityLease.h"
@@ -20,15 +23,26 @@
 #include "engine/ExportRequest.h"
 #include "engine/Playback.h"
 #include "engine/PlaybackListener.h"
+#include "engine/SessionJournal.h"
 #include "engine/VersionListener.h"
 
 namespace vt {
 
 class PcmFileWriter;
+class VersionSyncer;
+
+inline constexpr const char* kClipboardFileName = "copy.pcm";
+
+// What the journal in a working folder can restore: its record with the history ended before
+// the first version whose file is missing or is not the file the journal named, and without
+// the clipboard when that file changed. nullopt when there is no trusted journal or not even
+// version 0 is whole.
+std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder);
 
 class AudioManage {
 public:
     explicit AudioManage(std::filesystem::path workFolder);
+    ~AudioManage();
     AudioManage(const AudioManage&) = delete;
     AudioManage& operator=(const AudioManage&) = delete;
 
@@ -46,7 +60,7 @@ public:
     // The path the next edit's version takes: the one after the current.
     std::filesystem::path NextVersionPath() const { return GetVersionPath(historyIndex() + 1); }
     // The clipboard and the file waiting to be inserted.
-    std::filesystem::path ClipboardPath() const { return workFolder_ / "copy.pcm"; }
+    std::filesystem::path ClipboardPath() const { return workFolder_ / kClipboardFileName; }
     std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
 
     // Samples (16-bit units) and seconds of version `n`'s file, or of the current version;
@@ -75,6 +89,29 @@ public:
     void ReturnToSource();
     // Deletes the working files and empties the history; false while busy.
     bool Close();
+
+    // --- journal --------------------------------------------------------------------------
+    // From now on keeps a journal of the history in the working folder (the editor does; the
+    // CLI and most tests do not): it is rewritten after every change of the history and of the
+    // clipboard, and each committed version is flushed to the disk off this thread.
+    void KeepJournal();
+    bool keepsJournal() const { return journal_ != nullptr; }
+    const SessionJournal* journal() const { return journal_.get(); }
+    // The window's own state (its texts, output choice and selection), kept as handed over and
+    // recorded with the history; written at once when it changed while a file is open.
+    void SetWindowState(std::string state);
+    const std::string& windowState() const { return windowState_; }
+    // Writes the journal now; the clipboard changed outside a commit.
+    void UpdateJournal();
+    // Makes the history of `record` (from FindRestorableSession) the session's: the same
+    // versions, current index and clipboard, no file decoded or copied. The working files the
+    // record does not name (later versions, temporary files, a changed clipboard) are deleted.
+    // InvalidArgument while a file is open or the session is busy.
+    Status Restore(const JournalRecord& record);
+    // Deletes the journal and every working file: a declined restore, the window closing.
+    void DeleteWorkingFiles();
+    // Returns once every committed version has been flushed and marked (tests, benchmarks).
+    void WaitForDurability();
 
     // --- activity -------------------------------------------------------------------------
     // An import, an export, a playback and each edit, undo, redo and close need the session
@@ -134,6 +171,9 @@ private:
     void RemoveVersionFiles(int n) const;
     // Deletes versions `first` and later with their pictures; the count shrinks to `first`.
     void DiscardVersionsFrom(int first);
+    // Version `n` was just put in place: written into the journal, then queued for flushing.
+    void NoteVersion(int n);
+    void WriteJournal();
 
     std::filesystem::path workFolder_;
     AudioInfo info_;
@@ -142,6 +182,13 @@ private:
     std::atomic<int> versionCount_{0};
     std::atomic<int> historyIndex_{0};
     std::atomic<Activity> activity_{Activity::Idle};
+    // What the journal says of each version, version n at index n (session's thread).
+    std::vector<JournalVersion> versions_;
+    std::uint64_t nextSerial_ = 1;
+    std::string windowState_;
+    std::unique_ptr<SessionJournal> journal_;
+    // After the journal, so its thread stops before the journal goes.
+    std::unique_ptr<VersionSyncer> syncer_;
     // Last, so it stops before anything else of the session goes away.
     Playback playback_;
 };

@@ -166,7 +166,9 @@ Status WriteClipboard(AudioManage& session, const EditList& segments) {
     if (Status s = WriteFinished(source, session.info(), segments, session.ClipboardPath(), false, clip); !s) {
         return s;
     }
-    return clip.Commit();
+    if (Status s = clip.Commit(); !s) return s;
+    session.UpdateJournal();
+    return Status::Ok();
 }
 
 }  // namespace vt

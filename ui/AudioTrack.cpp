@@ -146,6 +146,15 @@ void SAudioTrack::BuildInitialPicture() {
     if (view_) view_->ReportProgress(100);
 }
 
+void SAudioTrack::RestorePictures() {
+    pictures_.assign(session_ ? static_cast<std::size_t>(session_->versionCount()) : 0u, Picture{});
+    ResetSelection();
+    playTime_ = -1;
+    playLineX_ = -1;
+    // An empty slot counts as stale: the shown one is built here, the others when shown.
+    if (RebuildCurrentPictureIfStale(false)) update();
+}
+
 void SAudioTrack::AppendVersionPicture(int historyIndex) {
     if (!session_ || historyIndex < 0) return;
     // Entries line up with versions: the new one lands at its own index.

@@ -66,6 +66,9 @@ public:
     // --- pictures -----------------------------------------------------------------------
     // The picture of a freshly imported file (version 0); then reports progress 100.
     void BuildInitialPicture();
+    // After a restore: an empty slot per version of the session, filled when shown, and the
+    // current version's picture now (from its summary: nothing is decoded).
+    void RestorePictures();
     void AppendVersionPicture(int historyIndex) override;
     void RemovePictureAfterCurrent() override;
     void ClearPictures() override;

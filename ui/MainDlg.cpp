@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
-#include "base/WorkFolders.h"
 #include "ui/ButtonFocus.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
@@ -197,6 +197,11 @@ void CMainDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A selection made with the mouse goes into the journal once the track has taken it.
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        QTimer::singleShot(0, this, [this] { RecordWindowState(); });
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         OnWheel(static_cast<QWheelEvent*>(event));
@@ -247,7 +252,7 @@ void CMainDlg::OnClose() {
     jobs_.RequestStop();
     closing_ = true;
     WaitForJobs();
-    DeleteFilesInFolder(session_.workFolder());
+    session_.DeleteWorkingFiles();
     if (m_pProgressDlg) m_pProgressDlg->hide();
     close();
 }

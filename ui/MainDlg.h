@@ -66,6 +66,12 @@ public:
     // runs, asks before closing an open file, then opens it as a drop.
     Route OpenHandedFile(const QString& path);
 
+    // At start-up, before anything in the working folder is removed: when it holds the journal
+    // of a session that did not end normally, asks whether to restore it, then restores it
+    // (history, waveform, names, output choice and selection) or empties the folder. True
+    // when a session was restored.
+    bool OfferRestore();
+
     // Decoding and encoding progress, from any thread: posts the percentage.
     void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
     void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
@@ -191,6 +197,12 @@ private:
     void OnProgressMessage(int percent);
     // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
     bool OnWheel(class QWheelEvent* wheel);
+
+    // The session journal's share of the window (MainDlgRestore.cpp): its state handed to
+    // the session after each command, and put back after a restore.
+    void RecordWindowState();
+    void ApplyWindowState(const std::string& state);
+    void ShowRestoredSession();
 
     Qt::Edges EdgesAt(QPoint at) const;
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.

@@ -83,6 +83,7 @@ CMainDlg::Route CMainDlg::OnCommand(const QString& name) {
         if (name != QLatin1String(entry.name)) continue;
         if (Refuses(entry.guards)) return Route::Refused;
         (this->*entry.action)();
+        RecordWindowState();
         return Route::Ran;
     }
     return Route::NotHandled;

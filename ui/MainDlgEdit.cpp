@@ -30,6 +30,7 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
     if (result.newVersion) NoteNewVersion();
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
     panel_->Refresh();
+    RecordWindowState();
 }
 
 void CMainDlg::OnInsertSilence(double seconds) {

@@ -97,6 +97,7 @@ void CMainDlg::OnImportDone(ImportDoneEvent& done) {
     panel_->OnImportCompleted(duration);
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
+    RecordWindowState();
 }
 
 }  // namespace vt::ui

@@ -82,6 +82,12 @@ inline constexpr const char* kOpenFolder = "打开文件夹";
 inline constexpr const char* kClose = "关闭";
 // The chat link found no program to open it; followed by the customer-service number.
 inline constexpr const char* kQqNoHandler = "无法打开QQ，请手动添加客服QQ: ";
+// The offer at start-up to restore a session that did not end normally, and its buttons
+// (Enter chooses to restore).
+inline constexpr const char* kRestoreOffer = "上次的编辑没有正常结束，是否恢复？";
+inline constexpr const char* kRestore = "恢复";
+inline constexpr const char* kDiscard = "放弃";
+inline constexpr const char* kRestoreFailed = "无法恢复上次的编辑，已放弃! ";
 // Followed by the folder or socket and the system's reason.
 inline constexpr const char* kStartFailed = "无法启动，用户文件夹不可用: ";
 

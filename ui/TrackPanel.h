@@ -51,6 +51,10 @@ public:
     // sending the window a progress of 100.
     virtual void OnImportCompleted(double durationSeconds) = 0;
 
+    // A history was restored: the initial zoom for the current version, one picture slot per
+    // version and the current version's picture built from its summary.
+    virtual void OnSessionRestored(double currentDurationSeconds) = 0;
+
     // The track's rectangle in the main window's coordinates.
     virtual QRect TrackRect() const = 0;
     // Repaints the panel (after history moves and edits).

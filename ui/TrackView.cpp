@@ -190,6 +190,13 @@ void TrackView::OnImportCompleted(double durationSeconds) {
     if (track_) track_->BuildInitialPicture();
 }
 
+void TrackView::OnSessionRestored(double currentDurationSeconds) {
+    PickInitialZoom(currentDurationSeconds);
+    const int width = InitialContentWidth(currentDurationSeconds, SecondsPerUnit(), PixelsPerUnit());
+    if (width > kMinViewWidth) SetViewWidth(width);
+    if (track_) track_->RestorePictures();
+}
+
 void TrackView::FollowPlayTime(double seconds) {
     const int spu = SecondsPerUnit();
     const int ppu = PixelsPerUnit();

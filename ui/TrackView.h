@@ -103,6 +103,8 @@ public:
     // --- protocols ----------------------------------------------------------------------
     // An import completed: initial zoom, content width, the first picture.
     void OnImportCompleted(double durationSeconds);
+    // The same for a restored history, whose current version may be any of its versions.
+    void OnSessionRestored(double currentDurationSeconds);
     // Playback reached `seconds`: turns the page when the time passed the visible right
     // edge, then moves the play line there.
     void FollowPlayTime(double seconds);

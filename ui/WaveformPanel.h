@@ -28,6 +28,7 @@ public:
     void SetViewWidth(int width) override { view_.SetViewWidth(width); }
     void SetWindowState(bool maximized) override { view_.SetWindowState(maximized ? 1 : 0); }
     void OnImportCompleted(double durationSeconds) override { view_.OnImportCompleted(durationSeconds); }
+    void OnSessionRestored(double currentDurationSeconds) override { view_.OnSessionRestored(currentDurationSeconds); }
     QRect TrackRect() const override;
     void Refresh() override { view_.InvalidatePanel(); }
 

@@ -13,6 +13,7 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgPlay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainDlgRestore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Skin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SvgImages.cpp

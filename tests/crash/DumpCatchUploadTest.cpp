@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/WorkFolders.h"
+#include "crash/CrashTexts.h"
 #include "crash/DumpCatchUpload.h"
 #include "tests/net/LoopbackHttpServer.h"
 #include "tests/crash/RecordingMessageSink.h"
@@ -14,6 +15,12 @@
 
 namespace vt {
 namespace {
+
+// Every notice after a crash ends by telling that the edits will be offered at the next start.
+bool EndsWithRestoreSentence(const std::string& shown) {
+    const std::string sentence = "下次启动时将提示恢复。";
+    return shown.size() >= sentence.size() && shown.compare(shown.size() - sentence.size(), sentence.size(), sentence) == 0;
+}
 
 std::vector<std::filesystem::path> LogFiles() {
     std::vector<std::filesystem::path> files;
@@ -65,8 +72,10 @@ TEST_F(DumpCatchUploadTest, ReportArrivesEncodedInOrderAndTheAnswerIsLoggedAndSh
     EXPECT_TRUE(namedInUtc) << logs[0];
     EXPECT_EQ(test::ReadText(logs[0]), answer);
 
-    const std::vector<std::pair<std::string, std::string>> shown = {{"提示", answer}};
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"提示", answer + crash_texts::kEditsOfferedAgain}};
     EXPECT_EQ(sink_.messages, shown);
+    EXPECT_TRUE(EndsWithRestoreSentence(sink_.messages[0].second));
 }
 
 TEST_F(DumpCatchUploadTest, FailedUploadShowsTheErrorAndLogsNothing) {
@@ -76,6 +85,7 @@ TEST_F(DumpCatchUploadTest, FailedUploadShowsTheErrorAndLogsNothing) {
     EXPECT_EQ(sink_.messages[0].first, "错误");
     const std::string& shown = sink_.messages[0].second;
     EXPECT_NE(shown.find("Couldn't connect to server"), std::string::npos) << shown;
+    EXPECT_TRUE(EndsWithRestoreSentence(shown)) << shown;
     EXPECT_TRUE(LogFiles().empty());
 }
 
@@ -90,6 +100,7 @@ TEST_F(DumpCatchUploadTest, WithoutAServiceTheCrashTextIsKeptInTheLogFolder) {
     ASSERT_EQ(sink_.messages.size(), 1u);
     EXPECT_EQ(sink_.messages[0].first, "提示");
     EXPECT_NE(sink_.messages[0].second.find(logs[0].string()), std::string::npos) << sink_.messages[0].second;
+    EXPECT_TRUE(EndsWithRestoreSentence(sink_.messages[0].second)) << sink_.messages[0].second;
 }
 
 }  // namespace

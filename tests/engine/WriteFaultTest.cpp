@@ -27,6 +27,7 @@
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -218,20 +219,13 @@ enum class LimitSignal { Ignored, Kills };
 // the failure was reported as a write failure (1: it succeeded, 2: another failure); else
 // the signal kills the child in the middle of the write.
 int RunUnderSizeLimit(WriteFaultTable& table, const WriteOperation& op, LimitSignal signal) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
+    return test::RunForked([&] {
         std::signal(SIGXFSZ, signal == LimitSignal::Ignored ? SIG_IGN : SIG_DFL);
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
         const rlimit limit{static_cast<rlim_t>(op.sizeLimit), static_cast<rlim_t>(op.sizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const Status status = op.run(table);
-        ::_exit(status.ok() ? 1 : status.kind() == ErrorKind::WriteFailed ? 0 : 2);
-    }
-    int wait = 0;
-    ::waitpid(child, &wait, 0);
-    return wait;
+        return status.ok() ? 1 : status.kind() == ErrorKind::WriteFailed ? 0 : 2;
+    });
 }
 
 TEST_F(WriteFaultTable, EachWriteFailingInTurnChangesNothingAndIsReported) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +129,20 @@ std::string BackgroundProcess::ReadLine(int deadlineSeconds) {
         line += c;
     }
     return {};
+}
+
+int RunForked(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::_exit(body());
+    }
+    int wait = 0;
+    while (::waitpid(child, &wait, 0) < 0 && errno == EINTR) {
+    }
+    return wait;
 }
 
 int CountOccurrences(const std::string& text, const std::string& needle) {

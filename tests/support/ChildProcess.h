@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ private:
     std::string m_startFailure;
     UniqueFd m_stdout;
 };
+
+// Runs `body` in a forked copy of this process, without core dumps, and returns its wait
+// status: the exit code `body` returned, or the signal that ended it (a crash or a kill the
+// body brought about on purpose). -1 when no process could be forked.
+int RunForked(const std::function<int()>& body);
 
 // Counts the places where `needle` occurs in `text`.
 int CountOccurrences(const std::string& text, const std::string& needle);

@@ -167,6 +167,21 @@ TEST_F(EditorProcesses, ALaterStartExitsZeroLeavesTheFilesAloneAndHandsOverItsFi
     EXPECT_TRUE(ui::test::WaitUntil([&] { return GetFileSize64(temp / "0.pcm") == 44100 * 2 * 2; }, 20000));
     EXPECT_TRUE(std::filesystem::exists(temp / "the-first-ones.pcm"));
     EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The first one's session journal is its own: a later start neither offers it (a modal
+    // question would keep it from ending) nor touches it.
+    // Settled: the window's state is in it and version 0 is marked flushed.
+    ASSERT_TRUE(ui::test::WaitUntil(
+        [&] {
+            const std::string journal = test::ReadText(temp / "session.journal");
+            return journal.find("window {") != std::string::npos && journal.find(" 1\nchecksum") != std::string::npos;
+        },
+        20000));
+    const auto session = test::Snapshot(temp);
+    QProcess fourth;
+    RunToEnd(fourth, {});
+    EXPECT_EQ(fourth.exitCode(), 0);
+    EXPECT_TRUE(test::Snapshot(temp) == session) << "a later start changed the first one's working files";
 }
 
 TEST_F(EditorProcesses, AUserFolderThatCannotBeUsedIsReportedAndTheStartFails) {

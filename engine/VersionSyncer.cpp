@@ -1,0 +1,64 @@
+#include "engine/VersionSyncer.h"
+
+#include "base/FileHelpers.h"
+#include "engine/PeakSummary.h"
+
+namespace vt {
+
+namespace {
+// A version is flushed this much at a time: the journal's own sync, which the editing thread
+// waits for, then waits behind at most this much of it.
+constexpr std::int64_t kFlushChunkBytes = 4 << 20;
+}  // namespace
+
+VersionSyncer::VersionSyncer(SessionJournal& journal)
+    : journal_(journal), thread_([this](std::stop_token stop) { Run(stop); }) {}
+
+VersionSyncer::~VersionSyncer() {
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void VersionSyncer::Add(int n, std::uint64_t serial, std::filesystem::path pcmPath) {
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back({n, serial, std::move(pcmPath)});
+    }
+    wake_.notify_one();
+}
+
+void VersionSyncer::Clear() {
+    std::unique_lock lock(mutex_);
+    pending_.clear();
+    idle_.wait(lock, [this] { return !flushing_; });
+}
+
+void VersionSyncer::WaitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !flushing_ && pending_.empty(); });
+}
+
+void VersionSyncer::Run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        if (!wake_.wait(lock, stop, [this] { return !pending_.empty(); })) break;
+        const Pending next = std::move(pending_.front());
+        pending_.pop_front();
+        flushing_ = true;
+        lock.unlock();
+        // A version replaced or deleted meanwhile fails to open or is another commit's file:
+        // either way the journal's serial check keeps the wrong one from being marked.
+        // A version without its summary is whole (the track rebuilds the summary).
+        const std::filesystem::path peaks = PeakPathFor(next.pcmPath);
+        const bool flushed = SyncFileDataInChunks(next.pcmPath, kFlushChunkBytes, [&] { return !stop.stop_requested(); }) &&
+                             (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
+        if (flushed) journal_.MarkDurable(next.n, next.serial);
+        lock.lock();
+        flushing_ = false;
+        if (pending_.empty()) idle_.notify_all();
+    }
+    flushing_ = false;
+    idle_.notify_all();
+}
+
+}  // namespace vt

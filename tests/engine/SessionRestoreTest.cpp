@@ -1,0 +1,306 @@
+// The session journal and restoring from it: a session killed at any point of an editing
+// chain comes back exactly as after its last completed step; a journal that is torn or that
+// names files which are not there (or not those files) is never trusted past what is whole.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/FileHelpers.h"
+#include "base/WriteFaults.h"
+#include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
+#include "engine/SessionJournal.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TestSupport.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The chain every kill row runs a prefix of. One second of 44,100 Hz stereo.
+using Step = std::function<Status(AudioManage&, const fs::path& source, const fs::path& out)>;
+struct ChainStep {
+    const char* name;
+    Step run;
+};
+
+Status Edited(const EditResult& result) { return result.status; }
+
+const ChainStep kChain[] = {
+    {"import",
+     [](AudioManage& s, const fs::path& source, const fs::path&) {
+         AudioInfo info;
+         if (Status st = s.ImportFile(source, info); !st) return st;
+         s.AdoptImport(info);
+         return Status::Ok();
+     }},
+    {"cut", [](AudioManage& s, const fs::path&, const fs::path&) { return Edited(OnCut(s, {0.1, 0.3})); }},
+    {"paste", [](AudioManage& s, const fs::path&, const fs::path&) { return Edited(OnPaste(s, {0.5, 0.5})); }},
+    {"fade", [](AudioManage& s, const fs::path&, const fs::path&) { return Edited(OnFadeOut(s, {0.2, 0.9})); }},
+    {"undo",
+     [](AudioManage& s, const fs::path&, const fs::path&) {
+         return s.Undo() ? Status::Ok() : Status::Fail(ErrorKind::InvalidArgument, "undo did nothing");
+     }},
+    {"insert silence",
+     [](AudioManage& s, const fs::path&, const fs::path&) { return Edited(InsertSilence(s, {0.4, 0.4}, 0.5)); }},
+    {"export",
+     [](AudioManage& s, const fs::path&, const fs::path& out) {
+         return s.ExportToFile(s.BuildExportRequest(out, "take", std::time(nullptr)));
+     }},
+};
+constexpr int kChainLength = static_cast<int>(std::size(kChain));
+
+Status RunChain(AudioManage& session, int steps, const fs::path& source, const fs::path& out) {
+    for (int i = 0; i < steps; ++i) {
+        if (Status s = kChain[i].run(session, source, out); !s) return s;
+    }
+    return Status::Ok();
+}
+
+// Where the child dies: during `step` at its nth write or nth move into place, or right after
+// it completed.
+enum class KillAt { Write, Rename, AfterStep };
+struct KillRow {
+    const char* name;
+    int step;
+    KillAt at;
+    long n;
+};
+
+const KillRow kKillRows[] = {
+    {"during the import's decode", 0, KillAt::Write, 1},
+    {"right after the import", 0, KillAt::AfterStep, 0},
+    {"during the cut's version write", 1, KillAt::Write, 1},
+    {"during the cut, between clipboard and version", 1, KillAt::Rename, 2},
+    {"right after the paste's commit", 2, KillAt::AfterStep, 0},
+    // The version and its summary are in place, the journal naming them is not.
+    {"between the fade's version and its journal", 3, KillAt::Rename, 3},
+    {"during undo (its journal write)", 4, KillAt::Write, 1},
+    {"right after undo", 4, KillAt::AfterStep, 0},
+    {"during insert silence, over the redo version", 5, KillAt::Write, 1},
+    {"during export", 6, KillAt::Write, 1},
+};
+
+class SessionRestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::MakeTone(source_, 44100, 2, 1.0, 440.0));
+        for (const fs::path& dir : {work_, out_, referenceWork_, referenceOut_}) fs::create_directories(dir);
+    }
+
+    // The files a restored session may hold: its versions, their summaries, the clipboard and
+    // the journal; nothing temporary.
+    static void ExpectOnlySessionFiles(const fs::path& folder, int versions) {
+        for (const auto& [name, content] : test::Snapshot(folder)) {
+            const fs::path file(name);
+            const std::string stem = file.stem().string();
+            const bool version = (file.extension() == ".pcm" || file.extension() == ".peaks") &&
+                                 stem.find_first_not_of("0123456789") == std::string::npos &&
+                                 std::stoi(stem) < versions;
+            EXPECT_TRUE(version || name == kJournalFileName || name == kClipboardFileName) << name << " was kept";
+        }
+    }
+
+    // `restored` holds the same history as `reference`, file for file, byte for byte.
+    static void ExpectSameHistory(AudioManage& restored, AudioManage& reference) {
+        ASSERT_EQ(restored.versionCount(), reference.versionCount());
+        EXPECT_EQ(restored.historyIndex(), reference.historyIndex());
+        for (int n = 0; n < reference.versionCount(); ++n) {
+            EXPECT_TRUE(test::ReadText(restored.GetVersionPath(n)) == test::ReadText(reference.GetVersionPath(n)))
+                << "version " << n << " differs";
+        }
+        EXPECT_EQ(fs::exists(restored.ClipboardPath()), fs::exists(reference.ClipboardPath()));
+        if (fs::exists(reference.ClipboardPath())) {
+            EXPECT_TRUE(test::ReadText(restored.ClipboardPath()) == test::ReadText(reference.ClipboardPath()))
+                << "the clipboard differs";
+        }
+        EXPECT_EQ(restored.info().sampleRate, 44100);
+        EXPECT_EQ(restored.info().channels, 2);
+        EXPECT_EQ(restored.info().sourcePath, reference.info().sourcePath);
+        // Undo and redo walk the same history: redo is there exactly where it was.
+        const bool canRedo = reference.historyIndex() < reference.versionCount() - 1;
+        EXPECT_EQ(restored.Redo(), canRedo);
+        if (canRedo) {
+            EXPECT_TRUE(restored.Undo());
+        }
+        EXPECT_EQ(restored.Undo(), reference.historyIndex() > 0);
+    }
+
+    ScopedTempFolder root_{"vt-restore"};
+    fs::path source_ = root_.path() / "take.wav";
+    fs::path work_ = root_.path() / "work";
+    fs::path out_ = root_.path() / "out";
+    fs::path referenceWork_ = root_.path() / "reference-work";
+    fs::path referenceOut_ = root_.path() / "reference-out";
+};
+
+TEST_F(SessionRestoreTest, AKillAnywhereInTheChainRestoresTheLastCompletedStep) {
+    for (const KillRow& row : kKillRows) {
+        SCOPED_TRACE(row.name);
+        for (const fs::path& dir : {work_, out_, referenceWork_, referenceOut_}) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+        const int wait = test::RunForked([&] {
+            AudioManage session(work_);
+            session.KeepJournal();
+            if (!RunChain(session, row.step, source_, out_)) return 2;
+            if (row.at == KillAt::Write) write_faults::KillAtNthWrite(row.n);
+            if (row.at == KillAt::Rename) write_faults::KillAtNthRename(row.n);
+            (void)kChain[row.step].run(session, source_, out_);
+            if (row.at == KillAt::AfterStep) ::raise(SIGKILL);
+            return 3;  // the step ended before the kill point
+        });
+        ASSERT_TRUE(WIFSIGNALED(wait)) << "exit " << (WIFEXITED(wait) ? WEXITSTATUS(wait) : -1);
+        EXPECT_EQ(WTERMSIG(wait), SIGKILL);
+        EXPECT_TRUE(test::Snapshot(out_).empty()) << "a partial export was left";
+
+        const int completed = row.step + (row.at == KillAt::AfterStep ? 1 : 0);
+        AudioManage reference(referenceWork_);
+        ASSERT_TRUE(RunChain(reference, completed, source_, referenceOut_));
+
+        const std::optional<JournalRecord> found = FindRestorableSession(work_);
+        if (completed == 0) {
+            EXPECT_FALSE(found) << "a session that never completed its import was offered";
+            continue;
+        }
+        ASSERT_TRUE(found);
+        AudioManage restored(work_);
+        restored.KeepJournal();
+        ASSERT_TRUE(restored.Restore(*found));
+        ExpectOnlySessionFiles(work_, restored.versionCount());
+        ExpectSameHistory(restored, reference);
+        restored.DeleteWorkingFiles();
+    }
+}
+
+TEST_F(SessionRestoreTest, ARestoredSessionEditsOnAndItsClipboardAndWindowStateCameBack) {
+    {
+        AudioManage first(work_);
+        first.KeepJournal();
+        ASSERT_TRUE(RunChain(first, 5, source_, out_));  // up to the undo: a redo version waits
+        ASSERT_TRUE(OnCopy(first, {0.0, 0.25}).status);
+        first.SetWindowState("name=take\nselection=0.1 0.2 % done");
+        // The process ends here without closing the session, as in a crash.
+    }
+    const std::optional<JournalRecord> found = FindRestorableSession(work_);
+    ASSERT_TRUE(found);
+    AudioManage restored(work_);
+    restored.KeepJournal();
+    ASSERT_TRUE(restored.Restore(*found));
+    EXPECT_EQ(restored.windowState(), "name=take\nselection=0.1 0.2 % done");
+    EXPECT_EQ(test::ReadPcm(restored.ClipboardPath()).size(), 0.25 * 44100 * 2);
+    EXPECT_EQ(restored.historyIndex(), 2);
+    EXPECT_EQ(restored.versionCount(), 4);
+
+    // A paste of the kept clipboard replaces the redo version, and the journal follows.
+    ASSERT_TRUE(OnPaste(restored, {0.0, 0.0}).status);
+    const std::optional<JournalRecord> after = FindRestorableSession(work_);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->versions.size(), 4u);
+    EXPECT_EQ(after->historyIndex, 3);
+    EXPECT_EQ(after->versions[3].file.bytes, GetFileSize64(restored.GetVersionPath(3)));
+}
+
+TEST_F(SessionRestoreTest, EveryCommittedVersionIsFlushedAndMarkedDurable) {
+    AudioManage session(work_);
+    session.KeepJournal();
+    ASSERT_TRUE(RunChain(session, 4, source_, out_));
+    session.WaitForDurability();
+    const std::optional<JournalRecord> record = ReadJournal(work_);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->versions.size(), 4u);
+    for (const JournalVersion& version : record->versions) EXPECT_TRUE(version.durable);
+
+    // Closing removes the journal, and nothing the syncer does afterwards brings it back.
+    ASSERT_TRUE(session.Close());
+    session.WaitForDurability();
+    EXPECT_FALSE(fs::exists(work_ / kJournalFileName));
+}
+
+TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
+    struct Damage {
+        const char* name;
+        std::function<void(const fs::path& work)> apply;
+        int versions;  // whole versions left to restore; 0: nothing is offered
+        int index;
+        bool clipboard;
+    };
+    const auto journal = [](const fs::path& work) { return work / kJournalFileName; };
+    const auto rewrite = [journal](const fs::path& work, const std::function<void(std::string&)>& change) {
+        std::string text = test::ReadText(journal(work));
+        change(text);
+        std::ofstream(journal(work), std::ios::binary | std::ios::trunc) << text;
+    };
+    const Damage rows[] = {
+        {"intact", [](const fs::path&) {}, 4, 3, true},
+        {"truncated", [&](const fs::path& w) { fs::resize_file(journal(w), fs::file_size(journal(w)) / 2); }, 0, 0, false},
+        {"zero bytes", [&](const fs::path& w) { fs::resize_file(journal(w), 0); }, 0, 0, false},
+        {"garbage", [&](const fs::path& w) { std::ofstream(journal(w)) << "\x7f" "ELF garbage\n\n\nchecksum 0\n"; }, 0, 0, false},
+        {"missing", [&](const fs::path& w) { fs::remove(journal(w)); }, 0, 0, false},
+        {"one changed byte",
+         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t[t.find("index ") + 6] ^= 1; }); }, 0, 0, false},
+        {"another format",
+         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 1\n"), 3, " 2\n"); }); }, 0, 0, false},
+        {"a whole journal of a format no import makes",
+         [&](const fs::path& w) {
+             JournalRecord record = *ReadJournal(w);
+             record.info.channels = 64;
+             std::ofstream(journal(w), std::ios::binary | std::ios::trunc) << FormatJournal(record);
+         },
+         0, 0, false},
+        {"version 2 missing", [](const fs::path& w) { fs::remove(w / "2.pcm"); }, 2, 1, true},
+        {"version 3 a frame short",
+         [](const fs::path& w) { fs::resize_file(w / "3.pcm", fs::file_size(w / "3.pcm") - 4); }, 3, 2, true},
+        // As a commit over a redo version replaces it: the new file exists before the old goes.
+        {"version 1 replaced by a file of the same length",
+         [](const fs::path& w) {
+             std::ofstream(w / "1.pcm.new", std::ios::binary) << test::ReadText(w / "1.pcm");
+             fs::rename(w / "1.pcm.new", w / "1.pcm");
+         },
+         1, 0, true},
+        {"version 0 gone", [](const fs::path& w) { fs::remove(w / "0.pcm"); }, 0, 0, false},
+        {"clipboard changed", [](const fs::path& w) { std::ofstream(w / kClipboardFileName, std::ios::app) << "xxxx"; }, 4,
+         3, false},
+    };
+    for (const Damage& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        {
+            AudioManage session(work_);
+            session.KeepJournal();
+            ASSERT_TRUE(RunChain(session, 4, source_, out_));  // versions 0 to 3, the fade current
+            ASSERT_TRUE(OnCopy(session, {0.0, 0.1}).status);
+        }
+        row.apply(work_);
+        const std::optional<JournalRecord> found = FindRestorableSession(work_);
+        ASSERT_EQ(found.has_value(), row.versions > 0);
+        if (!found) continue;
+        AudioManage restored(work_);
+        restored.KeepJournal();
+        ASSERT_TRUE(restored.Restore(*found));
+        EXPECT_EQ(restored.versionCount(), row.versions);
+        EXPECT_EQ(restored.historyIndex(), row.index);
+        EXPECT_EQ(fs::exists(restored.ClipboardPath()), row.clipboard);
+        ExpectOnlySessionFiles(work_, row.versions);
+        // What was restored is what a later restore finds again.
+        const std::optional<JournalRecord> again = FindRestorableSession(work_);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(static_cast<int>(again->versions.size()), row.versions);
+    }
+}
+
+}  // namespace
+}  // namespace vt

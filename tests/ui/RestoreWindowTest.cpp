@@ -1,0 +1,143 @@
+// The offer at start-up to restore a session that did not end: restoring shows the same
+// waveform, names, output choice and selection, and undo and redo go on; declining, or a
+// journal not worth trusting, empties the working folder as every start did before.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "engine/ClipboardEdits.h"
+#include "engine/SessionJournal.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/Texts.h"
+
+namespace vt::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RestoreWindowTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        test::TestApp();
+        ASSERT_TRUE(vt::test::MakeTone(media_.path() / "My.Song.wav", 44100, 2, 3.0));
+    }
+
+    // A window over the working folder, its session keeping a journal, as the editor makes it.
+    struct Editor {
+        explicit Editor(const fs::path& work) : session(work) {
+            session.KeepJournal();
+            auto waveform = std::make_unique<WaveformPanel>();
+            panel = waveform.get();
+            window = std::make_unique<CMainDlg>(session, dialogs, std::move(waveform));
+        }
+        AudioManage session;
+        test::ScriptedDialogs dialogs;
+        WaveformPanel* panel = nullptr;
+        std::unique_ptr<CMainDlg> window;
+    };
+
+    // An editing session in the working folder that ends without closing, as in a crash:
+    // version 0, a cut (version 1, current) and a clipboard.
+    void LeaveAnInterruptedSession() {
+        AudioManage session(work_.path());
+        session.KeepJournal();
+        AudioInfo info;
+        ASSERT_TRUE(session.ImportFile(media_.path() / "My.Song.wav", info));
+        session.AdoptImport(info);
+        ASSERT_TRUE(OnCut(session, {0.5, 1.0}).status);
+    }
+
+    static int Page(const CMainDlg& window) { return window.findChild<QStackedWidget*>("tab_main")->currentIndex(); }
+
+    ScopedTempFolder media_{"vt-restore-media"};
+    ScopedTempFolder work_{"vt-restore-work"};
+};
+
+TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistoryGoesOn) {
+    {
+        Editor before(work_.path());
+        before.window->OnFilesDropped({QString::fromStdString((media_.path() / "My.Song.wav").string())});
+        before.window->WaitForJobs();
+        before.panel->ShowSelection({0.5, 1.0});
+        ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_cut")), CMainDlg::Route::Ran);
+        before.panel->ShowSelection({0.25, 0.75});
+        before.dialogs.folderToChoose = QStringLiteral("/srv/exports");
+        before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
+        ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_addmulu")), CMainDlg::Route::Ran);
+        // The editor dies here: nothing closes the window or empties the folder.
+    }
+
+    Editor after(work_.path());
+    after.dialogs.tipAnswers = {kTipOk};
+    ASSERT_TRUE(after.window->OfferRestore());
+    ASSERT_EQ(after.dialogs.tips.size(), 1u);
+    EXPECT_EQ(after.dialogs.tips[0].text, text::T(text::kRestoreOffer));
+    EXPECT_EQ(after.dialogs.tips[0].ok, text::T(text::kRestore));
+    EXPECT_EQ(after.dialogs.tips[0].cancel, text::T(text::kDiscard));
+
+    EXPECT_EQ(Page(*after.window), 1);
+    EXPECT_TRUE(after.window->control("btn_save")->isEnabled());
+    EXPECT_EQ(qobject_cast<QLabel*>(after.window->control("file_name"))->text(), QStringLiteral("My"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/exports"));
+    EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
+    EXPECT_EQ(after.panel->GetSelectionTimes(), (Selection{0.25, 0.75}));
+    EXPECT_EQ(after.session.historyIndex(), 1);
+    SAudioTrack* track = after.panel->track();
+    ASSERT_EQ(track->pictureCount(), 2);
+    EXPECT_GT(track->barCount(1), 0) << "the current version's waveform is not shown";
+
+    ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_undo")), CMainDlg::Route::Ran);
+    EXPECT_EQ(after.session.historyIndex(), 0);
+    EXPECT_GT(track->barCount(0), 0);
+    ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_redo")), CMainDlg::Route::Ran);
+    EXPECT_EQ(after.session.historyIndex(), 1);
+    after.window->OnClose();
+    EXPECT_TRUE(fs::is_empty(work_.path())) << "closing normally leaves a journal or versions";
+}
+
+TEST_F(RestoreWindowTest, WithoutARestoreTheFolderIsEmptied) {
+    struct Row {
+        const char* name;
+        std::function<void(RestoreWindowTest&)> arrange;
+        int answer;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"declined", [](RestoreWindowTest& t) { t.LeaveAnInterruptedSession(); }, kTipCancel, true},
+        {"box closed", [](RestoreWindowTest& t) { t.LeaveAnInterruptedSession(); }, kTipClosed, true},
+        {"torn journal",
+         [](RestoreWindowTest& t) {
+             t.LeaveAnInterruptedSession();
+             const fs::path journal = t.work_.path() / kJournalFileName;
+             fs::resize_file(journal, fs::file_size(journal) - 10);
+         },
+         kTipOk, false},
+        {"leftovers without a journal",
+         [](RestoreWindowTest& t) { std::ofstream(t.work_.path() / "3.pcm") << "left by an old run"; }, kTipOk, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange(*this);
+        ASSERT_FALSE(fs::is_empty(work_.path()));
+        Editor editor(work_.path());
+        editor.dialogs.tipAnswers = {row.answer};
+        EXPECT_FALSE(editor.window->OfferRestore());
+        EXPECT_EQ(editor.dialogs.tips.size(), row.asked ? 1u : 0u);
+        EXPECT_TRUE(fs::is_empty(work_.path()));
+        EXPECT_FALSE(editor.session.hasFile());
+        EXPECT_EQ(Page(*editor.window), 0);
+    }
+}
+
+}  // namespace
+}  // namespace vt::ui

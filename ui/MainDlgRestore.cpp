@@ -1,0 +1,83 @@
+// The window's share of the session journal: the state it hands the session after each
+// command (names, output choice, selection), and the offer at start-up to restore a session
+// that did not end normally.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "base/FileHelpers.h"
+#include "ui/MainDlg.h"
+#include "ui/Texts.h"
+#include "ui_MainDlg.h"
+
+namespace vt::ui {
+
+namespace {
+// Keys of the window's state.
+constexpr QLatin1String kName("fileName");
+constexpr QLatin1String kSourceFolder("sourceFolder");
+constexpr QLatin1String kToSourceFolder("toSourceFolder");
+constexpr QLatin1String kOutputFolder("outputFolder");
+constexpr QLatin1String kStart("selectionStart");
+constexpr QLatin1String kEnd("selectionEnd");
+}  // namespace
+
+void CMainDlg::RecordWindowState() {
+    if (closing_ || !session_.hasFile()) return;
+    const Selection selection = panel_->GetSelectionTimes();
+    const QJsonObject state{
+        {kName, ui_->file_name->text()},
+        {kSourceFolder, m_strSourceFolder},
+        {kToSourceFolder, ui_->radio_dir->isChecked()},
+        {kOutputFolder, ui_->txt_outpath->text()},
+        {kStart, selection.start},
+        {kEnd, selection.end},
+    };
+    session_.SetWindowState(QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString());
+}
+
+void CMainDlg::ApplyWindowState(const std::string& text) {
+    const QJsonObject state = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+    // A state missing a part leaves that part as the restored file gives it.
+    if (state.contains(kName)) ui_->file_name->setText(state.value(kName).toString());
+    if (state.contains(kSourceFolder)) m_strSourceFolder = state.value(kSourceFolder).toString();
+    if (state.contains(kOutputFolder)) ui_->txt_outpath->setText(state.value(kOutputFolder).toString());
+    if (state.contains(kToSourceFolder)) {
+        (state.value(kToSourceFolder).toBool() ? ui_->radio_dir : ui_->radio_custom)->setChecked(true);
+    }
+    if (state.contains(kStart) && state.contains(kEnd)) {
+        panel_->ShowSelection({state.value(kStart).toDouble(), state.value(kEnd).toDouble()});
+    }
+}
+
+bool CMainDlg::OfferRestore() {
+    if (const std::optional<JournalRecord> found = FindRestorableSession(session_.workFolder())) {
+        TipText offer = Notice(text::kRestoreOffer);
+        offer.ok = text::T(text::kRestore);
+        offer.cancel = text::T(text::kDiscard);
+        if (dialogs_.RunTip(this, offer) == kTipOk) {
+            if (session_.Restore(*found)) {
+                ShowRestoredSession();
+                return true;
+            }
+            ShowNotice(text::kRestoreFailed);
+        }
+    }
+    // Declined, or nothing whole to restore: the folder is emptied as at every start.
+    session_.DeleteWorkingFiles();
+    return false;
+}
+
+void CMainDlg::ShowRestoredSession() {
+    const AudioInfo& info = session_.info();
+    m_strSourceFolder = QString::fromStdString(info.folder.string());
+    ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(info.fileName)));
+    panel_->OnSessionRestored(session_.GetCurrentDuration());
+    LockFileButtons(false);
+    ui_->tab_main->setCurrentIndex(1);
+    ApplyWindowState(session_.windowState());
+    panel_->Refresh();
+}
+
+}  // namespace vt::ui
