@@ -13,16 +13,30 @@ namespace vt {
 
 namespace {
 
-// The messages come as a fixed text followed by a file name or a system reason: the longest
-// leading part that has a translation is shown translated, the rest as it is.
+// A text with a translation, or an empty string.
+QString TranslationOf(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const QString translated = ui::text::T(utf8.constData());
+    return translated != text ? translated : QString();
+}
+
+// The messages come as a fixed text followed by a file name or a system reason, and may end
+// on a fixed line of their own: the longest leading part and the longest last line that have
+// a translation are shown translated, the rest as it is.
 QString Translated(const std::string& utf8) {
-    const QString text = QString::fromStdString(utf8);
-    for (qsizetype length = text.size(); length > 0; --length) {
-        const QByteArray head = text.left(length).toUtf8();
-        const QString translated = ui::text::T(head.constData());
-        if (translated != text.left(length)) return translated + text.mid(length);
+    QString text = QString::fromStdString(utf8);
+    QString lastLine;
+    if (const qsizetype newline = text.lastIndexOf(u'\n'); newline >= 0) {
+        if (const QString line = TranslationOf(text.mid(newline + 1)); !line.isEmpty()) {
+            lastLine = u'\n' + line;
+            text.truncate(newline);
+        }
     }
-    return text;
+    for (qsizetype length = text.size(); length > 0; --length) {
+        if (const QString head = TranslationOf(text.left(length)); !head.isEmpty())
+            return head + text.mid(length) + lastLine;
+    }
+    return text + lastLine;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ inline constexpr const char* kMissingEntry = "无法获取导出函数,getBLLDum
 inline constexpr const char* kEntryReturnedNull = "函数返回空,getBLLDumpCatchMgrExportInterface";
 
 // Ends every notice after a crash: the session's journal survives it.
-inline constexpr const char* kEditsOfferedAgain = "\n您的编辑内容已保存，下次启动时将提示恢复。";
+inline constexpr const char* kEditsOfferedAgain = "您的编辑内容已保存，下次启动时将提示恢复。";
 
 // Followed by the path of the saved crash report (no log service configured).
 inline constexpr const char* kCrashReportSaved = "程序发生错误，错误报告已保存到：";

@@ -40,6 +40,9 @@ std::string UploadUrl(std::string address) {
     return address + kUploadPath;
 }
 
+// Every notice after a crash ends on its own line saying the session will be offered back.
+std::string WithEditsNote(const std::string& message) { return message + "\n" + crash_texts::kEditsOfferedAgain; }
+
 }  // namespace
 
 std::string LogServiceAddress() {
@@ -54,9 +57,9 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     if (address.empty()) {
         if (Status saved = WriteLogFile(text, logFile); saved)
             m_sink.ShowMessage(crash_texts::kCaptionNotice,
-                               crash_texts::kCrashReportSaved + logFile.string() + crash_texts::kEditsOfferedAgain);
+                               WithEditsNote(crash_texts::kCrashReportSaved + logFile.string()));
         else
-            m_sink.ShowMessage(crash_texts::kCaptionError, saved.message() + crash_texts::kEditsOfferedAgain);
+            m_sink.ShowMessage(crash_texts::kCaptionError, WithEditsNote(saved.message()));
         return 1;
     }
 
@@ -64,7 +67,7 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     CCurlHttpPost post(UploadUrl(address), "", kConnectTimeoutMs, kTimeoutSeconds, false);
     post.SetFormBody(BuildFormBody({{"exception", text}, {"mcode", ""}, {"uid", ""}, {"vform", build_config::kReportVersion}}));
     if (!post.Perform()) {
-        m_sink.ShowMessage(crash_texts::kCaptionError, post.LastError() + crash_texts::kEditsOfferedAgain);
+        m_sink.ShowMessage(crash_texts::kCaptionError, WithEditsNote(post.LastError()));
         return 1;
     }
 
@@ -72,7 +75,7 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     // not stop the message.
     const std::string& answer = post.ReceivedBody();
     (void)WriteLogFile(answer, logFile);
-    m_sink.ShowMessage(crash_texts::kCaptionNotice, answer + crash_texts::kEditsOfferedAgain);
+    m_sink.ShowMessage(crash_texts::kCaptionNotice, WithEditsNote(answer));
     return 1;
 }
 

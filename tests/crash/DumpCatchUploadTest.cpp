@@ -73,7 +73,7 @@ TEST_F(DumpCatchUploadTest, ReportArrivesEncodedInOrderAndTheAnswerIsLoggedAndSh
     EXPECT_EQ(test::ReadText(logs[0]), answer);
 
     const std::vector<std::pair<std::string, std::string>> shown = {
-        {"提示", answer + crash_texts::kEditsOfferedAgain}};
+        {"提示", answer + "\n" + crash_texts::kEditsOfferedAgain}};
     EXPECT_EQ(sink_.messages, shown);
     EXPECT_TRUE(EndsWithRestoreSentence(sink_.messages[0].second));
 }

@@ -171,6 +171,10 @@ TEST(EnglishTranslation, CrashMessagesAreTranslatedAndKeepWhatFollows) {
         {crash_texts::kCaptionNotice, std::string(crash_texts::kCrashReportSaved) + "/home/u/log/crash-1.txt",
          "Notice: The program failed. The error report was saved to: /home/u/log/crash-1.txt\n"},
         {crash_texts::kCaptionError, "curl: Couldn't connect to server", "Error: curl: Couldn't connect to server\n"},
+        {crash_texts::kCaptionError,
+         std::string("curl: Couldn't connect to server\n") + crash_texts::kEditsOfferedAgain,
+         "Error: curl: Couldn't connect to server\n"
+         "Your edits have been kept; you will be offered to restore them at the next start.\n"},
     };
     for (const Row& row : rows) {
         testing::internal::CaptureStderr();

@@ -339,5 +339,25 @@
         <source>无法打开QQ，请手动添加客服QQ: </source>
         <translation>QQ could not be opened; add the customer-service QQ by hand: </translation>
     </message>
+    <message>
+        <source>上次的编辑没有正常结束，是否恢复？</source>
+        <translation>Your last editing session did not end normally. Restore it?</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Discard</translation>
+    </message>
+    <message>
+        <source>无法恢复上次的编辑，已放弃! </source>
+        <translation>The last editing session could not be restored and was discarded. </translation>
+    </message>
+    <message>
+        <source>您的编辑内容已保存，下次启动时将提示恢复。</source>
+        <translation>Your edits have been kept; you will be offered to restore them at the next start.</translation>
+    </message>
 </context>
 </TS>
