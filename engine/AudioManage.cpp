@@ -158,8 +158,8 @@ void AudioManage::NoteVersion(int n) {
     const std::uint64_t serial = nextSerial_++;
     versions_.push_back({MarkOf(GetVersionPath(n)), false, serial});
     WriteJournal();
-    // Queued only now: a flush of the version already running would hold up the journal's
-    // own sync behind hundreds of megabytes on the same disk.
+    // Queued after the journal's flush, which names it, so that flush does not wait behind
+    // hundreds of megabytes on the same disk.
     if (syncer_) syncer_->Add(n, serial, GetVersionPath(n));
 }
 
@@ -173,7 +173,7 @@ void AudioManage::WriteJournal() {
     record.windowState = windowState_;
     // A journal that cannot be written leaves the previous one, which names only whole
     // versions: a restore then ends earlier, never on a broken version.
-    (void)journal_->Record(std::move(record));
+    if (journal_->Record(std::move(record)) && syncer_) syncer_->SyncJournal();
 }
 
 void AudioManage::UpdateJournal() { WriteJournal(); }
@@ -238,13 +238,7 @@ Status AudioManage::Restore(const JournalRecord& record) {
     versionCount_.store(count);
     historyIndex_.store(std::clamp(record.historyIndex, 0, count - 1));
     // The journal now names exactly what was restored.
-    if (journal_) {
-        JournalRecord restored = record;
-        restored.info = info_;
-        restored.versions = versions_;
-        restored.historyIndex = historyIndex();
-        (void)journal_->Record(std::move(restored));
-    }
+    WriteJournal();
     return Status::Ok();
 }
 

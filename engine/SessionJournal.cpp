@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/FileHelpers.h"
 #include "base/TempWriteFile.h"
 #include "codec/WorkingRate.h"
 
@@ -244,13 +245,23 @@ Status SessionJournal::Record(JournalRecord record) {
 }
 
 void SessionJournal::MarkDurable(int n, std::uint64_t serial) {
-    const std::lock_guard lock(mutex_);
-    if (!current_ || n < 0 || n >= static_cast<int>(current_->versions.size())) return;
-    JournalVersion& version = current_->versions[static_cast<std::size_t>(n)];
-    if (version.serial != serial || version.durable) return;
-    version.durable = true;
-    // A journal that cannot be rewritten still names the version; only its mark is lost.
-    (void)WriteLocked();
+    {
+        const std::lock_guard lock(mutex_);
+        if (!current_ || n < 0 || n >= static_cast<int>(current_->versions.size())) return;
+        JournalVersion& version = current_->versions[static_cast<std::size_t>(n)];
+        if (version.serial != serial || version.durable) return;
+        version.durable = true;
+        // A journal that cannot be rewritten still names the version; only its mark is lost.
+        if (!WriteLocked()) return;
+    }
+    // Outside the lock: a rewrite for the next commit never waits for this flush. A mark that
+    // stays in the page cache is flushed with the next rewrite.
+    (void)SyncToDisk();
+}
+
+bool SessionJournal::SyncToDisk() const {
+    // A missing journal (removed meanwhile) has nothing to flush.
+    return SyncFileData(path()) && SyncFolder(folder_);
 }
 
 void SessionJournal::Remove() {
@@ -266,7 +277,7 @@ Status SessionJournal::WriteLocked() {
     Status status = file.Open(path());
     if (status) {
         file.Write(text.data(), text.size());
-        status = file.Commit(TempWriteFile::Durability::Synced);
+        status = file.Commit();
     }
     lastWriteNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     return status;

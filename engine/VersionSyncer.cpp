@@ -27,21 +27,41 @@ void VersionSyncer::Add(int n, std::uint64_t serial, std::filesystem::path pcmPa
     wake_.notify_one();
 }
 
+void VersionSyncer::SyncJournal() {
+    {
+        const std::lock_guard lock(mutex_);
+        journalToSync_ = true;
+    }
+    wake_.notify_one();
+}
+
 void VersionSyncer::Clear() {
     std::unique_lock lock(mutex_);
     pending_.clear();
+    journalToSync_ = false;
     idle_.wait(lock, [this] { return !flushing_; });
 }
 
 void VersionSyncer::WaitUntilIdle() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [this] { return !flushing_ && pending_.empty(); });
+    idle_.wait(lock, [this] { return !flushing_ && pending_.empty() && !journalToSync_; });
 }
 
 void VersionSyncer::Run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (!stop.stop_requested()) {
-        if (!wake_.wait(lock, stop, [this] { return !pending_.empty(); })) break;
+        if (!wake_.wait(lock, stop, [this] { return journalToSync_ || !pending_.empty(); })) break;
+        if (journalToSync_) {
+            journalToSync_ = false;
+            flushing_ = true;
+            lock.unlock();
+            // One that cannot be flushed is flushed with the next rewrite or durable mark.
+            (void)journal_.SyncToDisk();
+            lock.lock();
+            flushing_ = false;
+            if (pending_.empty() && !journalToSync_) idle_.notify_all();
+            continue;
+        }
         const Pending next = std::move(pending_.front());
         pending_.pop_front();
         flushing_ = true;
@@ -55,7 +75,7 @@ void VersionSyncer::Run(std::stop_token stop) {
         if (flushed) journal_.MarkDurable(next.n, next.serial);
         lock.lock();
         flushing_ = false;
-        if (pending_.empty()) idle_.notify_all();
+        if (pending_.empty() && !journalToSync_) idle_.notify_all();
     }
     flushing_ = false;
     idle_.notify_all();

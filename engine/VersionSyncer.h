@@ -1,10 +1,11 @@
 #pragma once
 // Flushes committed versions to the disk off the editing thread: each version (and its peak
 // summary) is handed over after its commit, flushed with fdatasync on the syncer's own thread,
-// and then marked durable in the session's journal. A power cut can only cost the versions
-// not yet marked, which a restore finds short or missing and ends the history before.
+// and then marked durable in the session's journal; the journal's own rewrites are flushed
+// here too. A power cut can only cost the versions not yet marked, which a restore finds
+// short or missing and ends the history before.
 //
-// Threads: Add, Clear and the destructor belong to the session's thread; the flushes run on
+// Threads: Add, SyncJournal, Clear and the destructor belong to the session's thread; the flushes run on
 // the syncer's thread, which lives as long as the syncer.
 
 #include <condition_variable>
@@ -29,6 +30,8 @@ public:
 
     // Queues version `n` of commit `serial`, whose file is `pcmPath`.
     void Add(int n, std::uint64_t serial, std::filesystem::path pcmPath);
+    // Flushes the journal, just rewritten, before the next version.
+    void SyncJournal();
     // Drops what waits and returns once no flush is in progress (the files are about to go).
     void Clear();
     // Returns once everything queued before the call has been flushed (tests, benchmarks).
@@ -47,6 +50,7 @@ private:
     std::condition_variable_any wake_;
     std::condition_variable idle_;
     std::deque<Pending> pending_;
+    bool journalToSync_ = false;
     bool flushing_ = false;
     // Last: the thread starts once everything above exists and stops before it goes.
     std::jthread thread_;
