@@ -67,7 +67,7 @@ Spread SpreadOf(std::vector<double> values) {
     return {values[values.size() / 2], values.back()};
 }
 
-// Part 1: the journal's share of each history change.
+// First: the journal's share of each history change.
 int CommitCost(int edits) {
     vt::ScopedTempFolder folder("vt-journal-bench");
     vt::AudioManage session(folder.path());
@@ -114,7 +114,7 @@ int CommitCost(int edits) {
     return 0;
 }
 
-// Part 2: from the start of a restore to the current version's waveform on screen.
+// Second: from the start of a restore to the current version's waveform on screen.
 int RestoreTime() {
     vt::ScopedTempFolder folder("vt-restore-bench");
     constexpr int kVersions = 5;
