@@ -119,15 +119,8 @@ Status TempWriteFile::Finish() {
     return Status::Ok();
 }
 
-Status TempWriteFile::Commit(Durability durability) {
+Status TempWriteFile::Commit() {
     if (Status s = Finish(); !s) return s;
-    const bool synced = durability == Durability::Synced;
-    if (synced && ::fsync(fd_.get()) != 0) {
-        error_ = errno;
-        const std::string why(ErrnoText(error_));
-        Abandon();
-        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", target_, why));
-    }
     if (!MoveIntoPlace()) {
         error_ = errno;
         const std::string why(ErrnoText(error_));
@@ -137,9 +130,6 @@ Status TempWriteFile::Commit(Durability durability) {
     tempPath_.clear();
     fd_.reset();
     finished_ = false;
-    if (synced && !SyncFolder(FolderOf(target_))) {
-        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("sync the folder of", target_, ErrnoText()));
-    }
     return Status::Ok();
 }
 

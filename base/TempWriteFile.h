@@ -44,13 +44,9 @@ public:
     // Checks every write and what the close reports; the file keeps no name yet (or its
     // temporary one). On failure the file is removed.
     Status Finish();
-    // Whether a commit waits for the disk: Synced flushes the file's data before it takes its
-    // name and the folder after, so a power cut leaves either the old file or the whole new one.
-    enum class Durability { PageCache, Synced };
     // Finishes if needed and gives the file the target's name, replacing a file there
-    // atomically. On failure the file is removed and the target is untouched (a failed sync
-    // of the folder, after the rename, is reported with the file in place).
-    Status Commit(Durability durability = Durability::PageCache);
+    // atomically. On failure the file is removed and the target is untouched.
+    Status Commit();
     // Removes the file.
     void Abandon();
 
