@@ -166,6 +166,7 @@ public:
     // ended by itself. Returns the read error that cut the playback short, if one did.
     Status StopPlayback() { return playback_.StopPlayback(); }
     const Playback& playback() const { return playback_; }
+    Playback& playback() { return playback_; }
 
 private:
     void RemoveVersionFiles(int n) const;

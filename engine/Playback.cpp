@@ -1,7 +1,11 @@
 #include "engine/Playback.h"
 
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -31,8 +35,8 @@ struct Playback::Run {
     Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate, ActivityLease lease)
         : buffers(b), listener(l), range(r), sampleRate(rate), session(std::move(lease)) {}
 
-    // Declared first so it is torn down last: Pa_Terminate after the stream is closed.
-    PortAudioLibrary library;
+    // Declared first so it is torn down last: the stream is closed while PortAudio runs.
+    std::shared_ptr<PortAudioLibrary> library;
     PlaybackBuffers& buffers;
     IPlaybackListener* const listener;
     const SampleSpan range;
@@ -50,37 +54,72 @@ struct Playback::Run {
     std::atomic<std::int64_t> maxCallbackNanos{0};
     std::atomic<std::int64_t> callbacksOver1ms{0};
 
+    std::atomic<std::int64_t> deviceUnderflows{0};
+
+    // When the first sample of the newest device buffer is heard, published by the callback
+    // for the playback thread: a sequence count, odd while the pair is being written.
+    std::atomic<std::uint64_t> outputSequence{0};
+    std::atomic<std::int64_t> outputSamplesBefore{0};  // samples of the range before that buffer
+    std::atomic<std::int64_t> outputHeardAtNanos{0};   // steady clock
+
     // The callback's own: set once the last sample of the range has been handed to the device.
     bool rangeDelivered = false;
-    PaTime lastSampleHeardAt = 0;        // on the stream's clock
-    std::int64_t playOutFrames = 0;      // silence handed over since
+    std::int64_t lastSampleHeardAtNanos = 0;  // steady clock
+    std::int64_t playOutFrames = 0;           // silence handed over since
+
+    // The playback thread's own: the position last reported.
+    std::int64_t reportedHeard = 0;
 };
 
 namespace {
 
+// The steady-clock moment the first frame of the buffer being filled will be heard. The
+// stream's own clock is only used for the distance to the output, so every time the playback
+// compares is on one clock.
+std::int64_t HeardAtNanos(const PaStreamCallbackTimeInfo* time, std::int64_t now) {
+    const double ahead = time->outputBufferDacTime - time->currentTime;
+    // A device that reports no timing (or nonsense) is taken as playing at once.
+    if (!(ahead > 0.0) || ahead > kMaxPlayOutSeconds) return now;
+    return now + static_cast<std::int64_t>(ahead * 1e9);
+}
+
 // PortAudio's callback thread. Copies out of memory; the only other work is atomics and,
 // at a half switch, waking the playback thread.
 //
-// The device plays what it was handed some time later (tens of milliseconds on a sound
-// server). So after the last sample the callback goes on with silence until the stream's clock
-// says that sample has been heard, and only then completes the stream: a stream closed at
-// once, or drained by a server that does not wait, would cut off the end of every playback.
+// The device plays what it was handed some time later (the stream's buffer, plus the sound
+// server's own latency). So after the last sample the callback goes on with silence until that
+// sample has been heard, and only then ends the stream, aborting it: the silence still queued
+// is dropped rather than drained, so the end is reported as soon as the sound has ended. A
+// stream closed as soon as the last sample was handed over would cut off the end.
 int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
-                     PaStreamCallbackFlags, void* userData) {
+                     PaStreamCallbackFlags flags, void* userData) {
     auto& run = *static_cast<Playback::Run*>(userData);
     const auto frames = static_cast<std::int64_t>(frameCount);
+    const std::int64_t started = NowNanos();
+    if (flags & paOutputUnderflow) {
+        run.deviceUnderflows.store(run.deviceUnderflows.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     if (run.rangeDelivered) {
         run.buffers.Render(static_cast<std::int16_t*>(output), frames);  // silence
         run.playOutFrames += frames;
-        const bool heard = time->currentTime >= run.lastSampleHeardAt;
+        const bool heard = started >= run.lastSampleHeardAtNanos;
         const bool tooLong = static_cast<double>(run.playOutFrames) > kMaxPlayOutSeconds * run.sampleRate;
-        return heard || tooLong ? paComplete : paContinue;
+        return heard || tooLong ? paAbort : paContinue;
     }
-    const std::int64_t started = NowNanos();
+    const std::int64_t heardAt = HeardAtNanos(time, started);
+    const std::int64_t samplesBefore = run.buffers.deliveredSamples();
+    // This thread is the only writer of the pair. Sequentially consistent, like the reads, so
+    // no access to the pair can move outside the two counts.
+    const std::uint64_t sequence = run.outputSequence.load();
+    run.outputSequence.store(sequence + 1);
+    run.outputSamplesBefore.store(samplesBefore);
+    run.outputHeardAtNanos.store(heardAt);
+    run.outputSequence.store(sequence + 2);
+
     run.rangeDelivered = run.buffers.Render(static_cast<std::int16_t*>(output), frames);
-    // At the latest when this buffer has played; the silence after the last sample is short.
     if (run.rangeDelivered) {
-        run.lastSampleHeardAt = time->outputBufferDacTime + static_cast<PaTime>(frames) / run.sampleRate;
+        // At the latest when this buffer has played; the silence after the last sample is short.
+        run.lastSampleHeardAtNanos = heardAt + frames * 1'000'000'000 / run.sampleRate;
     }
     const std::int64_t spent = NowNanos() - started;
     // This thread is the only writer of the counters.
@@ -106,20 +145,41 @@ void PlaybackStreamFinished(void* userData) {
     run.buffers.Wake();
 }
 
+// The samples of the range heard by now: those before the newest device buffer, plus what the
+// output has played since that buffer's first frame was heard (or minus what it still has to
+// play before it), in whole frames. Never more than was handed over, never less than the last
+// report, so the line neither runs ahead of the sound nor steps back. Playback thread.
+std::int64_t HeardSamples(Playback::Run& run, int channels) {
+    std::uint64_t sequence = 0;
+    std::int64_t before = 0;
+    std::int64_t heardAt = 0;
+    do {
+        sequence = run.outputSequence.load();
+        before = run.outputSamplesBefore.load();
+        heardAt = run.outputHeardAtNanos.load();
+    } while ((sequence & 1) != 0 || sequence != run.outputSequence.load());
+    if (sequence == 0) return run.reportedHeard;  // nothing handed to the device yet
+    const std::int64_t sinceNanos = NowNanos() - heardAt;
+    const std::int64_t frames = sinceNanos >= 0 ? sinceNanos * run.sampleRate / 1'000'000'000
+                                                : -((-sinceNanos) * run.sampleRate / 1'000'000'000);
+    const std::int64_t heard = std::clamp(before + frames * channels, std::int64_t{0}, run.buffers.deliveredSamples());
+    return std::max(heard, run.reportedHeard);
+}
+
 // The playback thread: refills the half the callback handed back and reports to the listener.
-void PlaybackThread(Playback::Run& run) {
+void PlaybackThread(Playback::Run& run, int channels) {
     std::int64_t reported = -1;
     for (;; run.buffers.WaitForWork(kPositionInterval)) {
         if (run.stopRequested.load()) return;
         if (Status refilled = run.buffers.RefillBuffer(); !refilled && run.readStatus.ok()) {
             run.readStatus = std::move(refilled);
         }
-        // Read the end first: every sample delivered before it is counted below.
+        // Read the end first: at the natural end every sample delivered before it was heard.
         const bool ended = !run.streamRunning.load();
-        const std::int64_t played = run.buffers.deliveredSamples();
-        if (run.listener && played != reported) {
-            run.listener->OnPlayPosition(run.range, played);
-            reported = played;
+        run.reportedHeard = ended ? run.buffers.deliveredSamples() : HeardSamples(run, channels);
+        if (run.listener && run.reportedHeard != reported) {
+            run.listener->OnPlayPosition(run.range, run.reportedHeard);
+            reported = run.reportedHeard;
         }
         if (ended) {
             // A stream aborted by StopPlayback has not reached its end.
@@ -129,7 +189,39 @@ void PlaybackThread(Playback::Run& run) {
     }
 }
 
+// Opens the output stream on PortAudio's default device. ALSA is made to read its configuration
+// again first, as a fresh start of PortAudio would have it do, so the device that "default"
+// names now (a changed .asoundrc, another sound server) is the one opened.
+PaError OpenOutput(PaStream** stream, const PlaybackRequest& request, double latency, Playback::Run* run) {
+    snd_config_update_free_global();
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
+    if (!deviceInfo) return paDeviceUnavailable;
+    PaStreamParameters output{};
+    output.device = device;
+    output.channelCount = request.channels;
+    output.sampleFormat = paInt16;
+    output.suggestedLatency = latency;
+    output.hostApiSpecificStreamInfo = nullptr;
+    return Pa_OpenStream(stream, nullptr, &output, request.sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                         &PlaybackCallback, run);
+}
+
 }  // namespace
+
+std::shared_ptr<PortAudioLibrary> SharedPortAudio(bool fresh) {
+    static std::mutex mutex;
+    // Never destroyed: PortAudio is not terminated while the process exits (the JACK library's
+    // own static objects may still call into it then).
+    static auto* const kept = new std::shared_ptr<PortAudioLibrary>;
+    std::lock_guard lock(mutex);
+    if (fresh && kept->use_count() == 1) kept->reset();
+    if (!*kept || !(*kept)->ok()) {
+        kept->reset();
+        *kept = std::make_shared<PortAudioLibrary>();
+    }
+    return *kept;
+}
 
 Playback::Playback() = default;
 
@@ -145,21 +237,17 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
     }
 
     auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate, std::move(session));
-    if (!run->library.ok()) return DeviceError("cannot start the audio system", run->library.error());
-    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
-    const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
-    if (!deviceInfo) return Status::Fail(ErrorKind::DeviceFailed, "no audio output device");
-
-    PaStreamParameters output{};
-    output.device = device;
-    output.channelCount = request.channels;
-    output.sampleFormat = paInt16;
-    output.suggestedLatency = deviceInfo->defaultLowOutputLatency;
-    output.hostApiSpecificStreamInfo = nullptr;
-
     PaStream* stream = nullptr;
-    const PaError opened = Pa_OpenStream(&stream, nullptr, &output, request.sampleRate, paFramesPerBufferUnspecified,
-                                         paClipOff, &PlaybackCallback, run.get());
+    PaError opened = paNoError;
+    // With the kept PortAudio first; a device it cannot open is looked for again in a fresh probe.
+    for (const bool fresh : {false, true}) {
+        run->library = SharedPortAudio(fresh);
+        if (!run->library->ok()) return DeviceError("cannot start the audio system", run->library->error());
+        opened = OpenOutput(&stream, request, outputLatency_, run.get());
+        if (opened == paNoError) break;
+        run->library.reset();
+    }
+    if (opened == paDeviceUnavailable) return Status::Fail(ErrorKind::DeviceFailed, "no audio output device");
     if (opened != paNoError) {
         return DeviceError("the audio device refuses " + std::to_string(request.channels) + " channels at " +
                                std::to_string(request.sampleRate) + " Hz",
@@ -177,7 +265,7 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
         buffers_.ReleaseFile();
         return DeviceError("cannot start the audio stream", started);
     }
-    run->thread = std::thread(&PlaybackThread, std::ref(*run));
+    run->thread = std::thread(&PlaybackThread, std::ref(*run), request.channels);
     run_ = std::move(run);
     return Status::Ok();
 }
@@ -204,7 +292,8 @@ PlaybackStats Playback::stats() const {
     if (!run_) return lastStats_;
     return {run_->callbacks.load(std::memory_order_relaxed), run_->totalCallbackNanos.load(std::memory_order_relaxed),
             run_->maxCallbackNanos.load(std::memory_order_relaxed),
-            run_->callbacksOver1ms.load(std::memory_order_relaxed), buffers_.underruns()};
+            run_->callbacksOver1ms.load(std::memory_order_relaxed), buffers_.underruns(),
+            run_->deviceUnderflows.load(std::memory_order_relaxed)};
 }
 
 }  // namespace vt

@@ -4,8 +4,20 @@
 // Threads: Play, StopPlayback, IsPlaybackActive and stats belong to the thread that drives the
 // session. While a playback runs, PortAudio's callback thread only copies samples out of
 // memory (PlaybackBuffers), and one playback thread of its own loads the next chunk of the
-// file and calls the listener. PortAudio is initialised for each playback and terminated when
-// it is stopped, so every play sees the devices present at that moment.
+// file and calls the listener. PortAudio is initialised once and kept (SharedPortAudio): its
+// device probe would otherwise delay every sound, by most of a second on a busy machine. A
+// play whose device the kept PortAudio cannot open probes the devices afresh.
+//
+// The stream asks for kOutputLatencySeconds of buffer rather than the device's low latency.
+// On a desktop the default device is ALSA's pulse plug-in, and PortAudio's callback thread
+// runs at normal priority: with the low latency (about 9 ms, two short periods) a busy machine
+// makes it late many times a second. Each time the plug-in reports an underrun and PortAudio
+// recovers with snd_pcm_recover, whose prepare throws away what the sound server still held
+// for the stream and starts it anew: samples are lost, and every restart costs a new start-up
+// (up to the ~2 s that PortAudio's poll loop waits when the restarted stream does not wake it).
+// A buffer a scheduler cannot outwait is the cure at its root; the play position follows the
+// stream's output time, so the larger buffer does not make the line run ahead of the sound,
+// and a stop drops what the buffer holds, so it does not make the stop late either.
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +45,12 @@ struct PlaybackStats {
     std::int64_t maxCallbackNanos = 0;  // the slowest callback
     std::int64_t callbacksOver1ms = 0;
     std::int64_t underruns = 0;         // callbacks that found the next chunk still loading
+    std::int64_t deviceUnderflows = 0;  // callbacks told by the device that it ran dry before them
 };
+
+// The buffer the stream asks of the device, in seconds: measured with bench/PlaybackBench.cpp
+// through a sound server with processes spinning on every core (bench/README.md).
+inline constexpr double kOutputLatencySeconds = 0.2;
 
 class Playback {
 public:
@@ -56,6 +73,8 @@ public:
     bool IsPlaybackActive() const;
     // Of the current playback, or the last one after StopPlayback.
     PlaybackStats stats() const;
+    // The buffer later plays ask of the device, in seconds (the benchmark compares settings).
+    void SetOutputLatency(double seconds) { outputLatency_ = seconds; }
 
     struct Run;  // one playback: PortAudio, the stream, the playback thread
 
@@ -63,6 +82,7 @@ private:
     PlaybackBuffers buffers_;
     std::unique_ptr<Run> run_;
     PlaybackStats lastStats_;
+    double outputLatency_ = kOutputLatencySeconds;
 };
 
 }  // namespace vt

@@ -13,8 +13,9 @@ namespace vt {
 class IPlaybackListener {
 public:
     virtual ~IPlaybackListener() = default;
-    // `playedSamples` of `range` (16-bit units of all channels) have reached the device.
-    // Reported a few dozen times a second while the count grows, and once more at the end.
+    // `playedSamples` of `range` (16-bit units of all channels, whole frames) have been heard:
+    // the count follows the stream's output time, not what was handed to the device ahead of
+    // it. Reported a few dozen times a second while the count grows, and once more at the end.
     virtual void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) = 0;
     // The device has played the last sample of the range (or failed). Not called when the
     // playback is stopped by StopPlayback.

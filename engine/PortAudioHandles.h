@@ -28,6 +28,13 @@ private:
     PaError error_;
 };
 
+// The process's PortAudio, initialised on first use and kept between playbacks: starting
+// PortAudio probes every ALSA device and the JACK server, which takes tens of milliseconds on
+// an idle machine and most of a second on a busy one, and would come before every sound.
+// `fresh` starts it anew (a device that could not be opened may have come or gone since the
+// probe) when no other holder uses it. Thread-safe; returns a library whose ok() may be false.
+std::shared_ptr<PortAudioLibrary> SharedPortAudio(bool fresh);
+
 // Closing a stream that still runs aborts it first.
 struct PaStreamCloser {
     void operator()(PaStream* stream) const { Pa_CloseStream(stream); }

@@ -13,10 +13,13 @@
 #include <latch>
 #include <semaphore>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FileAudioDevice.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/RawVersion.h"
@@ -258,6 +261,108 @@ TEST_F(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
         if (expected[at] == played[inOrder]) ++inOrder;
     }
     EXPECT_EQ(inOrder, played.size()) << "the selection did not play in order";
+}
+
+// Processes spinning on every core, twice over, for the length of a test: a desktop busy with a
+// build. Each is killed when the object goes.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < 2 * cores; ++i) {
+            spinners_.push_back(std::make_unique<test::BackgroundProcess>(
+                std::vector<std::string>{"/bin/sh", "-c", "while :; do :; done"}));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<test::BackgroundProcess>> spinners_;
+};
+
+// Position reports with the moment each arrived.
+class TimedListener final : public IPlaybackListener {
+public:
+    using Clock = std::chrono::steady_clock;
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+        std::lock_guard lock(mutex_);
+        reports_.emplace_back(Clock::now(), playedSamples);
+    }
+    void OnPlayFinished() override {
+        std::lock_guard lock(mutex_);
+        finishedAt_ = Clock::now();
+        finished_ = true;
+        changed_.notify_all();
+    }
+    bool WaitFinished() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(120), [this] { return finished_; });
+    }
+    std::vector<std::pair<Clock::time_point, std::int64_t>> reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    Clock::time_point finishedAt() {
+        std::lock_guard lock(mutex_);
+        return finishedAt_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::pair<Clock::time_point, std::int64_t>> reports_;
+    Clock::time_point finishedAt_{};
+    bool finished_ = false;
+};
+
+// A desktop whose cores are all busy: the selection still reaches the sound server as one
+// unbroken run, in real time, and the position never runs ahead of what can have been heard.
+// With the device's low latency the stream underran many times a second here, and each
+// recovery dropped what the server held: the recording came in 20 and more pieces.
+TEST_F(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
+    constexpr int kRate = 44100;
+    PatternSession fixture(kRate, 2, 4 * kRate);
+    test::SinkRecording recording(server_);
+    ASSERT_TRUE(recording.WaitStarted());
+    TimedListener listener;
+    std::vector<std::int16_t> played;
+    double wallSeconds = 0;
+    {
+        BusyMachine busy;
+        const auto asked = TimedListener::Clock::now();
+        // A 3 s selection: 0.5 s .. 3.5 s.
+        ASSERT_TRUE(fixture.session.Play(0.5, 3.5, &listener).ok());
+        ASSERT_TRUE(listener.WaitFinished());
+        wallSeconds = std::chrono::duration<double>(listener.finishedAt() - asked).count();
+        EXPECT_TRUE(fixture.session.StopPlayback().ok());
+        played = test::WithoutOuterSilence(recording.StopAfter(0.3));
+
+        const std::int64_t selection = 3 * kRate * 2;
+        for (const auto& [at, heard] : listener.reports()) {
+            const double since = std::chrono::duration<double>(at - asked).count();
+            EXPECT_LE(static_cast<double>(heard), (since + 0.05) * kRate * 2)
+                << "the position runs ahead of the sound " << since << " s after the start";
+            // Only a guard against a standing line: the report itself may be late on a busy machine.
+            if (since > 1.0 && since < 3.0) {
+                EXPECT_GE(static_cast<double>(heard), (since - 0.6) * kRate * 2) << "the position lags at " << since;
+            }
+            EXPECT_LE(heard, selection);
+        }
+    }
+    const std::vector<std::int16_t> expected = test::Pattern(kRate / 2 * 2, 3 * kRate * 2);
+    ASSERT_FALSE(played.empty());
+    std::size_t head = 0;
+    while (head < expected.size() && expected[head] != played.front()) ++head;
+    // What the server drops of a new stream on a busy machine (aplay loses as much).
+    EXPECT_LE(head, 2205u * 2) << "more than 50 ms missing at the start";
+    const auto rest = expected.begin() + static_cast<std::ptrdiff_t>(head);
+    const auto compared = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(played.size()), expected.end() - rest);
+    const auto mismatch = std::mismatch(played.begin(), played.begin() + compared, rest);
+    EXPECT_TRUE(mismatch.first == played.begin() + compared)
+        << "the run breaks " << static_cast<double>(mismatch.first - played.begin()) / (2.0 * kRate)
+        << " s in: a gap or lost samples";
+    EXPECT_EQ(played.size(), expected.size() - head) << "gaps inside the sound, or the end is missing";
+    // Real time: the length plus the start and the wait for the last sample to be heard.
+    EXPECT_LT(wallSeconds, 3.0 + 0.5) << "the playback took " << wallSeconds << " s";
 }
 
 // Holds the playback thread in its first position report, as a slow refill read would, until
