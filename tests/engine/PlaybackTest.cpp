@@ -212,9 +212,11 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
 // device takes every sample the moment it is written; this one plays them out in real time,
 // so a stream closed as soon as its last buffer was handed over loses what the server had
 // not played yet.
-class PacedDeviceTest : public ::testing::Test {
+// Each test runs on PulseAudio and on PipeWire's PulseAudio server.
+class PacedDeviceTest : public ::testing::TestWithParam<test::SoundServer> {
 protected:
     void SetUp() override {
+        if (server_.missing() && GetParam() == test::SoundServer::PipeWire) GTEST_SKIP() << server_.error();
         ASSERT_EQ(server_.error(), "");
         // PortAudio reloads ALSA's configuration at each start, so the HOME set here is read.
         for (const std::string& variable : server_.ClientEnvironment()) {
@@ -223,11 +225,11 @@ protected:
                                                                      variable.substr(equals + 1)));
         }
     }
-    test::PrivatePulseServer server_{44100, 2};
+    test::PrivatePulseServer server_{44100, 2, GetParam()};
     std::vector<std::unique_ptr<test::ScopedEnv>> environment_;
 };
 
-TEST_F(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
+TEST_P(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
     PatternSession fixture(44100, 2, 44100);
     test::SinkRecording recording(server_);
     ASSERT_TRUE(recording.WaitStarted());
@@ -318,7 +320,7 @@ private:
 // unbroken run, in real time, and the position never runs ahead of what can have been heard.
 // With the device's low latency the stream underran many times a second here, and each
 // recovery dropped what the server held: the recording came in 20 and more pieces.
-TEST_F(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
+TEST_P(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
     constexpr int kRate = 44100;
     PatternSession fixture(kRate, 2, 4 * kRate);
     test::SinkRecording recording(server_);
@@ -364,6 +366,12 @@ TEST_F(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
     // Real time: the length plus the start and the wait for the last sample to be heard.
     EXPECT_LT(wallSeconds, 3.0 + 0.5) << "the playback took " << wallSeconds << " s";
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, PacedDeviceTest,
+                         ::testing::Values(test::SoundServer::PulseAudio, test::SoundServer::PipeWire),
+                         [](const auto& server) {
+                             return server.param == test::SoundServer::PipeWire ? "PipeWire" : "PulseAudio";
+                         });
 
 // Holds the playback thread in its first position report, as a slow refill read would, until
 // the test lets it go.

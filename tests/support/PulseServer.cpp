@@ -49,32 +49,89 @@ std::vector<std::string> WithEnvironment(std::vector<std::string> environment, s
 
 }  // namespace
 
-PrivatePulseServer::PrivatePulseServer(int rate, int channels)
-    : home_(folder_.path() / "home"), socket_(folder_.path() / "native"), rate_(rate), channels_(channels) {
-    if (!std::filesystem::exists("/usr/bin/pulseaudio") || !std::filesystem::exists("/usr/bin/parec")) {
-        error_ = "pulseaudio and parec are not installed (tools/install-deps.sh installs them)";
-        return;
-    }
+PrivatePulseServer::PrivatePulseServer(int rate, int channels, SoundServer kind)
+    : home_(folder_.path() / "home"),
+      socket_(kind == SoundServer::PipeWire ? folder_.path() / "pulse" / "native" : folder_.path() / "native"),
+      rate_(rate),
+      channels_(channels) {
     std::filesystem::create_directories(home_);
     std::ofstream(home_ / ".asoundrc") << "pcm.!default { type pulse }\nctl.!default { type pulse }\n";
+    if (kind == SoundServer::PipeWire) {
+        StartPipeWire();
+    } else {
+        StartPulseAudio();
+    }
+}
 
+void PrivatePulseServer::StartPulseAudio() {
+    if (!std::filesystem::exists("/usr/bin/pulseaudio") || !std::filesystem::exists("/usr/bin/parec")) {
+        error_ = "pulseaudio and parec are not installed (tools/install-deps.sh installs them)";
+        missing_ = true;
+        return;
+    }
     const std::filesystem::path log = folder_.path() / "server.log";
     // A user's server, also when the tests run as root; it loads only the sink and its socket.
-    server_ = std::make_unique<BackgroundProcess>(WithEnvironment(
+    server_.push_back(std::make_unique<BackgroundProcess>(WithEnvironment(
         ClientEnvironment(),
         {"pulseaudio", "--system=false", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=false",
          "--log-target=file:" + log.string(),
-         "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=" + std::to_string(rate) +
-             " channels=" + std::to_string(channels),
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()}));
-    if (!server_->startFailure().empty()) {
-        error_ = "cannot start pulseaudio: " + server_->startFailure();
+         "--load=module-null-sink sink_name=" + std::string(kSink) + " rate=" + std::to_string(rate_) +
+             " channels=" + std::to_string(channels_),
+         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.string()})));
+    if (!server_.back()->startFailure().empty()) {
+        error_ = "cannot start pulseaudio: " + server_.back()->startFailure();
     } else if (!WaitUntil([this] { return Accepts(socket_); })) {
         error_ = "the private PulseAudio server did not start:\n" + ReadText(log);
     }
 }
 
-PrivatePulseServer::~PrivatePulseServer() = default;
+// PipeWire, its session manager and its PulseAudio server, each started the way a desktop
+// session starts them but without systemd: on a private session bus of their own, writing to
+// one log. The sink is made through the PulseAudio protocol, as a user's tool would.
+void PrivatePulseServer::StartPipeWire() {
+    for (const char* program : {"/usr/bin/pipewire", "/usr/bin/pipewire-pulse", "/usr/bin/wireplumber",
+                                "/usr/bin/dbus-daemon", "/usr/bin/pactl", "/usr/bin/parec"}) {
+        if (!std::filesystem::exists(program)) {
+            error_ = std::string(program) + " is not installed (tools/install-deps.sh installs it)";
+            missing_ = true;
+            return;
+        }
+    }
+    // The graph runs at the sink's rate, so nothing is resampled on the way and the monitor
+    // holds the very samples played.
+    const std::filesystem::path conf = home_ / ".config" / "pipewire" / "pipewire.conf.d";
+    std::filesystem::create_directories(conf);
+    std::ofstream(conf / "10-rate.conf") << "context.properties = { default.clock.rate = " << rate_
+                                         << " default.clock.allowed-rates = [ " << rate_ << " ] }\n";
+    const std::filesystem::path log = folder_.path() / "server.log";
+    const std::string bus = "unix:path=" + (folder_.path() / "bus").string();
+    std::vector<std::string> environment = ClientEnvironment();
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus);
+    environment.push_back("PULSE_RUNTIME_PATH=" + socket_.parent_path().string());
+    environment.push_back("DISABLE_RTKIT=1");
+    // exec keeps the program's process id, so stopping the process stops the program.
+    auto start = [&](const std::string& command) {
+        server_.push_back(std::make_unique<BackgroundProcess>(
+            WithEnvironment(environment, {"/bin/sh", "-c", "exec " + command + " >>'" + log.string() + "' 2>&1"})));
+        return server_.back()->startFailure().empty();
+    };
+    const bool started = start("dbus-daemon --session --nofork --nopidfile --address=" + bus) &&
+                         WaitUntil([&] { return Accepts(folder_.path() / "bus"); }) && start("pipewire") &&
+                         start("wireplumber") && start("pipewire-pulse");
+    if (!started || !WaitUntil([this] { return Accepts(socket_); })) {
+        error_ = "the private PipeWire server did not start:\n" + ReadText(log);
+        return;
+    }
+    const ChildResult sink = RunChild({"/usr/bin/pactl", "load-module", "module-null-sink",
+                                       "sink_name=" + std::string(kSink), "rate=" + std::to_string(rate_),
+                                       "channels=" + std::to_string(channels_)},
+                                      ClientEnvironment(), 30);
+    if (!sink.exited || sink.exitCode != 0) error_ = "PipeWire refused the null sink: " + sink.output;
+}
+
+PrivatePulseServer::~PrivatePulseServer() {
+    while (!server_.empty()) server_.pop_back();
+}
 
 std::vector<std::string> PrivatePulseServer::ClientEnvironment() const {
     const std::string runtime = folder_.path().string();

@@ -15,17 +15,23 @@
 
 namespace vt::test {
 
+// Which program speaks PulseAudio's protocol: PulseAudio itself, or PipeWire with its
+// PulseAudio server and session manager (what newer desktops run).
+enum class SoundServer { PulseAudio, PipeWire };
+
 class PrivatePulseServer {
 public:
     // Starts the server, whose sink runs at `rate` with `channels`, in a private folder that
     // also holds a HOME whose .asoundrc makes the pulse plug-in ALSA's default device.
-    PrivatePulseServer(int rate, int channels);
-    ~PrivatePulseServer();  // stops the server
+    PrivatePulseServer(int rate, int channels, SoundServer kind = SoundServer::PulseAudio);
+    ~PrivatePulseServer();  // stops the server's processes, the last started first
     PrivatePulseServer(const PrivatePulseServer&) = delete;
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
     // Empty when the server runs, else why it does not (with the server's own log).
     const std::string& error() const { return error_; }
+    // The server's programs are not installed: a reason to skip rather than a failure.
+    bool missing() const { return missing_; }
     const std::filesystem::path& home() const { return home_; }
     // The PULSE_SERVER value that reaches it.
     std::string address() const { return "unix:" + socket_.string(); }
@@ -40,8 +46,13 @@ private:
     std::filesystem::path socket_;
     int rate_;
     int channels_;
-    std::unique_ptr<BackgroundProcess> server_;
+    void StartPulseAudio();
+    void StartPipeWire();
+
+    // The server's processes, stopped last first.
+    std::vector<std::unique_ptr<BackgroundProcess>> server_;
     std::string error_;
+    bool missing_ = false;
 };
 
 // Records the server's sink from construction until Stop.
