@@ -13,8 +13,9 @@
 // runs at normal priority: with the low latency (about 9 ms, two short periods) a busy machine
 // makes it late many times a second. Each time the plug-in reports an underrun and PortAudio
 // recovers with snd_pcm_recover, whose prepare throws away what the sound server still held
-// for the stream and starts it anew: samples are lost, and every restart costs a new start-up
-// (up to the ~2 s that PortAudio's poll loop waits when the restarted stream does not wake it).
+// for the stream and starts it anew: samples are lost, every restart costs a new start-up, and
+// a restarted stream whose poll does not wake PortAudio is given 2048 polls (about 2 s) before
+// PortAudio restarts it again.
 // A buffer a scheduler cannot outwait is the cure at its root; the play position follows the
 // stream's output time, so the larger buffer does not make the line run ahead of the sound,
 // and a stop drops what the buffer holds, so it does not make the stop late either.
