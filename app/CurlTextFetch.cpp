@@ -18,7 +18,9 @@ public:
     StoppableQuery(std::string url, std::stop_token stop)
         : CCurlHttpQuery(std::move(url), {}, CurlTextFetch::kTimeoutSeconds * 1000, CurlTextFetch::kTimeoutSeconds,
                          false),
-          stop_(std::move(stop)) {}
+          stop_(std::move(stop)) {
+        SetMaxBodyBytes(CurlTextFetch::kMaxAnswerBytes);
+    }
 
 protected:
     bool SetMethodOptions() override {

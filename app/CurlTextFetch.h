@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <map>
 #include <thread>
 
@@ -20,6 +21,8 @@ namespace vt {
 class CurlTextFetch : public ui::ITextFetch {
 public:
     static constexpr int kTimeoutSeconds = 10;
+    // A version number is a few bytes; a longer answer is a failed check.
+    static constexpr std::size_t kMaxAnswerBytes = 4096;
 
     CurlTextFetch() = default;
     ~CurlTextFetch() override;

@@ -60,7 +60,15 @@ void MessageBoxSink::ShowMessage(const std::string& caption, const std::string& 
         ownApp = std::make_unique<QApplication>(argc, argv);
         ui::InstallTranslations(*ownApp, ui::SystemLanguage());
     }
-    QMessageBox::information(nullptr, Translated(caption), Translated(text));
+    BuildBox(caption, text)->exec();
+}
+
+std::unique_ptr<QMessageBox> MessageBoxSink::BuildBox(const std::string& caption, const std::string& text) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, Translated(caption), Translated(text),
+                                             QMessageBox::Ok);
+    // The text may carry a server's answer: shown as it is, never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 }  // namespace vt

@@ -4,6 +4,11 @@
 // and in the crash reporter process; it then makes an application object of its own. The
 // messages are shown in the window's language (ui/Language).
 
+#include <QMessageBox>
+
+#include <memory>
+#include <string>
+
 #include "crash/MessageSink.h"
 
 namespace vt {
@@ -13,6 +18,8 @@ public:
     void ShowMessage(const std::string& caption, const std::string& text) override;
     // False without a display: a box nobody can see would wait for ever.
     static bool CanShowWindows();
+    // The box ShowMessage shows (a QApplication must exist): the text as plain text.
+    static std::unique_ptr<QMessageBox> BuildBox(const std::string& caption, const std::string& text);
 };
 
 }  // namespace vt

@@ -7,13 +7,17 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <memory>
 
 #include "base/UniqueFd.h"
+#include "base/WorkFolders.h"
 
 namespace vt {
 
@@ -27,13 +31,49 @@ constexpr qsizetype kMaxSocketPath = 100;
 // How long a start waits on a socket's answer when telling a live editor from a stale socket.
 constexpr int kAnswerTimeoutMs = 1000;
 
-QString ServerNameFor(const std::filesystem::path& rootFolder) {
+// True when `folder` is a real folder of this user that nobody else may enter.
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+// Where the socket of the editor of `rootFolder` lives, in a folder only this user may enter:
+// the user's runtime folder, else the root folder itself (private, as the editor makes it),
+// else (a root folder too deep for a socket's name, or not private) a private folder of this
+// user's own in the temp folder. Empty, with `failure` set, when none can be had.
+QString ServerNameFor(const std::filesystem::path& rootFolder, QString& failure) {
     const QString inRoot = QString::fromStdString((rootFolder / kInstanceName).string());
-    if (inRoot.toUtf8().size() <= kMaxSocketPath) return inRoot;
-    // A deep root folder: a name in the temp folder, private to this user and root folder.
-    const QByteArray key = QCryptographicHash::hash(inRoot.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir::temp().filePath(QStringLiteral("%1-%2-%3").arg(QLatin1String(kInstanceName)).arg(::getuid()).arg(
-        QString::fromLatin1(key)));
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(inRoot.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    const QString perRoot = QStringLiteral("%1-%2").arg(QLatin1String(kInstanceName), key);
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); runtime.startsWith('/')) {
+        const std::filesystem::path folder(runtime.toStdString());
+        const QString name = QString::fromStdString((folder / perRoot.toStdString()).string());
+        if (IsPrivateFolder(folder) && name.toUtf8().size() <= kMaxSocketPath) return name;
+    }
+    if (IsPrivateFolder(rootFolder) && inRoot.toUtf8().size() <= kMaxSocketPath) return inRoot;
+    const std::filesystem::path own = std::filesystem::path(QDir::tempPath().toStdString()) /
+                                      ("vellumtone-" + std::to_string(::geteuid()));
+    if (const Status made = EnsurePrivateFolder(own); !made) {
+        failure = QString::fromStdString(made.message());
+        return {};
+    }
+    return QString::fromStdString((own / perRoot.toStdString()).string());
+}
+
+// True when the process at the other end of `socket` runs as this user. Another user's
+// listener on our name gets nothing from us, nor does another user's client get heard.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+    ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+void SayForeignListener(const QString& name) {
+    std::cerr << "vellumtone: " << name.toStdString()
+              << " is held by another user's process; it is not an editor and is told nothing\n";
 }
 
 // The system's reason why no file can be written in `folder` (as the lock file is), or empty
@@ -58,23 +98,28 @@ QString LockErrorText(QLockFile::LockError error) {
 }
 
 // True when a process accepts connections on `name`: an editor, not a socket left by a crash.
+// A listener of another user is no editor.
 bool SomeoneAnswers(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
-    return socket.waitForConnected(kAnswerTimeoutMs);
+    if (!socket.waitForConnected(kAnswerTimeoutMs)) return false;
+    if (PeerIsThisUser(socket)) return true;
+    SayForeignListener(name);
+    return false;
 }
 
 }  // namespace
 
 SingleInstance::SingleInstance(const std::filesystem::path& rootFolder)
     : rootFolder_(rootFolder),
-      serverName_(ServerNameFor(rootFolder)),
+      serverName_(ServerNameFor(rootFolder, failure_)),
       lock_(QString::fromStdString((rootFolder / (std::string(kInstanceName) + ".lock")).string())) {
     // Only a lock whose process is gone is taken over, never one that is merely old.
     lock_.setStaleLockTime(0);
 }
 
 SingleInstance::Role SingleInstance::Acquire() {
+    if (serverName_.isEmpty()) return Role::Failed;  // failure_ says why
     if (lock_.tryLock(0)) return Listen();
     if (lock_.error() == QLockFile::LockFailedError) return Role::Second;
     QString cause = WhyNoFileCanBeWritten(rootFolder_);
@@ -105,6 +150,11 @@ SingleInstance::Role SingleInstance::Listen() {
 
 void SingleInstance::AcceptRequests() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        if (!PeerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         // The message is complete when the later start hangs up.
         auto message = std::make_shared<QByteArray>();
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, message] { *message += socket->readAll(); });
@@ -126,6 +176,10 @@ bool SingleInstance::HandToFirst(const QString& file, int timeoutMs) {
         if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) break;
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
+    }
+    if (!PeerIsThisUser(socket)) {
+        SayForeignListener(serverName_);
+        return false;
     }
     socket.write(QByteArray(kRaiseRequest) + file.toUtf8());
     if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;

@@ -1,8 +1,10 @@
 #pragma once
 // One editor per user folder. The first start takes a lock file in the user root folder and
-// listens on a local socket named "Vellumtone.exe"; a later start finds the lock taken (or an
-// editor answering on the socket), hands the first one its file over the socket and ends with
-// 0. Anything else that keeps a start from taking the folder is a failure with a cause.
+// listens on a local socket "Vellumtone.exe" in a folder only this user may enter ($XDG_RUNTIME_DIR,
+// else the root folder); a later start finds the lock taken (or an editor answering on the
+// socket), hands the first one its file over the socket and ends with 0. Both ends check that
+// the other runs as this user before they read or send anything. Anything else that keeps a
+// start from taking the folder is a failure with a cause.
 
 #include <QLocalServer>
 #include <QLockFile>
@@ -40,10 +42,10 @@ private:
     void AcceptRequests();
 
     std::filesystem::path rootFolder_;
+    QString failure_;  // before serverName_, which may set it
     QString serverName_;
     QLockFile lock_;
     QLocalServer server_;
-    QString failure_;
     std::function<void(const QString&)> laterStart_;
 };
 

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/CurlTextFetch.h"
+#include "app/EndSignals.h"
 #include "app/MessageBoxSink.h"
 #include "app/SingleInstance.h"
 #include "base/WorkFolders.h"
@@ -40,7 +41,15 @@ int main(int argc, char** argv) {
     if (!vt::ui::InstallTranslations(app, vt::ui::SystemLanguage()))
         std::cerr << "vellumtone: the English translation is missing; the window stays in Chinese\n";
 
-    vt::InitUserFolders();
+    // A user folder that is not private to this user (a link, another user's, no home folder
+    // at all) is never used: another user could have the editor empty some folder of ours.
+    if (const vt::Status folders = vt::InitUserFolders(); !folders) {
+        const std::string caption = vt::ui::text::T(vt::ui::text::kTitleTip).toStdString();
+        const std::string reason = (vt::ui::text::T(vt::ui::text::kStartFailed) + QString::fromStdString(folders.message())).toStdString();
+        vt::StderrMessageSink().ShowMessage(caption, reason);
+        if (vt::MessageBoxSink::CanShowWindows()) messages.ShowMessage(caption, reason);
+        return 1;
+    }
     vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter
     vt::SingleInstance instance(vt::GetUserRootFolder());
     // `vellumtone FILE` opens FILE as a drop would, in whichever editor owns the folder.
@@ -75,6 +84,13 @@ int main(int argc, char** argv) {
     // What a run that ended without closing its window left is offered back before anything
     // is removed (declined, the folder is emptied); only then do handed files open.
     window.OfferRestore();
+    // A logout or a kill from here on ends the editor as a close would, without the question.
+    // (During the restore question above it still ends the process where it stands: the
+    // session to restore stays as it was.)
+    vt::EndSignals endSignals([&window](int) {
+        window.EndBySignal();
+        QCoreApplication::exit(0);  // also leaves a modal question that is open
+    });
 
     instance.OnLaterStart([&window](const QString& handed) {
         window.showNormal();

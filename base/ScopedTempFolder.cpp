@@ -1,14 +1,20 @@
 #include "base/ScopedTempFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
 namespace vt {
 
-ScopedTempFolder::ScopedTempFolder(const std::string& prefix) {
+std::filesystem::path ScopedTempFolder::Base() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+ScopedTempFolder::ScopedTempFolder(const std::string& prefix) {
+    std::string pattern = Base().string() + "/" + prefix + "-XXXXXX";
     if (::mkdtemp(pattern.data())) path_ = pattern;
+    else error_ = errno;
 }
 
 ScopedTempFolder::~ScopedTempFolder() {

@@ -15,9 +15,14 @@ public:
 
     bool valid() const { return !path_.empty(); }
     const std::filesystem::path& path() const { return path_; }
+    // Why the folder could not be made (an errno value), when not valid().
+    int error() const { return error_; }
+    // The folder it is made in: $TMPDIR, else /tmp.
+    static std::filesystem::path Base();
 
 private:
     std::filesystem::path path_;
+    int error_ = 0;
 };
 
 }  // namespace vt

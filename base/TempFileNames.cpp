@@ -1,5 +1,6 @@
 #include "base/TempFileNames.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -27,13 +28,13 @@ bool IsLetterOrDigit(char c) {
 
 bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
-// Removes the file when no process holds its lock.
-void RemoveIfUnheld(const std::filesystem::path& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Removes the file `name` of the folder open as `folderFd` when no process holds its lock.
+void RemoveIfUnheld(int folderFd, const char* name) {
+    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
-    ::unlink(path.c_str());
+    ::unlinkat(folderFd, name, 0);
 }
 
 }  // namespace
@@ -65,14 +66,19 @@ long TempNameWriter(const std::string& fileName) {
 }
 
 void RemoveStaleTempFiles(const std::filesystem::path& folder) {
-    std::error_code ec;
-    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const long writer = TempNameWriter(it->path().filename().string());
+    // The entries are looked at and removed through one descriptor of the folder, never
+    // through a path whose folder may have been swapped meanwhile.
+    const UniqueFd folderFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) return;
+    DIR* listing = ::fdopendir(::dup(folderFd.get()));
+    if (!listing) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const long writer = TempNameWriter(entry->d_name);
         // A live writer may be between creating its file and locking it.
         if (writer <= 0 || ProcessRuns(writer)) continue;
-        RemoveIfUnheld(it->path());
+        RemoveIfUnheld(folderFd.get(), entry->d_name);
     }
+    ::closedir(listing);
 }
 
 }  // namespace vt

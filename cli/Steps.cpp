@@ -1,6 +1,10 @@
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -42,10 +46,12 @@ Status Export(CliContext& ctx, const StepArgs& args) {
     AudioManage& session = ctx.session;
     std::filesystem::path folder = args.empty() ? session.info().folder : std::filesystem::path(args[0]);
     if (folder.empty()) folder = ".";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        return Status::Fail(ErrorKind::WriteFailed, folder.string() + " is not a folder");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        const char* why = errno == ENOENT ? "it does not exist" : std::strerror(errno);
+        return Status::Fail(ErrorKind::WriteFailed, folder.string() + " is not a folder: " + why);
     }
+    if (!S_ISDIR(st.st_mode)) return Status::Fail(ErrorKind::WriteFailed, folder.string() + " is not a folder");
     const ExportRequest request =
         session.BuildExportRequest(folder, NameUpToFirstDot(session.info().fileName), std::time(nullptr));
 
@@ -58,8 +64,14 @@ Status Export(CliContext& ctx, const StepArgs& args) {
     return Status::Ok();
 }
 
+// A step that changes nothing says so on one line; it is no failure.
+void SayNothingDone(CliContext& ctx, const char* step, const char* why) {
+    ctx.err << "vellumtone-cli: " << step << ": nothing was done: " << why << '\n';
+}
+
 Status Undo(CliContext& ctx, const StepArgs&) {
-    ctx.session.Undo();
+    if (ctx.session.historyIndex() == 0) SayNothingDone(ctx, "undo", "this is the first version");
+    else ctx.session.Undo();
     return Status::Ok();
 }
 
@@ -144,7 +156,13 @@ Status All(CliContext& ctx, const StepArgs&) {
 Status Copy(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCopy(ctx.session, CurrentSelection(ctx))); }
 Status Cut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCut(ctx.session, CurrentSelection(ctx))); }
 Status Delete(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnDelete(ctx.session, CurrentSelection(ctx))); }
-Status Paste(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnPaste(ctx.session, CurrentSelection(ctx))); }
+Status Paste(CliContext& ctx, const StepArgs&) {
+    if (GetFileSize64(ctx.session.ClipboardPath()) / 2 < ctx.session.info().channels) {
+        SayNothingDone(ctx, "paste", "the clipboard is empty");
+        return Status::Ok();
+    }
+    return Apply(ctx, OnPaste(ctx.session, CurrentSelection(ctx)));
+}
 Status FadeIn(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeIn(ctx.session, CurrentSelection(ctx))); }
 Status FadeOut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeOut(ctx.session, CurrentSelection(ctx))); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "base/ScopedTempFolder.h"
 #include "cli/CliContext.h"
 #include "cli/TerminalProgress.h"
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
 
     vt::ScopedTempFolder workFolder("vellumtone-cli");
     if (!workFolder.valid()) {
-        std::cerr << "vellumtone-cli: cannot create a working folder\n";
+        std::cerr << "vellumtone-cli: cannot create a working folder in " << vt::ScopedTempFolder::Base().string()
+                  << ": " << vt::ErrnoText(workFolder.error()) << '\n';
         return kExitFailed;
     }
     vt::AudioManage session(workFolder.path());

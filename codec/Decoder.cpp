@@ -118,6 +118,7 @@ private:
     PieceOutcome outcome_;
     bool convertFailed_ = false;
     bool sinkFailed_ = false;
+    int sinkErrno_ = 0;
 };
 
 PieceOutcome PieceRun::Run(const PiecePlan& plan, int piece, std::int64_t frameLimit, const OpenSink& open,
@@ -193,6 +194,7 @@ bool PieceRun::Start(const OpenSink& open) {
     sink_ = open(outcome_.firstFrame);
     if (!sink_) {
         sinkFailed_ = true;
+        sinkErrno_ = errno;
         return false;
     }
     for (const AvPacketPtr& early : preroll_) Decode(early.get(), false);
@@ -221,6 +223,7 @@ void PieceRun::Convert(const AVFrame& frame) {
     }
     if (!sink_->Append(samples, static_cast<std::size_t>(frame.nb_samples) * channels_)) {
         sinkFailed_ = true;
+        sinkErrno_ = errno;  // the failed write's reason (a full disk, a file size limit)
         return;
     }
     outcome_.frames += frame.nb_samples;
@@ -233,7 +236,9 @@ PieceOutcome PieceRun::Finish(bool cancelled) {
     } else if (convertFailed_) {
         outcome_.status = Status::Fail(ErrorKind::NotDecodable, "cannot convert the audio of " + inputName_);
     } else if (sinkFailed_) {
-        outcome_.status = Status::Fail(ErrorKind::WriteFailed, "cannot write the decoded audio of " + inputName_);
+        std::string message = "cannot write the decoded audio of " + inputName_;
+        if (sinkErrno_ != 0) message.append(": ").append(ErrnoText(sinkErrno_));
+        outcome_.status = Status::Fail(ErrorKind::WriteFailed, std::move(message));
     } else if (sink_ && outcome_.frames > 0) {
         outcome_.status = sink_->Commit();
     }

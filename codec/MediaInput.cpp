@@ -77,7 +77,9 @@ Status MediaInput::ReadFailure(const std::filesystem::path& path, int avError) c
     // Our own read failing is the disk's fault, not the file's; so is memory running out.
     if (readError_ != 0) return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", path, ErrnoText(readError_)));
     if (avError == AVERROR(ENOMEM)) return Status::Fail(ErrorKind::OutOfMemory, CannotMessage("read", path, "out of memory"));
-    return Status::Fail(ErrorKind::NotDecodable, CannotMessage("read", path, AvErrorText(avError)));
+    // FFmpeg's own text ("Invalid argument") says nothing of the cause: the file's content.
+    return Status::Fail(ErrorKind::NotDecodable,
+                        path.string() + " is not audio that FFmpeg can read (" + AvErrorText(avError) + ")");
 }
 
 Status MediaInput::Open(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #include "crash/DumpCatchUpload.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -25,8 +26,9 @@ constexpr std::int32_t kTimeoutSeconds = 60;
 
 // Writes `content` to a new file named after the current UTC time in the log folder.
 Status WriteLogFile(const std::string& content, std::filesystem::path& written) {
-    std::error_code ec;
-    std::filesystem::create_directories(GetLogFolder(), ec);
+    // The log folder is made on first use, private like the rest of the user folder.
+    if (Status root = InitUserFolders(); !root) return root;
+    if (Status folder = EnsurePrivateFolder(GetLogFolder()); !folder) return folder;
     TempWriteFile file;
     if (Status opened = file.Open(BuildLogFilePath()); !opened) return opened;
     file.Write(content.data(), content.size());
@@ -44,6 +46,30 @@ std::string UploadUrl(std::string address) {
 std::string WithEditsNote(const std::string& message) { return message + "\n" + crash_texts::kEditsOfferedAgain; }
 
 }  // namespace
+
+std::string WithHomeAsTilde(const std::string& text, const std::string& home) {
+    std::string folder = home;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.size() < 2 || folder[0] != '/') return text;
+    // A character that may continue a file name, so a match next to it is part of another one.
+    const auto inName = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '/';
+    };
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t found; (found = text.find(folder, at)) != std::string::npos;) {
+        const std::size_t after = found + folder.size();
+        // The whole folder at the start of a path: not "/home/anna", nor "/srv/home/ann".
+        const bool whole = (found == 0 || !inName(text[found - 1])) &&
+                           (after == text.size() || text[after] == '/' || !inName(text[after]));
+        out.append(text, at, found - at);
+        out.append(whole ? std::string("~") : folder);
+        at = after;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
 
 std::string LogServiceAddress() {
     if (const char* fromEnvironment = std::getenv("VELLUMTONE_LOG_URL")) return fromEnvironment;
@@ -65,7 +91,8 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
 
     // The machine and user identifiers stay empty: nothing identifying leaves the computer.
     CCurlHttpPost post(UploadUrl(address), "", kConnectTimeoutMs, kTimeoutSeconds, false);
-    post.SetFormBody(BuildFormBody({{"exception", text}, {"mcode", ""}, {"uid", ""}, {"vform", build_config::kReportVersion}}));
+    post.SetMaxBodyBytes(kMaxReportReplyBytes);
+    post.SetFormBody(BuildFormBody({{"exception", WithHomeAsTilde(text, HomeFolder().string())}, {"mcode", ""}, {"uid", ""}, {"vform", build_config::kReportVersion}}));
     if (!post.Perform()) {
         m_sink.ShowMessage(crash_texts::kCaptionError, WithEditsNote(post.LastError()));
         return 1;

@@ -14,7 +14,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: Qt's own texts for its dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
-# The SVG image plugin draws every icon of the window; it is loaded, not linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# The SVG image plugin, which draws every icon of the window, is loaded, not linked; it comes
+# with libqt6svg6, which dpkg-shlibdeps already names (with its version) for the linked Qt SVG
+# library, so it is not named a second time here.
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VT_WEB_URL}")
 include(CPack)

@@ -1,5 +1,6 @@
 #include "engine/AudioManage.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,13 +220,11 @@ Status AudioManage::Restore(const JournalRecord& record) {
     const int count = static_cast<int>(record.versions.size());
     // Every working file the record does not name goes: later versions, a changed clipboard,
     // a prepared insert, what a killed writer left.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(workFolder_, ec)) {
-        const std::filesystem::path& path = entry.path();
-        const bool named = path.filename() == kJournalFileName ||
-                           (path == ClipboardPath() && record.clipboard.bytes >= 0) || IsVersionFileBelow(path, count);
-        if (!named && entry.is_regular_file(ec)) ::unlink(path.c_str());
-    }
+    RemoveFilesInFolder(workFolder_, [&](const std::string& name) {
+        const std::filesystem::path path = workFolder_ / name;
+        return name == kJournalFileName || (path == ClipboardPath() && record.clipboard.bytes >= 0) ||
+               IsVersionFileBelow(path, count);
+    });
     info_ = record.info;
     info_.pcmPath = GetVersionPath(0);
     windowState_ = record.windowState;
@@ -291,7 +290,12 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
     if (info.formatCode == kUnsupportedFileType) {
         return Status::Fail(ErrorKind::Unsupported, source.string() + " is not a supported file type");
     }
-    if (info.sourceSize < 0) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ""));
+    if (info.sourceSize < 0) {
+        struct stat st {};
+        const bool found = ::stat(source.c_str(), &st) == 0;
+        return Status::Fail(ErrorKind::OpenFailed,
+                            CannotMessage("open", source, found ? "it is not a regular file" : ErrnoText()));
+    }
     const DecodeResult result = codec_.Decode(source, info.pcmPath, control);
     if (!result.status) return result.status;
     info.sampleRate = result.sampleRate;

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
@@ -27,7 +31,10 @@ public:
 
     Status Commit() override {
         if (!block_.empty()) Flush();
-        if (failed_) return Status::Fail(ErrorKind::WriteFailed, "cannot write a piece of the decoded audio");
+        if (failed_) {
+            return Status::Fail(ErrorKind::WriteFailed,
+                                std::string("cannot write the decoded audio: ") + ErrnoText(writeErrno_).data());
+        }
         return Status::Ok();
     }
 
@@ -39,6 +46,7 @@ private:
     bool Flush() {
         const std::size_t bytes = block_.size() * sizeof(std::int16_t);
         failed_ = !WriteFullyAt(fd_, block_.data(), bytes, next_ * static_cast<std::int64_t>(sizeof(std::int16_t)));
+        if (failed_) writeErrno_ = errno != 0 ? errno : EIO;
         next_ += static_cast<std::int64_t>(block_.size());
         block_.clear();
         return !failed_;
@@ -51,6 +59,7 @@ private:
     std::int64_t origin_;  // the start of the block the piece starts in
     std::int64_t end_;     // the sample after the last one appended
     bool failed_ = false;
+    int writeErrno_ = 0;  // why the write failed
 };
 
 PlacedPieceSinks::PlacedPieceSinks(PcmFileWriter& writer, int channels) : writer_(writer), channels_(channels) {}

@@ -30,11 +30,12 @@ std::filesystem::path logPath;  // written once, before logFd
 void OpenLog(const std::filesystem::path& file) {
     std::lock_guard lock(openMutex);
     if (logFd.load() >= 0) return;
-    std::error_code ignored;  // a folder that cannot be made shows as a failed open
-    std::filesystem::create_directories(file.parent_path(), ignored);
+    // A missing folder is made private (the log folder of the user folder); one that cannot be
+    // made shows as a failed open.
+    ::mkdir(file.parent_path().c_str(), 0700);
     struct stat info {};
     const bool tooBig = ::stat(file.c_str(), &info) == 0 && info.st_size > kMaxLogBytes;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (tooBig ? O_TRUNC : 0), 0600);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (tooBig ? O_TRUNC : 0), 0600);
     if (fd < 0) return;
     logPath = file;
     logFd.store(fd);

@@ -49,6 +49,10 @@ bool CCurlHttpBase::Perform() {
     m_szErrorDetail[0] = '\0';
     if (!Prepare() || !SetCommonOptions() || !SetMethodOptions() || !BeforePerform()) return false;
     const CURLcode code = curl_easy_perform(m_hCurl.get());
+    if (m_bBodyTooLong) {
+        SetLastError("the answer is longer than %zu bytes", m_nMaxBodyBytes);
+        return false;
+    }
     if (code != CURLE_OK) {
         SetCurlError(code);
         return false;
@@ -64,6 +68,7 @@ bool CCurlHttpBase::Prepare() {
 void CCurlHttpBase::Reset() {
     Cleanup(true);
     m_strBody.clear();
+    m_bBodyTooLong = false;
 }
 
 void CCurlHttpBase::Cleanup(bool keep) {
@@ -159,6 +164,11 @@ int CCurlHttpBase::OnDebug(curl_infotype type, const char* text, std::size_t siz
 
 std::size_t CCurlHttpBase::OnWrite(const char* data, std::size_t size, std::size_t count) {
     if (!data) return 0;  // any count other than the one offered aborts the transfer
+    // An answer past its bound stops the transfer: a server never makes us hold more.
+    if (size * count > m_nMaxBodyBytes - m_strBody.size()) {
+        m_bBodyTooLong = true;
+        return 0;
+    }
     m_strBody.append(data, size * count);
     return size * count;
 }

@@ -24,6 +24,9 @@ public:
 
 class CCurlHttpBase : public CUniteBase {
 public:
+    // Every answer the program reads is short (a version number, a report's receipt).
+    static constexpr std::size_t kDefaultMaxBodyBytes = 64 * 1024;
+
     CCurlHttpBase();
     // `caFile` empty: the system's trusted certificates. `connectTimeoutMs` and
     // `timeoutSeconds` 0: libcurl's default connect timeout and no overall limit.
@@ -38,6 +41,9 @@ public:
     bool Perform();
 
     const std::string& ReceivedBody() const { return m_strBody; }
+    // The longest answer accepted; a longer one fails the request ("the answer is longer
+    // than N bytes") as soon as it passes the bound.
+    void SetMaxBodyBytes(std::size_t bytes) { m_nMaxBodyBytes = bytes; }
 
     void SetUrl(std::string url) { m_strUrl = std::move(url); }
     void SetProxy(std::string proxy) { m_strProxy = std::move(proxy); }
@@ -87,6 +93,8 @@ private:
     std::string m_strUrl;
     std::string m_strCaFile;
     std::string m_strBody;
+    std::size_t m_nMaxBodyBytes = kDefaultMaxBodyBytes;
+    bool m_bBodyTooLong = false;
     std::string m_strProxy;
     char m_szErrorDetail[CURL_ERROR_SIZE] = {};
 };

@@ -257,4 +257,22 @@ void CMainDlg::OnClose() {
     close();
 }
 
+void CMainDlg::EndBySignal() {
+    if (closing_) return;
+    if (IsPlaybackActive() || m_bPlaying) StopPlaying();
+    jobs_.RequestStop();
+    closing_ = true;
+    WaitForJobs();
+    // Nobody is there to answer a question (a logout, a kill): unexported edits stay in the
+    // working folder with their journal, to be offered at the next start; anything else goes
+    // as on a close.
+    if (HasUnexportedEdits()) {
+        session_.WaitForDurability();
+    } else {
+        session_.DeleteWorkingFiles();
+    }
+    if (m_pProgressDlg) m_pProgressDlg->hide();
+    close();
+}
+
 }  // namespace vt::ui

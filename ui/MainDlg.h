@@ -89,6 +89,9 @@ public:
     bool ConfirmClose();
     // Edits were made since the import or the last export.
     bool HasUnexportedEdits() const;
+    // The end asked for by a signal (SIGTERM, SIGINT, SIGHUP): a close without the question
+    // that keeps the working files and their journal when there are unexported edits.
+    void EndBySignal();
 
     // Waits for the running job and handles what it posted (tests, shutdown).
     void WaitForJobs();

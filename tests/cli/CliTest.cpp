@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -16,10 +21,14 @@ protected:
         ASSERT_TRUE(test::MakeTone(tone_, 22050, 2, 1.5));
     }
 
-    // Runs vellumtone-cli with TMPDIR pointing into the test's folder; returns the exit code.
-    int Cli(const std::string& args, std::string* out = nullptr) {
-        std::filesystem::create_directories(tmp_);
-        const std::string command = "TMPDIR=" + test::ShellQuote(tmp_.string()) + " " +
+    // Runs vellumtone-cli with TMPDIR pointing into the test's folder (or `tmp`); returns the
+    // exit code.
+    int Cli(const std::string& args, std::string* out = nullptr, std::filesystem::path tmp = {}) {
+        if (tmp.empty()) {
+            tmp = tmp_;
+            std::filesystem::create_directories(tmp_);
+        }
+        const std::string command = "TMPDIR=" + test::ShellQuote(tmp.string()) + " " +
                                     test::ShellQuote((test::BinFolder() / "vellumtone-cli").string()) + " " + args +
                                     " 2>" + test::ShellQuote((dir_.path() / "stderr.txt").string());
         return test::RunCommand(command, out);
@@ -145,6 +154,73 @@ TEST_F(CliTest, BadInputTable) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 6)
         << "the tone, its stderr, tmp, broken.wav, crafted.wav and the plain file; nothing else was written";
+}
+
+// A tmpfs of its own over a private folder (needs root, as in CI): small, or read-only.
+class OwnTmpfs {
+public:
+    explicit OwnTmpfs(const char* options, unsigned long flags = 0) {
+        if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", flags, options) == 0) mounted_ = true;
+        else why_ = std::strerror(errno);
+    }
+    ~OwnTmpfs() {
+        if (mounted_) ::umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    ScopedTempFolder folder_{"vt-cli-tmpfs"};
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// Each message names its cause; a step that changes nothing says so on one line and is no
+// failure.
+TEST_F(CliTest, MessagesNameTheirCause) {
+    std::ofstream(dir_.path() / "fake.mp3") << "this is text, not audio\n";
+    const OwnTmpfs full("size=64k");  // the decoded tone needs 132,300 bytes
+    const OwnTmpfs readOnly("size=1m", MS_RDONLY);
+    struct Row {
+        const char* what;
+        std::string args;
+        std::filesystem::path tmp;  // TMPDIR; empty: the test's own
+        int code;
+        std::string message;
+        bool needsRoot = false;
+    } rows[] = {
+        {"not audio", Q(dir_.path() / "fake.mp3") + " info", {}, 1,
+         (dir_.path() / "fake.mp3").string() + " is not audio that FFmpeg can read ("},
+        {"a missing input", Q(dir_.path() / "missing.mp3") + " info", {}, 1,
+         "cannot open " + (dir_.path() / "missing.mp3").string() + ": " + std::strerror(ENOENT)},
+        {"a missing output folder", Q(tone_) + " export " + Q(dir_.path() / "out2"), {}, 1,
+         (dir_.path() / "out2").string() + " is not a folder: it does not exist"},
+        {"paste with an empty clipboard", Q(tone_) + " paste", {}, 0,
+         "vellumtone-cli: paste: nothing was done: the clipboard is empty\n"},
+        {"undo at the first version", Q(tone_) + " undo", {}, 0,
+         "vellumtone-cli: undo: nothing was done: this is the first version\n"},
+        {"a full disk", Q(tone_) + " info", full.path(), 1,
+         std::string("cannot write the decoded audio: ") + std::strerror(ENOSPC), true},
+        {"a read-only working folder", Q(tone_) + " info", readOnly.path(), 1,
+         "vellumtone-cli: cannot create a working folder in " + readOnly.path().string() + ": " + std::strerror(EROFS),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !(full.mounted() && readOnly.mounted())) {
+            std::cout << "skipped (cannot mount a tmpfs, needs root): " << row.what << '\n';
+            continue;
+        }
+        EXPECT_EQ(Cli(row.args, nullptr, row.tmp), row.code) << Stderr();
+        EXPECT_NE(Stderr().find(row.message), std::string::npos) << Stderr();
+        if (row.code == 0) {
+            EXPECT_EQ(Stderr(), row.message) << "one line, and only it";
+        }
+    }
+    if (full.mounted()) {
+        EXPECT_TRUE(std::filesystem::is_empty(full.path())) << "nothing is left on the full disk";
+    }
 }
 
 TEST_F(CliTest, PathsWithSpacesAndNonAsciiCharacters) {

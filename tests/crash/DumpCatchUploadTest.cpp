@@ -103,5 +103,45 @@ TEST_F(DumpCatchUploadTest, WithoutAServiceTheCrashTextIsKeptInTheLogFolder) {
     EXPECT_TRUE(EndsWithRestoreSentence(sink_.messages[0].second)) << sink_.messages[0].second;
 }
 
+// File names in the report say nothing of who the user is.
+TEST_F(DumpCatchUploadTest, TheHomeFolderInPathsIsSentAsTilde) {
+    test::LoopbackHttpServer server(200, "ok");
+    ASSERT_TRUE(server.running());
+    test::ScopedEnv logUrl("VELLUMTONE_LOG_URL", server.url());
+    test::ScopedEnv home("HOME", "/home/ann");
+    EXPECT_EQ(observer_.OnDumpCatch("exe: /home/ann/bin/vellumtone\nfile '/home/ann/Music/a.wav'\n"), 1);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(test::ParseForm(requests[0].body).at(0).second, "exe: ~/bin/vellumtone\nfile '~/Music/a.wav'\n");
+
+    struct Case {
+        const char* text;
+        const char* home;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"/home/ann", "/home/ann", "~"},
+        {"cwd=/home/ann/ x=/home/ann", "/home/ann/", "cwd=~/ x=~"},
+        {"/home/anna/x /srv/home/ann/y", "/home/ann", "/home/anna/x /srv/home/ann/y"},  // other folders
+        {"/usr/lib/x.so", "/", "/usr/lib/x.so"},
+        {"/usr/lib/x.so", "", "/usr/lib/x.so"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WithHomeAsTilde(c.text, c.home), c.sent) << c.text << " / " << c.home;
+}
+
+// A service that never stops answering does not fill the reporter's memory.
+TEST_F(DumpCatchUploadTest, AnEndlessReplyFailsTheUploadAtSixtyFourKiB) {
+    test::LoopbackHttpServer server(200, "thanks ");
+    ASSERT_TRUE(server.running());
+    server.AnswerWithoutEnd();
+    test::ScopedEnv logUrl("VELLUMTONE_LOG_URL", server.url());
+    EXPECT_EQ(observer_.OnDumpCatch("crash"), 1);
+    ASSERT_EQ(sink_.messages.size(), 1u);
+    EXPECT_EQ(sink_.messages[0].first, "错误");
+    EXPECT_NE(sink_.messages[0].second.find("the answer is longer than 65536 bytes"), std::string::npos)
+        << sink_.messages[0].second;
+    EXPECT_TRUE(LogFiles().empty());
+}
+
 }  // namespace
 }  // namespace vt

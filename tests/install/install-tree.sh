@@ -26,6 +26,7 @@ expected=(
   "share/applications/$app_id.desktop"
   "share/metainfo/$app_id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$app_id.svg"
+  share/man/man1/vellumtone.1.gz
   share/man/man1/vellumtone-cli.1.gz
 )
 for size in 16 22 24 32 48 64 128 256 512; do
@@ -42,8 +43,15 @@ check_tree() {
     { cat "$work/appstream.log" >&2; fail "metainfo does not validate"; }
   grep -q '^Exec=vellumtone %f$' "$prefix/share/applications/$app_id.desktop" || fail "Exec does not take a file"
   file "$prefix/share/icons/hicolor/48x48/apps/$app_id.png" | grep -q '48 x 48' || fail "48 px icon is not 48 px"
-  man -l "$prefix/share/man/man1/vellumtone-cli.1.gz" >"$work/man.txt" 2>"$work/man.err" || fail "man page does not format"
-  if [ -s "$work/man.err" ]; then cat "$work/man.err" >&2; fail "man page warnings"; fi
+  for page in vellumtone vellumtone-cli; do
+    man -l "$prefix/share/man/man1/$page.1.gz" >"$work/man.txt" 2>"$work/man.err" || fail "man page $page does not format"
+    if [ -s "$work/man.err" ]; then cat "$work/man.err" >&2; fail "man page $page warnings"; fi
+    grep -q "^NAME" "$work/man.txt" || fail "man page $page has no NAME"
+  done
+  # An id under a domain nobody can own (example.*) is one the metainfo validation warns about.
+  case $app_id in example.*|*.example.*) fail "application id $app_id is under example." ;; esac
+  grep -q "<id>$app_id</id>" "$prefix/share/metainfo/$app_id.metainfo.xml" || fail "metainfo id is not $app_id"
+  grep -q "^Icon=$app_id$" "$prefix/share/applications/$app_id.desktop" || fail "desktop entry's icon is not $app_id"
 
   # The installed command line runs and imports.
   "$prefix/bin/vellumtone-cli" --version | grep -qx "vellumtone-cli [0-9.]*" || fail "vellumtone-cli --version"
@@ -88,6 +96,10 @@ check_deb() {
   for lib in libqt6widgets6 libqt6svg6 libavcodec libportaudio2 libcurl4; do
     [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
   done
+  # Each package once: a second, unversioned entry beside the computed one says nothing more.
+  local twice
+  twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | uniq -d)
+  [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 }
 
 case $mode in

@@ -48,6 +48,42 @@ TEST(CurlHttpTest, GetReceivesTheAnswerWithTheDefaultHeaders) {
     EXPECT_TRUE(CCurlHttpGlobal::IsInitialized());
 }
 
+// A server decides how much it sends, never how much we keep: an answer past the bound fails
+// the request as soon as it passes it.
+TEST(CurlHttpTest, AnAnswerLongerThanTheBoundFailsTheRequest) {
+    constexpr std::size_t kBound = 4096;
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool endless;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"exactly the bound", std::string(kBound, 'a'), false, true},
+        {"one byte more", std::string(kBound + 1, 'a'), false, false},
+        {"a body without end", "endless ", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LoopbackHttpServer server(200, c.answer);
+        ASSERT_TRUE(server.running());
+        if (c.endless) server.AnswerWithoutEnd();
+        CCurlHttpQuery query(server.url(), "", 0, 30, false);
+        query.SetMaxBodyBytes(kBound);
+        EXPECT_EQ(query.Perform(), c.passes) << query.LastError();
+        EXPECT_LE(query.ReceivedBody().size(), kBound);
+        if (!c.passes) {
+            EXPECT_EQ(query.LastError(), "the answer is longer than 4096 bytes");
+        }
+    }
+    // Without a bound of its own a request keeps at most 64 KiB.
+    test::LoopbackHttpServer endless(200, "endless ");
+    endless.AnswerWithoutEnd();
+    CCurlHttpQuery query(endless.url(), "", 0, 30, false);
+    EXPECT_FALSE(query.Perform());
+    EXPECT_LE(query.ReceivedBody().size(), 64u * 1024);
+}
+
 TEST(CurlHttpTest, FailuresGiveTheLastErrorAndFalse) {
     test::LoopbackHttpServer failingServer(500, "<html>boom</html>");
     test::FullBacklogListener silentListener;

@@ -47,13 +47,14 @@ bool ReadMore(int fd, std::string& data) {
     return true;
 }
 
-void SendAll(int fd, const std::string& data) {
+bool SendAll(int fd, const std::string& data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         sent += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 int HexValue(char c) {
@@ -144,6 +145,17 @@ void LoopbackHttpServer::HandleConnection(int fd) {
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
+    }
+    if (m_endless.load()) {
+        // No length: the body ends when the connection does, after 256 MiB or when the client
+        // hangs up.
+        SendAll(fd, "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Type: text/plain\r\n" +
+                        "Connection: close\r\n\r\n");
+        std::string block;
+        while (block.size() < 65536) block += m_answer;
+        for (std::size_t sent = 0; sent < (std::size_t{256} << 20) && SendAll(fd, block); sent += block.size()) {
+        }
+        return;
     }
     SendAll(fd, "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Type: text/plain; charset=utf-8\r\n" +
                     "Content-Length: " + std::to_string(m_answer.size()) + "\r\nConnection: close\r\n\r\n" + m_answer);

@@ -3,6 +3,7 @@
 // answers each with a fixed status and body, a port nobody listens on, and a listener whose
 // accept queue is full so that connecting to it hangs.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,6 +35,9 @@ public:
     bool running() const { return m_port != 0; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     std::vector<HttpRequest> requests() const;
+    // From now on, answers with the answer text repeated without end (no length given), as a
+    // broken or hostile server might.
+    void AnswerWithoutEnd() { m_endless.store(true); }
 
 private:
     void Serve();
@@ -41,6 +45,7 @@ private:
 
     int m_status;
     std::string m_answer;
+    std::atomic<bool> m_endless{false};
     int m_port = 0;
     UniqueFd m_listen;
     UniqueFd m_stopRead;

@@ -2,8 +2,13 @@
 
 #include <QProcess>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +19,7 @@
 #include "app/SingleInstance.h"
 #include "ui/Texts.h"
 #include "base/UniqueFd.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -24,6 +30,7 @@ using Role = SingleInstance::Role;
 
 TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
     ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");  // the socket in the root folder
     ScopedTempFolder root("vt-instance");
     SingleInstance first(root.path());
     ASSERT_EQ(first.Acquire(), Role::First);
@@ -52,6 +59,7 @@ void LeaveStaleSocket(const std::filesystem::path& path) {
 // What a start finds in the user folder, and how it ends.
 TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
     ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");  // the socket in the root folder
     struct Case {
         const char* what;
         // Prepares `base` and returns the root folder to start in; `running` may hold an editor.
@@ -110,6 +118,151 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
     }
 }
 
+// The socket lives where only this user may go: the runtime folder when there is a private one,
+// else the root folder, else (a root folder too deep for a socket's name) a private folder of
+// this user's own, never a name in the shared temp folder.
+TEST(SingleInstance, TheSocketIsInAFolderOnlyThisUserMayEnter) {
+    ui::test::TestApp();
+    ScopedTempFolder base("vt-instance");
+    const auto runtime = base.path() / "runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms(0700));
+    const auto shared = base.path() / "shared";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    // Root folders as the editor makes them (0700), and one made by hand that others may enter.
+    const auto root = base.path() / "root";
+    const auto deepRoot = base.path() / std::string(120, 'd');
+    const auto openRoot = base.path() / "open";
+    for (const auto& folder : {root, deepRoot, openRoot}) {
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(folder == openRoot ? 0755 : 0700));
+    }
+    struct Case {
+        const char* what;
+        std::string runtimeFolder;
+        std::filesystem::path root;
+        std::filesystem::path socketFolder;  // empty: a private folder of this user's own
+    } cases[] = {
+        {"a private runtime folder", runtime.string(), root, runtime},
+        {"a runtime folder others may enter", shared.string(), root, root},
+        {"no runtime folder", "", root, root},
+        {"no runtime folder and a deep root folder", "", deepRoot, {}},
+        {"no runtime folder and a root folder others may enter", "", openRoot, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ScopedEnv runtimeFolder("XDG_RUNTIME_DIR", c.runtimeFolder);
+        SingleInstance start(c.root);
+        ASSERT_EQ(start.Acquire(), Role::First) << start.failure().toStdString();
+        const std::filesystem::path socket = start.serverName().toStdString();
+        if (!c.socketFolder.empty()) {
+            EXPECT_EQ(socket.parent_path(), c.socketFolder);
+        }
+        struct stat folder {};
+        ASSERT_EQ(::lstat(socket.parent_path().c_str(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(folder.st_uid, ::geteuid());
+        EXPECT_EQ(folder.st_mode & 077, 0u) << socket;
+        SingleInstance later(c.root);
+        EXPECT_EQ(later.Acquire(), Role::Second);
+        EXPECT_TRUE(later.HandToFirst({}));
+    }
+}
+
+// A listener of another user on the socket's name (here bound before the editor, as in a
+// shared folder): what it hears from us, read to the end.
+class ForeignListener {
+public:
+    explicit ForeignListener(const std::filesystem::path& path) {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ends[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            // Bound as root where root may write, then listening as "nobody": the socket's
+            // peer is another user.
+            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(fd, 4) != 0)
+                ::_exit(3);
+            [[maybe_unused]] ssize_t ready = ::write(ends[1], "L", 1);
+            for (;;) {
+                const int client = ::accept(fd, nullptr, nullptr);
+                if (client < 0) ::_exit(4);
+                char buffer[512];
+                for (ssize_t n; (n = ::read(client, buffer, sizeof buffer)) > 0;) {
+                    [[maybe_unused]] ssize_t w = ::write(ends[1], buffer, static_cast<std::size_t>(n));
+                }
+                ::close(client);
+            }
+        }
+        ::close(ends[1]);
+        heard_ = UniqueFd(ends[0]);
+        char ready = 0;
+        listening_ = child_ > 0 && ::read(heard_.get(), &ready, 1) == 1 && ready == 'L';
+    }
+    ~ForeignListener() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    bool listening() const { return listening_; }
+    // What it received up to now.
+    std::string Heard() {
+        std::string all;
+        pollfd wait{heard_.get(), POLLIN, 0};
+        char buffer[512];
+        while (::poll(&wait, 1, 200) > 0) {
+            const ssize_t n = ::read(heard_.get(), buffer, sizeof buffer);
+            if (n <= 0) break;
+            all.append(buffer, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+
+private:
+    pid_t child_ = -1;
+    UniqueFd heard_;
+    bool listening_ = false;
+};
+
+TEST(SingleInstance, AnotherUsersListenerIsNoEditorAndHearsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
+    ScopedTempFolder root("vt-instance");
+    const auto socket = root.path() / "Vellumtone.exe";
+    {
+        // Nobody holds the lock: the start is the first, and the name is taken back.
+        ForeignListener squatter(socket);
+        ASSERT_TRUE(squatter.listening());
+        SingleInstance start(root.path());
+        EXPECT_EQ(start.Acquire(), Role::First) << start.failure().toStdString();
+        SingleInstance later(root.path());
+        EXPECT_EQ(later.Acquire(), Role::Second);
+        EXPECT_TRUE(later.HandToFirst(QStringLiteral("/music/take.wav")));
+        EXPECT_EQ(squatter.Heard(), "");
+    }
+    {
+        // An editor holds the lock but another user's listener took its name: a later start
+        // tells it nothing (and says so), not even the file it was given.
+        SingleInstance editor(root.path());
+        ASSERT_EQ(editor.Acquire(), Role::First);
+        std::filesystem::remove(socket);
+        ForeignListener squatter(socket);
+        ASSERT_TRUE(squatter.listening());
+        SingleInstance later(root.path());
+        EXPECT_EQ(later.Acquire(), Role::Second);
+        EXPECT_FALSE(later.HandToFirst(QStringLiteral("/music/take.wav")));
+        EXPECT_EQ(squatter.Heard(), "");
+    }
+}
+
 // The editor's processes over one user folder.
 class EditorProcesses : public ::testing::Test {
 public:
@@ -118,6 +271,7 @@ public:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("VELLUMTONE_LOG_URL"), QString());
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // the socket in the root folder
     }
     ~EditorProcesses() override {
         if (first.state() == QProcess::NotRunning) return;
@@ -193,7 +347,8 @@ TEST_F(EditorProcesses, AUserFolderThatCannotBeUsedIsReportedAndTheStartFails) {
     RunToEnd(start, {});
     EXPECT_NE(start.exitCode(), 0);
     const std::string errors = start.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find((notAFolder / "Vellumtone" / "Vellumtone.exe.lock").string()), std::string::npos) << errors;
+    // The user folder is made (privately) before anything in it is used: the reason names it.
+    EXPECT_NE(errors.find((notAFolder / "Vellumtone").string() + ": "), std::string::npos) << errors;
     EXPECT_NE(errors.find(std::strerror(ENOTDIR)), std::string::npos) << errors;
 }
 

@@ -41,6 +41,9 @@ TEST(UpdateCheck, AnswersWithTheMessageForTheVersionTheServiceNames) {
         {"1.5.6", text::kTitleTip, text::kLatestVersion},
         {"1.2", text::kTitleTip, text::kLatestVersion},
         {"<html>busy</html>", text::kTitleTip, text::kUpdateCheckFailed},
+        // The answer is read up to 4 KiB: a number padded to the bound is read, past it not.
+        {"1.5.6" + QByteArray(4096 - 5, ' '), text::kTitleTip, text::kLatestVersion},
+        {"9.0.0" + QByteArray(4096 - 4, ' '), text::kTitleTip, text::kUpdateCheckFailed},
     };
     CurlTextFetch fetch;
     for (const Case& c : cases) {
