@@ -42,6 +42,8 @@ const char* DescribeActivity(Activity activity) {
             return "playback";
         case Activity::Editing:
             return "an edit";
+        case Activity::Inserting:
+            return "an insertion";
         case Activity::Idle:
             break;
     }

@@ -15,7 +15,8 @@
 
 namespace vt {
 
-enum class Activity : std::uint8_t { Idle, Importing, Exporting, Playing, Editing };
+// Inserting is an insert-file job, from the decode of its file to the splice.
+enum class Activity : std::uint8_t { Idle, Importing, Exporting, Playing, Editing, Inserting };
 
 class ActivityLease {
 public:

@@ -20,6 +20,11 @@ public:
         return options;
     }
 
+    // Whether `input` opens with an audio stream the editor decodes (its container, its first
+    // audio stream's decoder, channel count and rate), without decoding any of it: the check
+    // before an open file is closed for it. Fails as Decode would fail to open it.
+    static Status CheckOpens(const std::filesystem::path& input);
+
     // Decodes the first audio stream of `input` into working PCM at `output` (interleaved
     // signed 16-bit at the source's own rate and channel count). The output appears only
     // when the decode succeeded and yielded audio; on failure (a stop too) nothing is left

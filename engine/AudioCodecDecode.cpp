@@ -1,8 +1,17 @@
 #include "engine/AudioCodec.h"
+
+#include "base/ErrorText.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PlacedPieceSinks.h"
 
 namespace vt {
+
+Status AudioCodec::CheckOpens(const std::filesystem::path& input) try {
+    Decoder decoder;
+    return decoder.Open(input);
+} catch (const std::exception& e) {
+    return FailedByException(ErrorKind::NotDecodable, CannotMessage("open", input, ""), e);
+}
 
 DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::filesystem::path& output,
                                 const JobControl& control, DecodeOptions options) {

@@ -120,6 +120,8 @@ public:
     // works while busy.
     ActivityLease TakeActivity(Activity activity) { return ActivityLease::Take(activity_, activity); }
     Activity activity() const { return activity_.load(); }
+    // Whether `lease` holds this session for `activity`.
+    bool HeldBy(const ActivityLease& lease, Activity activity) const { return lease.Holds(activity_, activity); }
     bool IsBusy() const { return activity() != Activity::Idle; }
     // The playback's own state; the session's decisions use activity().
     bool IsPlaybackActive() const { return playback_.IsPlaybackActive(); }

@@ -39,6 +39,14 @@ EditResult RemoveSelection(AudioManage& session, Selection selection, bool toCli
     });
 }
 
+// Splices the prepared insert file, when there is one.
+EditResult SplicePreparedFile(AudioManage& session, Selection selection) {
+    if (GetFileSize64(session.InsertPath()) < 0) {
+        return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
+    }
+    return SpliceFile(session, selection, session.InsertPath());
+}
+
 }  // namespace
 
 EditResult OnCopy(AudioManage& session, Selection selection) {
@@ -75,12 +83,12 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
 }
 
 EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&]() -> EditResult {
-        if (GetFileSize64(session.InsertPath()) < 0) {
-            return {Status::Fail(ErrorKind::OpenFailed, "no decoded file is waiting to be inserted"), selection};
-        }
-        return SpliceFile(session, selection, session.InsertPath());
-    });
+    return RunEdit(session, selection, [&] { return SplicePreparedFile(session, selection); });
+}
+
+EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting) {
+    return RunEditUnder(session, selection, inserting, Activity::Inserting,
+                        [&] { return SplicePreparedFile(session, selection); });
 }
 
 Selection OnSelectAll(const AudioManage& session) { return {0.0, session.GetCurrentDuration()}; }

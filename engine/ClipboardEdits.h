@@ -6,6 +6,7 @@
 //
 // Threads: the session's thread (the editor's UI thread).
 
+#include "engine/ActivityLease.h"
 #include "engine/EditResult.h"
 
 namespace vt {
@@ -27,6 +28,9 @@ inline constexpr double kMaxSilenceSeconds = 24 * 60 * 60;
 EditResult InsertSilence(AudioManage& session, Selection selection, double seconds);
 // Splices the prepared insert file (InsertFileJob.h) in place of the selection.
 EditResult InsertPreparedFile(AudioManage& session, Selection selection);
+// The same under the insert-file job's lease (InsertFileJob.h), which holds the session from
+// the decode to here; refused (Busy) unless `inserting` holds it for Inserting.
+EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting);
 // The whole current version.
 Selection OnSelectAll(const AudioManage& session);
 

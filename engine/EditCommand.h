@@ -18,6 +18,10 @@ struct EditGuard {
     std::optional<EditResult> refusal;
 };
 EditGuard GuardEdit(AudioManage& session, Selection selection);
+// The same checks for an edit that runs under a lease its caller holds: refused unless `held`
+// holds the session for `activity`.
+std::optional<EditResult> RefuseEditUnder(const AudioManage& session, Selection selection, const ActivityLease& held,
+                                          Activity activity);
 
 // The selection that starts where `span` starts and lasts `samples` samples.
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);
@@ -33,6 +37,18 @@ EditResult RunEdit(AudioManage& session, Selection selection, Body&& body) {
     try {
         const EditGuard guard = GuardEdit(session, selection);
         if (guard.refusal) return *guard.refusal;
+        return body();
+    } catch (const std::exception& e) {
+        return EditStopped(e, selection);
+    }
+}
+
+// Runs one edit as RunEdit does, under `held` (for `activity`) instead of a lease of its own.
+template <typename Body>
+EditResult RunEditUnder(AudioManage& session, Selection selection, const ActivityLease& held, Activity activity,
+                        Body&& body) {
+    try {
+        if (std::optional<EditResult> refusal = RefuseEditUnder(session, selection, held, activity)) return *refusal;
         return body();
     } catch (const std::exception& e) {
         return EditStopped(e, selection);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/ErrorText.h"
@@ -73,17 +74,22 @@ Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path
                              session.info().channels, control);
 }
 
-void StartInsertFile(JobRunner& runner, const AudioManage& session, std::filesystem::path file,
-                     IProgressHandler* progress, InsertDoneCallback done) {
+Status StartInsertFile(JobRunner& runner, AudioManage& session, std::filesystem::path file, IProgressHandler* progress,
+                       InsertDoneCallback done) {
+    ActivityLease lease = session.TakeActivity(Activity::Inserting);
+    if (!lease) return lease.status();
     const int rate = session.info().sampleRate;
     const int channels = session.info().channels;
-    runner.Start([file = std::move(file), insertPath = session.InsertPath(),
-                  decodedPath = DecodedInsertPath(session), rate, channels, progress,
+    runner.Start([file = std::move(file), insertPath = session.InsertPath(), decodedPath = DecodedInsertPath(session),
+                  rate, channels, progress, lease = std::make_shared<ActivityLease>(std::move(lease)),
                   done = std::move(done)](std::stop_token stop) {
-        const Status status =
+        InsertOutcome outcome;
+        outcome.status =
             PrepareInsertFile(file, insertPath, decodedPath, rate, channels, JobControl{std::move(stop), progress});
-        if (done) done(status);
+        outcome.lease = std::move(*lease);
+        if (done) done(std::move(outcome));
     });
+    return Status::Ok();
 }
 
 }  // namespace vt

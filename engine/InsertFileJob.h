@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "base/Status.h"
+#include "engine/ActivityLease.h"
 #include "engine/AudioCodec.h"
 #include "engine/JobRunner.h"
 
@@ -25,12 +26,22 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
 // The same for the working format of `session`, into its insert file, on the calling thread.
 Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path& file, const JobControl& control = {});
 
-// Called on the runner's thread when the insert file is ready or the job failed.
-using InsertDoneCallback = std::function<void(Status)>;
+// The end of an insert-file job. The session stays Inserting until the outcome is dropped:
+// the splice runs under `lease` (InsertPreparedFile, ClipboardEdits.h), and nothing else (an
+// import, an export, an edit, playback) takes the session between the decode and the splice.
+struct InsertOutcome {
+    Status status;
+    ActivityLease lease;
+};
 
-// Prepares `file` for `session` on `runner` (the working format is read here, on the
-// session's thread); the runner's stop ends it with Cancelled, `progress` may be null.
-void StartInsertFile(JobRunner& runner, const AudioManage& session, std::filesystem::path file,
-                     IProgressHandler* progress, InsertDoneCallback done);
+// Called on the runner's thread when the insert file is ready or the job failed.
+using InsertDoneCallback = std::function<void(InsertOutcome)>;
+
+// Takes `session` for inserting here, on the calling thread (the session's), and reads its
+// working format; then prepares `file` on `runner` (the runner's stop ends it with Cancelled,
+// `progress` may be null). Busy, naming what holds the session, when it is taken: nothing
+// starts and `done` is not called.
+Status StartInsertFile(JobRunner& runner, AudioManage& session, std::filesystem::path file, IProgressHandler* progress,
+                       InsertDoneCallback done);
 
 }  // namespace vt

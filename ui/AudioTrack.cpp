@@ -328,6 +328,17 @@ void SAudioTrack::ShowPlayTime(double seconds) {
     update();
 }
 
+bool SAudioTrack::ClampToLength(double seconds) {
+    const double end = std::max(seconds, 0.0);
+    if (times_.end > end || times_.start > end) {
+        const bool cursor = selection_.isCursor() || times_.start >= end;
+        ShowSelection(cursor ? Selection{end, end} : Selection{times_.start, end});
+    }
+    if (playTime_ <= end) return false;
+    ShowPlayTime(end);
+    return true;
+}
+
 // --- mouse ----------------------------------------------------------------------------------
 
 void SAudioTrack::mousePressEvent(QMouseEvent* event) {

@@ -89,6 +89,9 @@ public:
     void ShowSelection(Selection selection);
     // The play line at `seconds`; it keeps that time through zoom changes.
     void ShowPlayTime(double seconds);
+    // The audio is now `seconds` long: the play line, the cursor and the selection past that
+    // move back to it, with their texts. True when the play line moved.
+    bool ClampToLength(double seconds);
     // The current version's duration; infinite without audio, where nothing limits a selection.
     double AudioEndSeconds() const { return AudioEnd(); }
 

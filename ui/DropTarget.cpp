@@ -23,13 +23,13 @@ QStringList LocalFiles(const QMimeData* data) {
 
 void CDropTarget::RegisterOn(QWidget* root, IFileDropHandler* handler) {
     auto* target = new CDropTarget(handler, root);
-    for (int id = 2001; id <= 2009; ++id) {
-        for (QWidget* w : root->findChildren<QWidget*>()) {
-            if (w->property("dropId").toInt() == id) {
-                w->setAcceptDrops(true);
-                w->installEventFilter(target);
-            }
-        }
+    // A drop goes to the innermost widget under the pointer that accepts drops. Every widget
+    // takes them here, so none handles one its own way (a line edit would paste the path).
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        w->setAcceptDrops(true);
+        w->installEventFilter(target);
     }
 }
 

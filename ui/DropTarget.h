@@ -1,6 +1,6 @@
 #pragma once
-// Accepts files dragged from a file manager onto the drop page. Installed on the page's
-// windows only, so nothing can be dropped while the editor page is shown.
+// Accepts files dragged from a file manager onto the main window: the drop page, and the
+// editor page, where the window asks before the open file is closed.
 
 #include <QObject>
 #include <QStringList>
@@ -20,7 +20,7 @@ class CDropTarget : public QObject {
 public:
     CDropTarget(IFileDropHandler* handler, QObject* parent) : QObject(parent), handler_(handler) {}
 
-    // Registers the target on every descendant of `root` whose "dropId" is 2001 to 2009.
+    // Registers the target on `root` and every widget in it.
     static void RegisterOn(QWidget* root, IFileDropHandler* handler);
 
 protected:

@@ -71,17 +71,17 @@ void InsertAudio::ChooseFile() {
     const QString path = actions_.chooseFile
                              ? actions_.chooseFile(this)
                              : QFileDialog::getOpenFileName(this, text::T(text::kChooseInsertFileTitle), QString(),
-                                                            text::T(text::kAllFilesFilter));
+                                                            text::OpenFileFilters());
     if (!path.isEmpty()) ui_->edit_select->setText(path);
 }
 
 int InsertAudio::ShowTip(const QString& text, const QString& title) {
     if (actions_.showTip) return actions_.showTip(text, title);
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok | QMessageBox::Cancel, this);
+    // The dialog's tips only inform: OK alone.
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
     box.button(QMessageBox::Ok)->setText(text::T(text::kOk));
-    box.button(QMessageBox::Cancel)->setText(text::T(text::kCancel));
     const int answer = box.exec();
-    return answer == QMessageBox::Ok ? 1 : answer == QMessageBox::Cancel ? 2 : kClosed;
+    return answer == QMessageBox::Ok ? 1 : kClosed;
 }
 
 void InsertAudio::OnOk() {
@@ -96,7 +96,11 @@ void InsertAudio::OnOk() {
     }
     const QString text = ui_->edit_select->text();
     const std::filesystem::path path(QFile::encodeName(text).toStdString());
-    if (text.isEmpty() || GetFileTypeCode(path.string()) == kUnsupportedFileType) {
+    if (text.isEmpty()) {
+        ShowTip(text::T(text::kNoFileChosen), text::T(text::kTitleTip));
+        return;
+    }
+    if (GetFileTypeCode(path.string()) == kUnsupportedFileType) {
         ShowTip(text::T(text::kUnsupportedFile), text::T(text::kTitleTip));
         return;
     }

@@ -21,8 +21,7 @@ struct InsertAudioActions {
     std::function<void(double seconds)> insertSilence;
     // OK with an existing file of a supported type: hand it to the insert job.
     std::function<void(const std::filesystem::path& file)> startInsertFile;
-    // A notice with OK and Cancel; returns 1 (OK), 2 (Cancel) or 8 (closed). Unset, a
-    // message box is shown.
+    // A notice with OK alone; returns 1 (OK) or 8 (closed). Unset, a message box is shown.
     std::function<int(const QString& text, const QString& title)> showTip;
     // Asks for the file to insert; an empty text when cancelled. Unset, a file dialog opens.
     std::function<QString(QWidget* parent)> chooseFile;

@@ -31,7 +31,14 @@ bool InstallTranslations(QCoreApplication& app, UiLanguage language) {
     if (qtTexts->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(qtTexts);
-    if (language == UiLanguage::Chinese) return true;  // the texts are written in Chinese
+    if (language == UiLanguage::Chinese) {
+        // The chooser's type column ("Folder") is missing from Qt's Chinese; the window's texts
+        // are written in Chinese.
+        auto* chooserTexts = new QTranslator(&app);
+        if (chooserTexts->load(QString::fromLatin1(text::kChineseChooserTranslation)))
+            QCoreApplication::installTranslator(chooserTexts);
+        return true;
+    }
     auto* ownTexts = new QTranslator(&app);
     if (!ownTexts->load(QString::fromLatin1(text::kEnglishTranslation))) return false;
     QCoreApplication::installTranslator(ownTexts);

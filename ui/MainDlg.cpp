@@ -47,7 +47,7 @@ CMainDlg::~CMainDlg() {
 
 void CMainDlg::InitDialog() {
     panel_->Bind(this, session_);
-    CDropTarget::RegisterOn(ui_->tab_main->widget(0), this);
+    CDropTarget::RegisterOn(this, this);
     m_bLayoutReady = true;
 
     m_pProgressDlg = new SProgressDlg(this);
@@ -130,10 +130,18 @@ void CMainDlg::OnProgressEx(const std::string&, std::int64_t done, std::int64_t 
 
 void CMainDlg::OnProgressMessage(int percent) {
     if (!m_pProgressDlg) return;
+    const bool finished = percent > 99;
+    // A job's end shows nothing that was not shown: a 100 alone (a short decode, the first
+    // picture after a restore) does not bring the dialog up.
+    if (finished && !m_pProgressDlg->isVisible()) {
+        lastPostedPercent_.store(-1);
+        return;
+    }
     if (!m_pProgressDlg->isVisible()) m_pProgressDlg->show();
     m_pProgressDlg->SetProgress(percent);
-    // The end of an insertion's decoding is not the end of the insertion: the splice follows.
-    if (percent > 99 && !inserting_) {
+    // The end of an import's or insertion's decode is not the end of the job: the first
+    // picture or the splice follows, under the same dialog.
+    if (finished && !progressStaysUp_) {
         m_pProgressDlg->hide();
         lastPostedPercent_.store(-1);
     }

@@ -60,10 +60,10 @@ public:
     // name runs unless its guard refuses.
     Route OnCommand(const QString& name);
 
-    // Files dropped on the drop page; only the last one is used.
+    // Files dropped anywhere on the window; only the last one is used, as another file.
     void OnFilesDropped(const QStringList& paths) override;
     // A file given on the command line, to this start or a later one: refused while a job
-    // runs, asks before closing an open file, then opens it as a drop.
+    // runs (an insertion among them), then opened as another file.
     Route OpenHandedFile(const QString& path);
 
     // At start-up, before anything in the working folder is removed: when it holds the journal
@@ -162,6 +162,9 @@ private:
     bool ConfirmDiscard(const char* question);
     // An edit wrote a new version and made it current.
     void NoteNewVersion();
+    // After an edit or a move in the history: the play line, the selection and their texts
+    // stay within the current version's length (MainDlgEdit.cpp).
+    void ClampToAudioLength();
 
     // Keys (MainDlgKeys.cpp).
     void InstallKeys();
@@ -170,9 +173,14 @@ private:
     void OnCursorToEnd();
     void OnStopKey();
 
-    // Import (open-file command and drop).
+    // Import (open-file command, drop and handed file).
     // Asks before closing an open file; false when it stays open.
     bool CloseForAnotherFile();
+    // Opens `path` in place of what is open, in this order: refused while anything holds the
+    // session; its type and its audio are checked (a notice when refused, nothing closed);
+    // then the question when a file is open, the close and the import. True when the import
+    // started.
+    bool OpenAnotherFile(const QString& path);
     void StartImport(const QString& path);
     void SetSourceNames(const QString& path);
     void OnImportDone(class ImportDoneEvent& done);
@@ -183,7 +191,8 @@ private:
 
     // Insert-file chain.
     void OnInsertStart();
-    void OnInsertDone(const class InsertDoneEvent& done);
+    void OnInsertDone(class InsertDoneEvent& done);
+    void RestoreControlsAfterInsert();
 
     // Export.
     void StartExport();
@@ -233,8 +242,10 @@ private:
     static constexpr int kWheelStep = 120;
     int wheelAngle_ = 0;
     bool closing_ = false;
-    // From the start of an insert-file job to the end of its splice.
-    bool inserting_ = false;
+    // From the start of an import or an insert-file job until the window has finished it (the
+    // first picture, the splice): the decode's 100 % does not hide the progress dialog, so it
+    // is shown once per job.
+    bool progressStaysUp_ = false;
     // The history index of the version last exported or imported; -1 when that version is gone.
     int exportedIndex_ = 0;
     // Set when an export starts: the version it writes and the file it writes to.

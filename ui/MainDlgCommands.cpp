@@ -22,8 +22,10 @@ enum Guard : unsigned {
     kWhilePlaying = 1u << 1,
     kWhileImporting = 1u << 2,
     kWithoutFile = 1u << 3,
+    kWhileInserting = 1u << 4,
 };
-constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying;
+// An export, playback or an insertion holds the session.
+constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying | kWhileInserting;
 }  // namespace
 
 struct CMainDlg::RouteEntry {
@@ -45,7 +47,7 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"btn_undo", kWhileBusy, &CMainDlg::OnUndo},
     {"btn_redo", kWhileBusy, &CMainDlg::OnRedo},
     {"btn_cut", kWhileBusy, &CMainDlg::OnCut},
-    {"btn_play", kWhileExporting | kWithoutFile, &CMainDlg::OnPlay},
+    {"btn_play", kWhileExporting | kWhileInserting | kWithoutFile, &CMainDlg::OnPlay},
     {"btn_fadein", kWhileBusy, &CMainDlg::OnFadeIn},
     {"btn_fadeout", kWhileBusy, &CMainDlg::OnFadeOut},
     {"btn_truncsilent", kWhileBusy, &CMainDlg::OnRemoveSilence},
@@ -73,6 +75,7 @@ bool CMainDlg::Refuses(unsigned guards) const {
     if ((guards & kWhileExporting) && session_.activity() == Activity::Exporting) return true;
     if ((guards & kWhilePlaying) && IsPlaybackActive()) return true;
     if ((guards & kWhileImporting) && session_.activity() == Activity::Importing) return true;
+    if ((guards & kWhileInserting) && session_.activity() == Activity::Inserting) return true;
     if ((guards & kWithoutFile) && !session_.hasFile()) return true;
     return false;
 }
@@ -91,10 +94,9 @@ CMainDlg::Route CMainDlg::OnCommand(const QString& name) {
 
 CMainDlg::Route CMainDlg::OpenHandedFile(const QString& path) {
     if (closing_) return Route::NotHandled;
-    // The guards of the open-file buttons, and their question when a file is open.
-    if (Refuses(kWhileBusy | kWhileImporting) || !CloseForAnotherFile()) return Route::Refused;
-    OnFilesDropped({path});
-    return Route::Ran;
+    // The guards of the open-file buttons, then the checks and the question of another file.
+    if (Refuses(kWhileBusy | kWhileImporting)) return Route::Refused;
+    return OpenAnotherFile(path) ? Route::Ran : Route::Refused;
 }
 
 void CMainDlg::OnMinimize() { showMinimized(); }
@@ -117,7 +119,7 @@ void CMainDlg::OnInsertAudio() {
         QCoreApplication::postEvent(this, new InsertStartEvent);
     };
     actions.showTip = [this](const QString& tipText, const QString& title) {
-        return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), text::T(text::kCancel), title});
+        return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), {}, title});
     };
     dialogs_.RunInsertAudio(this, std::move(actions));
     panel_->Refresh();
@@ -128,16 +130,21 @@ void CMainDlg::OnZoomIn() { panel_->ZoomIn(); }
 void CMainDlg::OnZoomOut() { panel_->ZoomOut(); }
 
 void CMainDlg::OnUndo() {
-    if (session_.Undo()) panel_->Refresh();
+    if (!session_.Undo()) return;
+    ClampToAudioLength();
+    panel_->Refresh();
 }
 
 void CMainDlg::OnRedo() {
-    if (session_.Redo()) panel_->Refresh();
+    if (!session_.Redo()) return;
+    ClampToAudioLength();
+    panel_->Refresh();
 }
 
 void CMainDlg::OnReturnToSource() {
     if (!session_.hasFile()) return;
     session_.ReturnToSource();
+    ClampToAudioLength();
     panel_->Refresh();
 }
 
@@ -177,7 +184,7 @@ void CMainDlg::OnQQ() {
     // Linux desktops seldom have a program for this link: the number lets the user go on.
     if (!dialogs_.OpenUrl(chat)) {
         dialogs_.RunTip(this, {text::T(text::kQqNoHandler) + QString::fromUtf8(build_config::kServiceQq), {}, {}, {},
-                               text::T(text::kOk), text::T(text::kCancel), text::T(text::kTitleTip)});
+                               text::T(text::kOk), {}, text::T(text::kTitleTip)});
     }
 }
 

@@ -21,12 +21,12 @@ void CMainDlg::NoteNewVersion() {
 
 bool CMainDlg::ConfirmDiscard(const char* question) {
     if (!HasUnexportedEdits()) return true;
-    return dialogs_.RunTip(this, Notice(question)) == kTipOk;
+    return dialogs_.RunTip(this, Question(question)) == kTipOk;
 }
 
 bool CMainDlg::ConfirmClose() {
     if (session_.activity() == Activity::Exporting) {
-        return dialogs_.RunTip(this, Notice(text::kCloseDuringExport)) == kTipOk;
+        return dialogs_.RunTip(this, Question(text::kCloseDuringExport)) == kTipOk;
     }
     return ConfirmDiscard(text::kDiscardEditsOnClose);
 }

@@ -4,6 +4,8 @@
 #include "engine/Effects.h"
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
+#include "ui/TrackTime.h"
+#include "ui_MainDlg.h"
 
 namespace vt::ui {
 
@@ -29,8 +31,20 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
     }
     if (result.newVersion) NoteNewVersion();
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
+    ClampToAudioLength();
     panel_->Refresh();
     RecordWindowState();
+}
+
+void CMainDlg::ClampToAudioLength() {
+    if (!session_.hasFile()) return;
+    const double end = session_.GetCurrentDuration();
+    if (!panel_->ClampToLength(end)) return;
+    // The play texts and the slider showed a time past the new end.
+    const QString shown = FormatSeconds(end);
+    ui_->play_time->setText(shown);
+    ui_->position->setText(shown);
+    ui_->play_slider->setValue(ui_->play_slider->maximum());
 }
 
 void CMainDlg::OnInsertSilence(double seconds) {

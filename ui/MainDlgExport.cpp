@@ -59,8 +59,12 @@ void CMainDlg::OnExportDone(ExportDoneEvent& done) {
 void CMainDlg::ShowExportedFile(const QString& path) {
     const TipText notice{text::T(text::kExportDone), path, {}, {}, text::T(text::kOpenFolder), text::T(text::kClose),
                          text::T(text::kTitleTip)};
-    if (dialogs_.RunTip(this, notice) == kTipOk) {
-        (void)dialogs_.OpenUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    if (dialogs_.RunTip(this, notice) != kTipOk) return;
+    const QString folder = QFileInfo(path).absolutePath();
+    // Without a program for folders the path lets the user go on, as with the chat link.
+    if (!dialogs_.OpenUrl(QUrl::fromLocalFile(folder))) {
+        dialogs_.RunTip(this, {text::T(text::kOpenFolderFailed) + folder, {}, {}, {}, text::T(text::kOk), {},
+                               text::T(text::kTitleTip)});
     }
 }
 
@@ -71,30 +75,45 @@ void CMainDlg::OnInsertStart() {
     EnableEditControls(false);
     LockFileButtons(true);
     lastPostedPercent_.store(-1);
-    inserting_ = true;
-    StartInsertFile(jobs_, session_, m_strInsertFile.toStdString(), this, [this](Status status) {
-        QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(status)));
-    });
+    progressStaysUp_ = true;
+    // The session is Inserting from here until the splice: a handed file, an export or an
+    // edit is refused meanwhile.
+    const Status started = StartInsertFile(jobs_, session_, m_strInsertFile.toStdString(), this,
+                                           [this](InsertOutcome outcome) {
+                                               QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(outcome)));
+                                           });
+    if (!started) {
+        // Something took the session since the dialog closed; the insertion does not happen.
+        progressStaysUp_ = false;
+        RestoreControlsAfterInsert();
+    }
 }
 
-void CMainDlg::OnInsertDone(const InsertDoneEvent& done) {
-    if (closing_) return;
+void CMainDlg::RestoreControlsAfterInsert() {
     SetEnabled("btn_addFile", true);
     SetEnabled("btn_play", true);
     EnableEditControls(true);
     LockFileButtons(false);
-    // The splice runs here on the window's thread: the progress dialog stays up until it is done.
+}
+
+void CMainDlg::OnInsertDone(InsertDoneEvent& done) {
+    const ActivityLease inserting = std::move(done.outcome.lease);
+    if (closing_) return;
+    RestoreControlsAfterInsert();
+    // The splice runs here on the window's thread, under the insertion's lease: the progress
+    // dialog stays up until it is done.
+    const Status& prepared = done.outcome.status;
     const Selection before = panel_->GetSelectionTimes();
     std::optional<EditResult> spliced;
-    if (done.status) spliced = InsertPreparedFile(session_, before);
-    inserting_ = false;
+    if (prepared) spliced = InsertPreparedFile(session_, before, inserting);
+    progressStaysUp_ = false;
     ProgressEvent finished(100);
     QCoreApplication::sendEvent(this, &finished);
     if (spliced) {
         ApplyEditResult(*spliced, before);
-    } else if (done.status.kind() != ErrorKind::Cancelled) {
+    } else if (prepared.kind() != ErrorKind::Cancelled) {
         // A failed decode or conversion leaves no insert file: nothing was spliced.
-        ShowNotice(DecodeFailureText(done.status));
+        ShowNotice(DecodeFailureText(prepared));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/FileHelpers.h"
 #include "codec/FileTypes.h"
+#include "engine/AudioCodec.h"
 #include "ui/MainDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
@@ -31,35 +32,42 @@ const char* CMainDlg::DecodeFailureText(const Status& status) {
 bool CMainDlg::CloseForAnotherFile() {
     if (!session_.hasFile()) return true;
     const char* question = HasUnexportedEdits() ? text::kDiscardEditsOnOpen : text::kCloseAndOpen;
-    if (dialogs_.RunTip(this, Notice(question)) != kTipOk) return false;
+    if (dialogs_.RunTip(this, Question(question)) != kTipOk) return false;
     // The question was modal: what it waited for may have started meanwhile.
     if (session_.IsBusy()) return false;
     OnClear();
     return true;
 }
 
-void CMainDlg::OnOpenFile() {
-    if (!CloseForAnotherFile()) return;
-    const QString path = dialogs_.ChooseOpenFile(this);
-    if (path.isEmpty()) return;
+bool CMainDlg::OpenAnotherFile(const QString& path) {
+    if (closing_ || session_.IsBusy() || IsPlaybackActive()) return false;
+    // With nothing open the names belong to the file even when it is refused below; an open
+    // file keeps its own until the new one replaces it.
+    if (!session_.hasFile()) SetSourceNames(path);
+    // The open file is closed only for a file that will open: its type, then its audio.
     if (!IsSupportedFileType(path.toStdString())) {
         ShowNotice(text::kUnsupportedFile);
-        return;
+        return false;
     }
+    if (const Status opens = AudioCodec::CheckOpens(path.toStdString()); !opens) {
+        ShowNotice(DecodeFailureText(opens));
+        return false;
+    }
+    if (!CloseForAnotherFile()) return false;
     SetSourceNames(path);
     StartImport(path);
+    return true;
+}
+
+void CMainDlg::OnOpenFile() {
+    const QString path = dialogs_.ChooseOpenFile(this);
+    if (path.isEmpty()) return;
+    (void)OpenAnotherFile(path);
 }
 
 void CMainDlg::OnFilesDropped(const QStringList& paths) {
-    if (session_.activity() == Activity::Importing || paths.isEmpty() || closing_) return;
-    const QString& path = paths.back();
-    // The names belong to the dropped file even when its type is refused below.
-    SetSourceNames(path);
-    if (!IsSupportedFileType(path.toStdString())) {
-        ShowNotice(text::kUnsupportedFile);
-        return;
-    }
-    StartImport(path);
+    if (paths.isEmpty()) return;
+    (void)OpenAnotherFile(paths.back());
 }
 
 void CMainDlg::SetSourceNames(const QString& path) {
@@ -73,13 +81,17 @@ void CMainDlg::StartImport(const QString& path) {
     // The session is Importing from here until the outcome is handled. A refusal (Busy) can
     // only mean a job the window already shows is running; it goes on and this file is not
     // opened, as when its button is disabled.
-    (void)vt::StartImport(jobs_, session_, path.toStdString(), this, [this](ImportOutcome outcome) {
-        QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
-    });
+    progressStaysUp_ = vt::StartImport(jobs_, session_, path.toStdString(), this,
+                                       [this](ImportOutcome outcome) {
+                                           QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
+                                       })
+                           .ok();
 }
 
 void CMainDlg::OnImportDone(ImportDoneEvent& done) {
     ActivityLease importing = std::move(done.outcome.lease);
+    // The first picture below ends the import's progress.
+    progressStaysUp_ = false;
     if (closing_) return;
     if (!done.outcome.status) {
         importing.Release();

@@ -53,7 +53,7 @@ void CMainDlg::ApplyWindowState(const std::string& text) {
 
 bool CMainDlg::OfferRestore() {
     if (const std::optional<JournalRecord> found = FindRestorableSession(session_.workFolder())) {
-        TipText offer = Notice(text::kRestoreOffer);
+        TipText offer = Question(text::kRestoreOffer);
         offer.ok = text::T(text::kRestore);
         offer.cancel = text::T(text::kDiscard);
         if (dialogs_.RunTip(this, offer) == kTipOk) {

@@ -1,10 +1,12 @@
 #include "ui/Texts.h"
 #include "base/BuildConfig.h"
+#include "codec/FileTypes.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QWidget>
 
 namespace vt::ui::text {
@@ -48,7 +50,7 @@ const ControlText kControlTexts[] = {
     {"btn_insert_audio", kInsertAudioTitle},
     {"lbl_effect", "效果:"},
     {"btn_fadein", "淡入"},
-    {"btn_fadeout", "浅出"},
+    {"btn_fadeout", "淡出"},
     {"btn_truncsilent", "去除静音"},
     {"btn_web", "官方网站"},
     {"btn_qq", "客服QQ"},
@@ -79,6 +81,15 @@ void SetText(QWidget* w, const QString& text) {
 }
 
 }  // namespace
+
+QString OpenFileFilters() {
+    QStringList patterns;
+    for (const AcceptedFileType& type : AcceptedFileTypes()) {
+        patterns << QStringLiteral("*.") + QString::fromLatin1(type.extension.data(), static_cast<qsizetype>(type.extension.size()));
+    }
+    return T(kAcceptedFilesFilter) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
+           T(kAllFilesFilter);
+}
 
 void FitToText(QAbstractButton* button) {
     button->ensurePolished();

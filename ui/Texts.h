@@ -17,6 +17,8 @@ namespace vt::ui::text {
 inline constexpr const char* kContext = "Texts";
 // The compiled English translation, in the resources.
 inline constexpr const char* kEnglishTranslation = ":/i18n/vellumtone_en.qm";
+// The Chinese of the file chooser's texts that Qt's own translation lacks.
+inline constexpr const char* kChineseChooserTranslation = ":/i18n/qtfiles_zh_CN.qm";
 
 // A text in the window's language.
 inline QString T(const char* utf8) { return QCoreApplication::translate(kContext, utf8); }
@@ -94,8 +96,19 @@ inline constexpr const char* kStartFailed = "无法启动，用户文件夹不�
 // --- file and folder choosers --------------------------------------------------------------
 inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件夹";
 inline constexpr const char* kChooseInsertFileTitle = "选择要插入的文件";
-inline constexpr const char* kAllFilesFilter = "All files (*.*)";
-inline constexpr const char* kOpenFileFilters = "All files (*.*);;mp3 files(*.mp3);;m4a files(*.m4a);;flac files(*.flac)";
+// The choosers' filters: every accepted type first (followed by its patterns), then all files.
+inline constexpr const char* kAcceptedFilesFilter = "支持的文件";
+
+// --- added by the third round of mends ---------------------------------------------------------
+inline constexpr const char* kAllFilesFilter = "所有文件 (*)";
+// "插入文件" with no file chosen.
+inline constexpr const char* kNoFileChosen = "未选择文件，请选择要插入的文件! ";
+// No program opened the folder of an export; followed by the folder.
+inline constexpr const char* kOpenFolderFailed = "无法打开文件夹，导出的文件在: ";
+
+// The accepted types, then all files, in the window's language, from the table of
+// accepted types.
+QString OpenFileFilters();
 
 // The layouts give many buttons a fixed width that fits their Chinese text: a longer
 // translation widens the button to its text instead of being cut.

@@ -34,6 +34,8 @@ TipDlg::TipDlg(const TipText& tip, QWidget* owner)
     ui_->flush_str3->setVisible(!tip.line3.isEmpty());
     ui_->btn_dir_ok->setText(tip.ok);
     ui_->btn_dir_cancel->setText(tip.cancel);
+    // A notice that only informs has OK alone.
+    ui_->btn_dir_cancel->setVisible(!tip.cancel.isEmpty());
     text::FitToText(ui_->btn_dir_ok);
     text::FitToText(ui_->btn_dir_cancel);
 

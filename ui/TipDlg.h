@@ -1,5 +1,6 @@
 #pragma once
-// The one modal notice and question box: a title, up to four lines and two buttons.
+// The one modal notice and question box: a title, up to four lines and two buttons (OK
+// alone when the cancel text is empty).
 // exec() returns 1 (OK), 2 (Cancel) or 8 (closed with the caption button).
 
 #include <QDialog>

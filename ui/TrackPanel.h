@@ -59,6 +59,9 @@ public:
     virtual QRect TrackRect() const = 0;
     // Repaints the panel (after history moves and edits).
     virtual void Refresh() = 0;
+    // The audio is now `seconds` long (an edit or a move in the history): the play line and
+    // the selection past that move back to it. True when the play line moved.
+    virtual bool ClampToLength(double seconds) = 0;
 };
 
 }  // namespace vt::ui

@@ -12,7 +12,13 @@
 namespace vt::ui {
 
 TipText Notice(const char* utf8Text) {
-    return {text::T(utf8Text), {}, {}, {}, text::T(text::kOk), text::T(text::kCancel), text::T(text::kTitleTip)};
+    return {text::T(utf8Text), {}, {}, {}, text::T(text::kOk), {}, text::T(text::kTitleTip)};
+}
+
+TipText Question(const char* utf8Text) {
+    TipText question = Notice(utf8Text);
+    question.cancel = text::T(text::kCancel);
+    return question;
 }
 
 int DesktopDialogs::RunTip(QWidget* owner, const TipText& tip) {
@@ -21,7 +27,7 @@ int DesktopDialogs::RunTip(QWidget* owner, const TipText& tip) {
 }
 
 QString DesktopDialogs::ChooseOpenFile(QWidget* owner) {
-    return QFileDialog::getOpenFileName(owner, QString(), QString(), text::T(text::kOpenFileFilters));
+    return QFileDialog::getOpenFileName(owner, QString(), QString(), text::OpenFileFilters());
 }
 
 std::optional<QString> DesktopDialogs::ChooseFolder(QWidget* owner) {
@@ -31,12 +37,17 @@ std::optional<QString> DesktopDialogs::ChooseFolder(QWidget* owner) {
     return folder;
 }
 
-int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos) {
-    QMenu menu(owner);
-    menu.setObjectName(QStringLiteral("menu"));
-    QAction* update = menu.addAction(text::T(text::kMenuCheckUpdate));
+std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner) {
+    auto menu = std::make_unique<QMenu>(owner);
+    menu->setObjectName(QStringLiteral("menu"));
+    QAction* update = menu->addAction(text::T(text::kMenuCheckUpdate));
     update->setData(4);
-    QAction* chosen = menu.exec(globalPos);
+    return menu;
+}
+
+int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos) {
+    const std::unique_ptr<QMenu> menu = MakeCaptionMenu(owner);
+    QAction* chosen = menu->exec(globalPos);
     return chosen ? chosen->data().toInt() : 0;
 }
 

@@ -6,10 +6,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 #include "ui/InsertAudioDlg.h"
 
+class QMenu;
 class QWidget;
 
 namespace vt::ui {
@@ -30,8 +32,14 @@ inline constexpr int kTipOk = 1;
 inline constexpr int kTipCancel = 2;
 inline constexpr int kTipClosed = 8;
 
-// The usual notice: title "提示", buttons "确定" and "取消".
+// A notice that only informs: title "提示" and "确定" alone.
 TipText Notice(const char* utf8Text);
+// A question: title "提示", buttons "确定" and "取消".
+TipText Question(const char* utf8Text);
+
+// The caption's popup menu, "menu" to the skin, each item's command id in its data; as wide as
+// its texts.
+std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner);
 
 class IUserDialogs {
 public:

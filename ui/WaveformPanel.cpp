@@ -42,6 +42,11 @@ void WaveformPanel::ZoomAt(bool in, QPoint windowPos) {
     }
 }
 
+bool WaveformPanel::ClampToLength(double seconds) {
+    SAudioTrack* t = view_.track();
+    return t && t->ClampToLength(seconds);
+}
+
 QRect WaveformPanel::TrackRect() const {
     SAudioTrack* t = view_.track();
     if (!t || !window_) return {};

@@ -31,6 +31,7 @@ public:
     void OnSessionRestored(double currentDurationSeconds) override { view_.OnSessionRestored(currentDurationSeconds); }
     QRect TrackRect() const override;
     void Refresh() override { view_.InvalidatePanel(); }
+    bool ClampToLength(double seconds) override;
 
     TrackView& view() { return view_; }
     SAudioTrack* track() const { return view_.track(); }

@@ -10,6 +10,7 @@
 #include "base/Status.h"
 #include "engine/ActivityLease.h"
 #include "engine/ImportWorker.h"
+#include "engine/InsertFileJob.h"
 
 namespace vt::ui {
 
@@ -61,8 +62,9 @@ public:
 // The file to insert is decoded and converted (or failed to be).
 class InsertDoneEvent : public QEvent {
 public:
-    explicit InsertDoneEvent(Status result) : QEvent(EventType(UM_INSERT_DONE)), status(std::move(result)) {}
-    const Status status;
+    explicit InsertDoneEvent(InsertOutcome result) : QEvent(EventType(UM_INSERT_DONE)), outcome(std::move(result)) {}
+    // Holds the session (Inserting) until the window has spliced, or dropped, what it prepared.
+    InsertOutcome outcome;
 };
 
 // Holds the session (Exporting) until the window has handled the end of the export.

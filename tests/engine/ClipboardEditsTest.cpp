@@ -276,12 +276,55 @@ TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
     JobRunner runner;
     std::optional<Status> done;
-    StartInsertFile(runner, session_, file, nullptr, [&done](Status s) { done = std::move(s); });
+    ASSERT_TRUE(StartInsertFile(runner, session_, file, nullptr, [&done](InsertOutcome o) { done = std::move(o.status); }));
     runner.Join();
     ASSERT_TRUE(done.has_value());
     ASSERT_TRUE(*done) << done->message();
     const auto samples = test::ReadPcm(session_.InsertPath());
     EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(At(0.3)), 4.0);
+}
+
+// The session is Inserting from the start of the job until its outcome is dropped: nothing
+// else takes it between the decode and the splice, which runs under the job's lease.
+TEST_F(ClipboardEditsTest, AnInsertionHoldsTheSessionFromItsDecodeToItsSplice) {
+    const auto file = work_.path() / "tone.flac";
+    ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
+    JobRunner runner;
+    std::optional<InsertOutcome> done;
+    ASSERT_TRUE(StartInsertFile(runner, session_, file, nullptr, [&done](InsertOutcome o) { done = std::move(o); }));
+    EXPECT_EQ(session_.activity(), Activity::Inserting);  // taken before the thread runs
+    runner.Join();
+    ASSERT_TRUE(done.has_value());
+    ASSERT_TRUE(done->status) << done->status.message();
+    EXPECT_EQ(session_.activity(), Activity::Inserting);  // decoded, not yet spliced
+
+    const std::pair<const char*, std::function<Status()>> others[] = {
+        {"another insertion", [&] { return StartInsertFile(runner, session_, file, nullptr, [](InsertOutcome) {}); }},
+        {"an import",
+         [&] {
+             AudioInfo info;
+             return session_.ImportFile(file, info);
+         }},
+        {"an export", [&] { return session_.ExportToFile(session_.BuildExportRequest(work_.path(), "out", 0)); }},
+        {"an edit", [&] { return OnCut(session_, {0.0, 0.5}).status; }},
+        {"a splice without the lease", [&] { return InsertPreparedFile(session_, {0.5, 0.5}).status; }},
+        {"playback", [&] { return session_.Play(0.0, 1.0, nullptr); }},
+    };
+    for (const auto& [name, run] : others) {
+        const Status refused = run();
+        EXPECT_EQ(refused.kind(), ErrorKind::Busy) << name << ": " << refused.message();
+        EXPECT_NE(refused.message().find("an insertion"), std::string::npos) << name << ": " << refused.message();
+    }
+    runner.Join();
+    EXPECT_EQ(session_.versionCount(), 1);
+
+    EXPECT_EQ(InsertPreparedFile(session_, {0.5, 0.5}, ActivityLease()).status.kind(), ErrorKind::Busy);
+    const EditResult spliced = InsertPreparedFile(session_, {0.5, 0.5}, done->lease);
+    ASSERT_TRUE(spliced.status) << spliced.status.message();
+    EXPECT_NEAR(session_.GetCurrentDuration(), 1.3, 1e-3);
+    EXPECT_EQ(session_.activity(), Activity::Inserting);
+    done.reset();
+    EXPECT_FALSE(session_.IsBusy());
 }
 
 }  // namespace

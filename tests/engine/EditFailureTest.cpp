@@ -211,7 +211,11 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          [&] {
              Status prepared;
              JobRunner runner;
-             StartInsertFile(runner, session_, source, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+             if (Status started = StartInsertFile(runner, session_, source, nullptr,
+                                                  [&prepared](InsertOutcome o) { prepared = std::move(o.status); });
+                 !started) {
+                 return started;
+             }
              runner.Join();
              return prepared;
          }},

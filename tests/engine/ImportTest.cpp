@@ -268,7 +268,8 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
         Status prepared;
         {
             JobRunner runner;
-            StartInsertFile(runner, target, crafted, nullptr, [&prepared](Status s) { prepared = std::move(s); });
+            ASSERT_TRUE(StartInsertFile(runner, target, crafted, nullptr,
+                                        [&prepared](InsertOutcome o) { prepared = std::move(o.status); }));
         }  // joins
         EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
         if (row.kind == ErrorKind::UnsupportedRate) {

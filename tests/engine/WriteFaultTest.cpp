@@ -130,7 +130,11 @@ public:
     Status PrepareInsert() {
         Status prepared;
         JobRunner runner;
-        StartInsertFile(runner, session_, other_, nullptr, [&](Status s) { prepared = std::move(s); });
+        if (Status started = StartInsertFile(runner, session_, other_, nullptr,
+                                             [&](InsertOutcome o) { prepared = std::move(o.status); });
+            !started) {
+            return started;
+        }
         runner.Join();
         return prepared;
     }

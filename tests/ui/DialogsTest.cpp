@@ -102,7 +102,6 @@ TEST(TipDialog, ShowsItsTextsAndCentresASingleLine) {
     EXPECT_EQ(single.findChild<QLabel*>("title_name")->text(), text::T(text::kTitleTip));
     EXPECT_EQ(single.findChild<QLabel*>("pro_text")->text(), text::T(text::kInvalidFolder));
     EXPECT_EQ(single.findChild<QPushButton*>("btn_dir_ok")->text(), text::T(text::kOk));
-    EXPECT_EQ(single.findChild<QPushButton*>("btn_dir_cancel")->text(), text::T(text::kCancel));
     EXPECT_TRUE(single.findChild<QLabel*>("pro_text")->alignment() & Qt::AlignHCenter);
 
     TipDlg four({text::T(text::kNewVersion), text::T(text::kNewVersionLine1), text::T(text::kNewVersionLine2),
@@ -110,6 +109,36 @@ TEST(TipDialog, ShowsItsTextsAndCentresASingleLine) {
                  text::T(text::kTitleUpdate)});
     EXPECT_FALSE(four.findChild<QLabel*>("pro_text")->alignment() & Qt::AlignHCenter);
     EXPECT_EQ(four.findChild<QLabel*>("flush_str3")->text(), text::T(text::kNewVersionLine3));
+}
+
+// A notice that only informs has OK alone; a question has OK and Cancel.
+TEST(TipDialog, ANoticeHasOkAloneAndAQuestionOkAndCancel) {
+    test::TestApp();
+    struct Row {
+        const char* name;
+        TipText tip;
+        bool cancel;
+    } rows[] = {
+        {"notice", Notice(text::kUpdateCheckFailed), false},
+        {"question", Question(text::kDiscardEditsOnOpen), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TipDlg dialog(row.tip);
+        dialog.show();
+        QCoreApplication::processEvents();
+        const auto* ok = dialog.findChild<QPushButton*>("btn_dir_ok");
+        const auto* cancel = dialog.findChild<QPushButton*>("btn_dir_cancel");
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_EQ(ok->text(), text::T(text::kOk));
+        EXPECT_EQ(cancel->isVisible(), row.cancel);
+        if (row.cancel) {
+            EXPECT_EQ(cancel->text(), text::T(text::kCancel));
+        } else {
+            // Alone, OK stands in the middle of the box.
+            EXPECT_NEAR(ok->mapTo(&dialog, ok->rect().center()).x(), dialog.width() / 2, 2);
+        }
+    }
 }
 
 }  // namespace

@@ -115,14 +115,14 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
     std::ofstream(notes) << "x";
     struct Case {
         std::filesystem::path path;
-        bool tip;
+        const char* tip;  // null for none
         bool closes;
         bool starts;
     } cases[] = {
-        {"", true, false, false},
-        {notes, true, false, false},
-        {folder.path() / "missing.mp3", false, true, false},
-        {song, false, true, true},
+        {"", text::kNoFileChosen, false, false},
+        {notes, text::kUnsupportedFile, false, false},
+        {folder.path() / "missing.mp3", nullptr, true, false},
+        {song, nullptr, true, true},
     };
     for (const auto& c : cases) {
         Dialog d;
@@ -131,7 +131,7 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
         d.Click("btn_select");
         EXPECT_EQ(d.Child<QLineEdit>("edit_select")->text(), d.chosen);
         d.Click("btn_ok");
-        const std::string tip = std::string(text::kTitleTip) + "|" + text::kUnsupportedFile;
+        const std::string tip = c.tip ? std::string(text::kTitleTip) + "|" + c.tip : std::string();
         EXPECT_EQ(d.tips, c.tip ? std::vector<std::string>{tip} : std::vector<std::string>{}) << c.path;
         EXPECT_EQ(d.Closed(), c.closes) << c.path;
         EXPECT_EQ(d.files, c.starts ? std::vector<std::filesystem::path>{c.path} : std::vector<std::filesystem::path>{})

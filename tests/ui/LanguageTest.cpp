@@ -5,17 +5,22 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QMenu>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTranslator>
 
 #include "app/MessageBoxSink.h"
+#include "codec/FileTypes.h"
 #include "crash/CrashTexts.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/Language.h"
 #include "ui/ProgressDlg.h"
+#include "ui/Skin.h"
 #include "ui/Texts.h"
 #include "ui/TipDlg.h"
 #include "ui/UserDialogs.h"
@@ -180,6 +185,100 @@ TEST(EnglishTranslation, CrashMessagesAreTranslatedAndKeepWhatFollows) {
         testing::internal::CaptureStderr();
         MessageBoxSink().ShowMessage(row.caption, row.text);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), row.expected);
+    }
+}
+
+// The window's language for one test: Chinese (the texts as written, Qt's Chinese and the
+// chooser's own) or English.
+class WindowLanguage {
+public:
+    explicit WindowLanguage(UiLanguage language) : app_(test::TestApp()) {
+        loaded_ = InstallTranslations(app_, language);
+    }
+    ~WindowLanguage() { qDeleteAll(app_.findChildren<QTranslator*>()); }
+    WindowLanguage(const WindowLanguage&) = delete;
+    WindowLanguage& operator=(const WindowLanguage&) = delete;
+    bool loaded() const { return loaded_; }
+
+private:
+    QApplication& app_;
+    bool loaded_ = false;
+};
+
+// The menu is as wide as its item's text, in either language.
+TEST(CaptionMenu, ItsItemIsNotCutInEitherLanguage) {
+    QFile skin(QStringLiteral(":/skin.qss"));
+    InitResources();
+    ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(skin.readAll());
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        const WindowLanguage shown(language);
+        ASSERT_TRUE(shown.loaded());
+        const std::unique_ptr<QMenu> menu = MakeCaptionMenu(nullptr);
+        menu->setStyleSheet(sheet);
+        menu->popup(QPoint(100, 100));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(menu->actions().size(), 1);
+        const QAction* item = menu->actions().front();
+        EXPECT_EQ(item->text(), text::T(text::kMenuCheckUpdate));
+        // The text and the item's padding of 8 either side.
+        const int needed = menu->fontMetrics().horizontalAdvance(item->text()) + 16;
+        EXPECT_GE(menu->actionGeometry(const_cast<QAction*>(item)).width(), needed) << item->text().toStdString();
+        EXPECT_GE(menu->width(), needed) << item->text().toStdString();
+    }
+}
+
+// The fade buttons' texts, in Chinese as written and in English.
+TEST(ControlTexts, TheFadeButtonsSayFadeInAndFadeOut) {
+    struct Row {
+        UiLanguage language;
+        const char* fadeIn;
+        const char* fadeOut;
+    } rows[] = {
+        {UiLanguage::Chinese, "淡入", "淡出"},
+        {UiLanguage::English, "Fade in", "Fade out"},
+    };
+    for (const Row& row : rows) {
+        const WindowLanguage shown(row.language);
+        ASSERT_TRUE(shown.loaded());
+        test::WindowFixture f;
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadein"))->text(), QString::fromUtf8(row.fadeIn));
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), QString::fromUtf8(row.fadeOut));
+    }
+}
+
+// The choosers offer every accepted type first, then all files, and show folders as such, in
+// the window's language.
+TEST(FileChooser, OffersTheAcceptedTypesFirstAndSpeaksTheWindowsLanguage) {
+    const ScopedTempFolder folder("vt-chooser");
+    struct Row {
+        UiLanguage language;
+        const char* accepted;
+        const char* all;
+        const char* folderType;
+    } rows[] = {
+        {UiLanguage::Chinese, "支持的文件 (", "所有文件 (*)", "文件夹"},
+        {UiLanguage::English, "Supported files (", "All files (*)", "Folder"},
+    };
+    for (const Row& row : rows) {
+        const WindowLanguage shown(row.language);
+        ASSERT_TRUE(shown.loaded());
+        const QStringList filters = text::OpenFileFilters().split(QStringLiteral(";;"));
+        ASSERT_EQ(filters.size(), 2);
+        EXPECT_TRUE(filters[0].startsWith(QString::fromUtf8(row.accepted))) << filters[0].toStdString();
+        for (const AcceptedFileType& type : AcceptedFileTypes()) {
+            const QString pattern = QStringLiteral("*.") + QString::fromLatin1(type.extension.data(), static_cast<qsizetype>(type.extension.size()));
+            EXPECT_TRUE(filters[0].split(QRegularExpression(QStringLiteral("[ ()]"))).contains(pattern))
+                << pattern.toStdString();
+        }
+        EXPECT_EQ(filters[1], QString::fromUtf8(row.all));
+
+        QFileDialog chooser(nullptr, QString(), QString(), text::OpenFileFilters());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        EXPECT_EQ(chooser.selectedNameFilter(), filters[0]);  // the default
+        // The type column of the chooser's list.
+        EXPECT_EQ(QFileIconProvider().type(QFileInfo(QString::fromStdString(folder.path().string()))),
+                  QString::fromUtf8(row.folderType));
     }
 }
 

@@ -253,6 +253,8 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
                 f().window->OnCommand(QStringLiteral("btn_clear"));
                 break;
             case Act::Open:
+                // The file is chosen before the question.
+                f().dialogs.fileToChoose = QString::fromStdString((media_->path() / "tone.wav").string());
                 f().window->OnCommand(QStringLiteral("btn_addFile"));
                 break;
         }

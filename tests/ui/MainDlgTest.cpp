@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -110,7 +111,7 @@ TEST_F(MainDlgTest, LayoutHasEveryNamedControlWithItsStartState) {
     EXPECT_FALSE(f.control("play_slider")->isEnabled());
     EXPECT_EQ(Text("file_name"), text::T("文件名"));
     EXPECT_EQ(Text("play_time"), QStringLiteral("00:00.00"));
-    EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), text::T("浅出"));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), text::T("淡出"));
 }
 
 // One row per name: what pressing it in an idle editor with a file open does.
@@ -190,11 +191,15 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          }},
         {"btn_wechat", nothing,
          [](MainDlgTest& t) { EXPECT_EQ(t.f.control("bkgnd_hm")->geometry(), t.f.window->rect()); }},
-        {"btn_addFile", [](MainDlgTest& t) { t.f.dialogs.tipAnswers = {kTipCancel}; },
+        {"btn_addFile",
          [](MainDlgTest& t) {
+             t.f.dialogs.fileToChoose = MediaText("other.flac");
+             t.f.dialogs.tipAnswers = {kTipCancel};
+         },
+         [](MainDlgTest& t) {
+             EXPECT_EQ(t.f.dialogs.fileChoices, 1);  // the file is chosen first
              EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kDiscardEditsOnOpen));  // edits were made
-             EXPECT_EQ(t.f.dialogs.fileChoices, 0);  // declined: nothing changes
-             EXPECT_TRUE(t.f.session.hasFile());
+             EXPECT_EQ(t.f.session.info().sourcePath, Media("My.Song.wav"));  // declined: nothing changes
          }},
         {"btn_clear",
          [](MainDlgTest& t) {
@@ -378,14 +383,180 @@ TEST_F(MainDlgTest, ADropWhileImportingIsIgnored) {
     EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
 }
 
-TEST_F(MainDlgTest, DropsAreTakenOnTheDropPageOnly) {
+// Drags `path` over `over` and drops it there as the window system delivers a drop: to the
+// innermost widget under the pointer that accepts drops. False when none takes it.
+bool DropOn(QWidget* over, const QString& path) {
+    QWidget* receiver = over;
+    while (!receiver->acceptDrops() && !receiver->isWindow()) receiver = receiver->parentWidget();
+    if (!receiver->acceptDrops()) return false;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = over->mapTo(receiver, over->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), enter.dropAction(), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    return drop.isAccepted();
+}
+
+// Anywhere on the editor page a drop opens the file as another one: the question first; the
+// output-folder field does not take the path as text.
+TEST_F(MainDlgTest, ADropAnywhereOnTheEditorPageAsksThenOpensTheFile) {
     Import("My.Song.wav");
-    QWidget* dropPage = f.window->findChild<QStackedWidget*>("tab_main")->widget(0);
-    QWidget* editorPage = f.window->findChild<QStackedWidget*>("tab_main")->widget(1);
-    EXPECT_TRUE(f.control("imgcanvas_target1")->acceptDrops());
-    EXPECT_TRUE(dropPage->isAncestorOf(f.control("imgcanvas_target1")));
-    for (QWidget* w : editorPage->findChildren<QWidget*>()) EXPECT_FALSE(w->acceptDrops()) << w->objectName().toStdString();
-    EXPECT_FALSE(f.window->acceptDrops());
+    AddVersion();
+    auto* outFolder = qobject_cast<QLineEdit*>(f.control("txt_outpath"));
+    outFolder->setText(QStringLiteral("/music/out"));
+    for (const char* name : {"audiotrack", "btn_cut", "btn_fadeout", "txt_outpath", "scroll", "btn_save"}) {
+        SCOPED_TRACE(name);
+        f.dialogs.tips.clear();
+        f.dialogs.tipAnswers = {kTipCancel};
+        EXPECT_TRUE(DropOn(f.control(name), MediaText("other.flac")));
+        EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kDiscardEditsOnOpen)});
+        EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+        EXPECT_EQ(f.session.historyIndex(), 1);
+        EXPECT_EQ(Text("txt_outpath"), QStringLiteral("/music/out"));
+        EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
+    }
+    f.dialogs.tips.clear();
+    f.dialogs.tipAnswers = {kTipOk};
+    EXPECT_TRUE(DropOn(f.control("audiotrack"), MediaText("other.flac")));
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kDiscardEditsOnOpen)});
+    EXPECT_EQ(f.session.info().sourcePath, Media("other.flac"));
+    EXPECT_EQ(Text("file_name"), QStringLiteral("other"));
+    EXPECT_EQ(Text("txt_outpath"), QStringLiteral("/music/out"));
+    EXPECT_EQ(Page(), 1);
+    // And on the drop page as before.
+    f.dialogs.tipAnswers = {kTipOk};
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
+    ASSERT_EQ(Page(), 0);
+    EXPECT_TRUE(DropOn(f.control("imgcanvas_target1"), MediaText("My.Song.wav")));
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+}
+
+// Opening another file, by the open button, a drop or a later start, chooses and checks the
+// file before it asks, and closes the open one only when the user agrees.
+TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnlyAfterIt) {
+    struct Way {
+        const char* name;
+        std::function<void(WindowFixture&, const QString&)> open;
+    };
+    const Way ways[] = {
+        {"open button",
+         [](WindowFixture& w, const QString& path) {
+             w.dialogs.fileToChoose = path;
+             (void)w.window->OnCommand(QStringLiteral("btn_addFile"));
+         }},
+        {"drop", [](WindowFixture& w, const QString& path) { w.window->OnFilesDropped({path}); }},
+        {"later start", [](WindowFixture& w, const QString& path) { (void)w.window->OpenHandedFile(path); }},
+    };
+    struct Choice {
+        const char* name;
+        QString path;
+        const char* tip;  // the one box shown, or null
+        int answer;
+        bool opens;
+    };
+    const Choice choices[] = {
+        {"chooser cancelled", QString(), nullptr, kTipOk, false},
+        {"not an accepted type", QStringLiteral("/music/notes.txt"), text::kUnsupportedFile, kTipOk, false},
+        {"no audio in it", MediaText("broken.mp3"), text::kImportFailed, kTipOk, false},
+        {"missing", MediaText("gone.wav"), text::kImportFailed, kTipOk, false},
+        {"declined", MediaText("other.flac"), text::kDiscardEditsOnOpen, kTipCancel, false},
+        {"accepted", MediaText("other.flac"), text::kDiscardEditsOnOpen, kTipOk, true},
+    };
+    for (const Way& way : ways) {
+        for (const Choice& choice : choices) {
+            if (choice.path.isEmpty() && std::string(way.name) != "open button") continue;
+            SCOPED_TRACE(std::string(way.name) + ", " + choice.name);
+            WindowFixture w;
+            w.window->OnFilesDropped({MediaText("My.Song.wav")});
+            w.window->WaitForJobs();
+            ASSERT_TRUE(w.session.hasFile());
+            w.panel->ShowSelection({1.0, 2.0});
+            ASSERT_EQ(w.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);  // an unexported edit
+            w.dialogs.tipAnswers = {choice.answer};
+            way.open(w, choice.path);
+            w.window->WaitForJobs();
+            EXPECT_EQ(w.dialogs.TipTexts(), choice.tip ? QStringList{text::T(choice.tip)} : QStringList{});
+            if (choice.tip) {
+                // Only the question has a Cancel; the notices inform.
+                const bool question = std::string(choice.tip) == text::kDiscardEditsOnOpen;
+                EXPECT_EQ(w.dialogs.tips.back().cancel.isEmpty(), !question);
+            }
+            if (choice.opens) {
+                EXPECT_EQ(w.session.info().sourcePath, Media("other.flac"));
+                EXPECT_EQ(w.session.historyIndex(), 0);
+                continue;
+            }
+            EXPECT_EQ(w.session.info().sourcePath, Media("My.Song.wav"));
+            EXPECT_EQ(w.session.versionCount(), 2);
+            EXPECT_EQ(w.session.historyIndex(), 1);
+            EXPECT_TRUE(w.window->HasUnexportedEdits());
+            EXPECT_EQ(w.window->findChild<QStackedWidget*>("tab_main")->currentIndex(), 1);
+            EXPECT_EQ(qobject_cast<QLabel*>(w.control("file_name"))->text(), QStringLiteral("My"));
+            EXPECT_EQ(w.window->sourceFolder(), QString::fromStdString(media_->path().string()));
+        }
+    }
+}
+
+// An insertion holds the session from its decode to its splice: a file handed by a later
+// start, a drop, an export or playback meanwhile is refused, and the splice goes into the
+// file it was meant for.
+TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
+    Import("My.Song.wav");
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    f.panel->ShowSelection({12.0, 12.0});
+    f.dialogs.insertActions.startInsertFile(Media("long.wav"));
+    QCoreApplication::sendPostedEvents(f.window.get(), UM_INSERT_START);  // the job runs; its end waits
+    EXPECT_EQ(f.session.activity(), Activity::Inserting);
+    f.dialogs.tipAnswers = {kTipOk, kTipOk};  // were the window to ask, it would be told to go on
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
+    f.window->OnFilesDropped({MediaText("other.flac")});
+    for (const char* name : {"btn_save", "btn_play", "btn_addFile", "btn_clear", "btn_cut", "btn_undo"}) {
+        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), Route::Refused) << name;
+    }
+    EXPECT_TRUE(f.dialogs.tips.empty());
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.session.IsBusy(); }));
+    EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
+    EXPECT_EQ(f.session.historyIndex(), 1);
+    EXPECT_NEAR(f.session.GetCurrentDuration(), 112.0, 1e-3);  // 100 s of long.wav at the end
+    EXPECT_TRUE(f.dialogs.tips.empty());
+    EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Ran);  // the question is answered OK
+    f.window->WaitForJobs();
+    EXPECT_EQ(f.session.info().sourcePath, Media("other.flac"));
+}
+
+// The progress dialog comes up once per import and per insertion, and goes once, though the
+// decode and then the picture or the splice report their ends.
+TEST_F(MainDlgTest, TheProgressDialogIsShownOncePerJob) {
+    struct Counter : QObject {
+        int shows = 0;
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show) ++shows;
+            if (event->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    } counter;
+    auto* progress = const_cast<SProgressDlg*>(f.window->progressDialog());
+    progress->installEventFilter(&counter);
+    Import("long.wav");
+    ASSERT_EQ(Page(), 1);
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_EQ(counter.hides, 1);
+    EXPECT_FALSE(progress->isVisible());
+
+    counter.shows = counter.hides = 0;
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    f.dialogs.insertActions.startInsertFile(Media("long.wav"));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 1 && !f.session.IsBusy(); }));
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_EQ(counter.hides, 1);
+    EXPECT_FALSE(progress->isVisible());
+    progress->removeEventFilter(&counter);
 }
 
 // A header claiming a rate outside the working range gets its own notice, opened or inserted.
@@ -677,6 +848,25 @@ TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {
     EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+}
+
+// A desktop without a program for folders: the notice names the folder instead.
+TEST_F(MainDlgTest, OpenFolderWithoutAProgramForFoldersShowsTheFolder) {
+    ScopedTempFolder source("vt-window-source");
+    ASSERT_TRUE(vt::test::MakeTone(source.path() / "Take.flac", 8000, 1, 1.0));
+    f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.flac").string())});
+    f.window->WaitForJobs();
+    f.dialogs.urlOpens = false;
+    f.dialogs.tipAnswers = {kTipOk};  // the notice's button opens the folder
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_EQ(Mp3Files(source.path()).size(), 1u);
+    const QString folder = QString::fromStdString(source.path().string());
+    ASSERT_EQ(f.dialogs.urls.size(), 1u);
+    EXPECT_EQ(f.dialogs.urls.back(), QUrl::fromLocalFile(folder));
+    ASSERT_EQ(f.dialogs.tips.size(), 2u);
+    EXPECT_EQ(f.dialogs.tips[1].text, text::T(text::kOpenFolderFailed) + folder);
+    EXPECT_TRUE(f.dialogs.tips[1].cancel.isEmpty());
 }
 
 }  // namespace

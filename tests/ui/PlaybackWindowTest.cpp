@@ -171,6 +171,43 @@ TEST_F(PlaybackWindowTest, AtTheEndTheControlsComeBackAndThePositionStays) {
     EXPECT_TRUE(f.dialogs.tips.empty());
 }
 
+// An edit that shortens the audio past the play line brings the line, the cursor and the
+// texts back to the new end; undo and redo keep them within each version too.
+TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheAudio) {
+    Play({8.0, 8.55});
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->playing(); }));
+    ASSERT_EQ(Text("play_time"), QStringLiteral("00:08.55"));
+    SAudioTrack* track = f.panel->track();
+    const int lineAtEnd = track->playLineX();
+
+    f.panel->ShowSelection({7.1, 20.0});
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("delete")), Route::Ran);
+    ASSERT_NEAR(f.session.GetCurrentDuration(), 7.1, 1e-3);
+    struct Moment {
+        const char* name;
+        const char* command;
+        const char* shown;
+    } moments[] = {
+        {"deleted", nullptr, "00:07.10"},
+        {"undone", "btn_undo", "00:07.10"},  // the longer version: nothing moves back out
+        {"redone", "btn_redo", "00:07.10"},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        if (m.command) {
+            ASSERT_EQ(f.window->OnCommand(QString::fromLatin1(m.command)), Route::Ran);
+        }
+        const QString shown = QString::fromLatin1(m.shown);
+        EXPECT_EQ(Text("play_time"), shown);
+        EXPECT_EQ(Text("position"), shown);
+        EXPECT_LE(f.panel->GetSelectionTimes().end, 7.1 + 1e-3);
+        EXPECT_EQ(Text("end_time"), shown);
+        EXPECT_LT(track->playLineX(), lineAtEnd);
+        EXPECT_EQ(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 100);
+    }
+    EXPECT_TRUE(f.dialogs.tips.empty());
+}
+
 TEST_F(PlaybackWindowTest, ClosingWhilePlayingStopsTheSoundAndEmptiesTheFolder) {
     Play({0.0, 0.0});  // a cursor plays to the end
     ASSERT_TRUE(f.window->IsPlaybackActive());

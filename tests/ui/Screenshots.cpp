@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QThread>
 
@@ -125,6 +126,14 @@ int main(int argc, char** argv) {
                            &window);
         tip.show();
         Save(&tip, out, "tip-update");
+    }
+
+    {
+        // The caption's menu, below its button.
+        const std::unique_ptr<QMenu> menu = vt::ui::MakeCaptionMenu(&window);
+        QWidget* button = window.control("btn_menu");
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        Save(menu.get(), out, "menu");
     }
 
     window.OnCommand(QStringLiteral("btn_wechat"));

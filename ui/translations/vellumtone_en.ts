@@ -244,7 +244,7 @@
         <translation>Fade in</translation>
     </message>
     <message>
-        <source>浅出</source>
+        <source>淡出</source>
         <translation>Fade out</translation>
     </message>
     <message>
@@ -358,6 +358,22 @@
     <message>
         <source>您的编辑内容已保存，下次启动时将提示恢复。</source>
         <translation>Your edits have been kept; you will be offered to restore them at the next start.</translation>
+    </message>
+    <message>
+        <source>支持的文件</source>
+        <translation>Supported files</translation>
+    </message>
+    <message>
+        <source>所有文件 (*)</source>
+        <translation>All files (*)</translation>
+    </message>
+    <message>
+        <source>未选择文件，请选择要插入的文件! </source>
+        <translation>No file was chosen. Choose the file to insert. </translation>
+    </message>
+    <message>
+        <source>无法打开文件夹，导出的文件在: </source>
+        <translation>The folder could not be opened; the exported file is in: </translation>
     </message>
 </context>
 </TS>
