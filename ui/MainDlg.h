@@ -45,7 +45,7 @@ private:
     QObject* window_;
 };
 
-class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler {
+class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IJournalListener {
     Q_OBJECT
 public:
     enum class Route { NotHandled, Ran, Refused };
@@ -87,7 +87,7 @@ public:
     // The question before closing: during an export, or with edits not exported since the
     // last one; true when the window may close.
     bool ConfirmClose();
-    // Edits were made since the import or the last export.
+    // The current version is neither the source nor the one last exported.
     bool HasUnexportedEdits() const;
 
     // Waits for the running job and handles what it posted (tests, shutdown).
@@ -157,8 +157,8 @@ private:
     void OnClearCommand();
     // True when nothing unexported would be lost, or the user agreed to lose it.
     bool ConfirmDiscard(const char* question);
-    // An edit wrote a new version and made it current.
-    void NoteNewVersion();
+    // The journal could not be written: told once, after the command that wrote it.
+    void OnJournalNotWritten(const Status& why) override;
 
     // Keys (MainDlgKeys.cpp).
     void InstallKeys();
@@ -232,10 +232,7 @@ private:
     bool closing_ = false;
     // From the start of an insert-file job to the end of its splice.
     bool inserting_ = false;
-    // The history index of the version last exported or imported; -1 when that version is gone.
-    int exportedIndex_ = 0;
-    // Set when an export starts: the version it writes and the file it writes to.
-    int exportingIndex_ = 0;
+    // Set when an export starts: the file it writes to.
     QString exportingTo_;
 };
 

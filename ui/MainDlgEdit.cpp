@@ -27,7 +27,6 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
         ShowNotice(text::kEditFailed);
         return;
     }
-    if (result.newVersion) NoteNewVersion();
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
     panel_->Refresh();
     RecordWindowState();
