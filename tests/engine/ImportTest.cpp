@@ -295,10 +295,12 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
             continue;
         }
         ExportRequest request = session_->BuildExportRequest(media_->path(), "crafted", 0);
-        const Status exported = session_->ExportToFile(request);
+        // Every row exports under one name: a later row's export is written beside, never over.
+        std::filesystem::path written;
+        const Status exported = session_->ExportToFile(request, {}, &written);
         ASSERT_TRUE(exported) << exported.message();
-        EXPECT_EQ(test::Probe(request.outputPath).rate, row.exportRate);
-        const auto decodedFrames = static_cast<double>(test::FfmpegDecode(request.outputPath).size() / 2);
+        EXPECT_EQ(test::Probe(written).rate, row.exportRate);
+        const auto decodedFrames = static_cast<double>(test::FfmpegDecode(written).size() / 2);
         EXPECT_NEAR(decodedFrames / row.exportRate, seconds, 2 * 1152.0 / row.exportRate);
         ExpectEveryEditWorks(*session_);
         session_->Close();
