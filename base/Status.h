@@ -26,6 +26,7 @@ enum class ErrorKind {
     EncodeFailed,     // the encoder or the container refused the audio
     ReadFailed,       // a file that was open could not be read, or ended early
     OutOfMemory,      // an allocation failed
+    SourceChanged,    // the file's size or modification time changed while it was read
 };
 
 // Ignoring a result loses a failure silently: a call that means to must say why.

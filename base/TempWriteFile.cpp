@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <stdio.h>  // renameat2
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,8 @@ namespace {
 
 // Tries this many fresh names before giving up on a folder full of collisions.
 constexpr int kNameAttempts = 100;
+// Numbered names tried for a file that replaces none, before the folder counts as full of them.
+constexpr int kNumberedNameAttempts = 10000;
 
 std::filesystem::path FolderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -142,6 +146,39 @@ bool TempWriteFile::MoveIntoPlace() {
         if (errno != EEXIST || !LinkToFreshName()) return false;
     }
     return std::rename(tempPath_.c_str(), target_.c_str()) == 0;
+}
+
+Status TempWriteFile::CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
+                                            std::filesystem::path& placedAt) {
+    if (Status s = Finish(); !s) return s;
+    bool placed = false;
+    for (int attempt = 1; attempt <= kNumberedNameAttempts && !placed; ++attempt) {
+        target_ = nameFor(attempt);
+        placed = PlaceAtNewName(target_);
+        if (!placed && errno != EEXIST) break;
+    }
+    if (!placed) {
+        error_ = errno;
+        const std::string why(ErrnoText(error_));
+        Abandon();
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create", target_, why));
+    }
+    placedAt = target_;
+    tempPath_.clear();
+    fd_.reset();
+    finished_ = false;
+    return Status::Ok();
+}
+
+bool TempWriteFile::PlaceAtNewName(const std::filesystem::path& name) {
+    if (write_faults::RenameShouldFail()) return false;
+    if (tempPath_.empty()) return LinkTo(name);
+    if (::renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails on a taken name too.
+    if (::link(tempPath_.c_str(), name.c_str()) != 0) return false;
+    ::unlink(tempPath_.c_str());
+    return true;
 }
 
 bool TempWriteFile::LinkTo(const std::filesystem::path& name) const {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 
 #include "base/Status.h"
 #include "base/UniqueFd.h"
@@ -47,6 +48,12 @@ public:
     // Finishes if needed and gives the file the target's name, replacing a file there
     // atomically. On failure the file is removed and the target is untouched.
     Status Commit();
+    // Finishes if needed and gives the file the first of `nameFor(1)`, `nameFor(2)` ... that
+    // no file (nor link) has, never replacing one: each try is one atomic link or rename that
+    // fails when the name is taken, so no other writer can slip in between a check and the
+    // write. `placedAt` receives the name taken. On failure the file is removed.
+    Status CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
+                                  std::filesystem::path& placedAt);
     // Removes the file.
     void Abandon();
 
@@ -56,6 +63,8 @@ private:
     // Links the unnamed file to `name`, which must not exist.
     bool LinkTo(const std::filesystem::path& name) const;
     bool LinkToFreshName();
+    // Gives the finished file `name` unless a file has it; false with errno set (EEXIST: taken).
+    bool PlaceAtNewName(const std::filesystem::path& name);
 
     UniqueFd fd_;
     std::filesystem::path target_;

@@ -14,7 +14,8 @@ void FailNthWrite(long n);
 // Every close of a file being written reports EIO until disarmed.
 void FailCloses();
 // The `n`th rename or link of a finished file onto its name (1: the next one) fails with
-// EIO, once.
+// EIO, once. The in-place write of a session journal's record counts as one: it is how that
+// record is put in place.
 void FailNthRename(long n);
 // The `n`th write, or the `n`th move into place, from now kills the process (SIGKILL) instead:
 // a crash at that exact point of an operation, for a test's child process.

@@ -56,11 +56,12 @@ Status Export(CliContext& ctx, const StepArgs& args) {
         session.BuildExportRequest(folder, NameUpToFirstDot(session.info().fileName), std::time(nullptr));
 
     TerminalProgress progress("Exporting");
+    std::filesystem::path written;
     const Status status =
-        session.ExportToFile(request, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr});
+        session.ExportToFile(request, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr}, &written);
     progress.Finish();
     if (!status) return status;
-    ctx.out << request.outputPath.string() << '\n';
+    ctx.out << written.string() << '\n';
     return Status::Ok();
 }
 

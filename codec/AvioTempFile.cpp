@@ -52,7 +52,7 @@ Status AvioTempFile::WriteError() const {
                         CannotMessage("write", file_.target(), ErrnoText(writeErrno_ ? writeErrno_ : EIO)));
 }
 
-Status AvioTempFile::Commit() {
+Status AvioTempFile::Flush() {
     if (!io_) return Status::Fail(ErrorKind::WriteFailed, "nothing to write to " + file_.target().string());
     avio_flush(io_.get());
     if (writeFailed() || io_->error < 0 || file_.failed()) {
@@ -60,7 +60,18 @@ Status AvioTempFile::Commit() {
         file_.Abandon();
         return WriteError();
     }
+    return Status::Ok();
+}
+
+Status AvioTempFile::Commit() {
+    if (Status s = Flush(); !s) return s;
     return file_.Commit();
+}
+
+Status AvioTempFile::CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
+                                            std::filesystem::path& placedAt) {
+    if (Status s = Flush(); !s) return s;
+    return file_.CommitWithoutReplacing(nameFor, placedAt);
 }
 
 }  // namespace vt

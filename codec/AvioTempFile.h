@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "base/Status.h"
 #include "base/TempWriteFile.h"
@@ -31,8 +32,12 @@ public:
 
     // Flushes FFmpeg's buffer, checks every write, closes and renames onto the target.
     Status Commit();
+    // The same, placed at the first name of `nameFor` that is free (TempWriteFile).
+    Status CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
+                                  std::filesystem::path& placedAt);
 
 private:
+    Status Flush();
     static int WritePacket(void* opaque, std::uint8_t* data, int size);
     static std::int64_t Seek(void* opaque, std::int64_t offset, int whence);
 

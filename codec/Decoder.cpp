@@ -377,6 +377,11 @@ DecodeResult Decoder::Decode(IPieceSinks& sinks, const JobControl& control, bool
         }
         runPiece(0, media.get());
     }
+    // A file written or cut short meanwhile decodes short or garbled: that is the cause of any
+    // failure, and no success.
+    if (Status unchanged = media->CheckUnchanged(); !unchanged) {
+        return Conclude(std::move(result), std::move(unchanged), inputName, {}, progress);
+    }
 
     result.pieces = pieces;
     // A piece stopped by another's failure says Cancelled; the failure itself is the cause.
@@ -408,8 +413,8 @@ DecodeResult Decoder::Decode(IPieceSinks& sinks, const JobControl& control, bool
         if (!whole.status) return Conclude(std::move(result), std::move(whole.status), inputName, {}, progress);
     }
     result.frames = joined;
-    return Conclude(std::move(result), Status::Ok(), inputName, [&sinks, joined] { return sinks.Commit(joined); },
-                    progress);
+    return Conclude(std::move(result), media->CheckUnchanged(), inputName,
+                    [&sinks, joined] { return sinks.Commit(joined); }, progress);
 }
 
 }  // namespace vt

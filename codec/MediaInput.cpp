@@ -92,6 +92,7 @@ Status MediaInput::Open(const std::filesystem::path& path) {
     }
     if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, path.string() + " is not a regular file");
     fileSize_ = st.st_size;
+    modified_ = st.st_mtim;
     if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, path.string() + " is empty");
     return OpenContainer(path);
 }
@@ -100,6 +101,7 @@ Status MediaInput::OpenAgain(const MediaInput& first) {
     fd_ = UniqueFd(::fcntl(first.fd_.get(), F_DUPFD_CLOEXEC, 0));
     if (!fd_.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", first.path_, ErrnoText()));
     fileSize_ = first.fileSize_;
+    modified_ = first.modified_;
     return OpenContainer(first.path_);
 }
 
@@ -167,6 +169,15 @@ Status MediaInput::OpenContainer(const std::filesystem::path& path) {
                                                             " Hz; rates from " + std::to_string(kMinWorkingRate) +
                                                             " to " + std::to_string(kMaxWorkingRate) +
                                                             " Hz are supported");
+    }
+    return Status::Ok();
+}
+
+Status MediaInput::CheckUnchanged() const {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return Status::Fail(ErrorKind::ReadFailed, CannotMessage("read", path_, ErrnoText()));
+    if (st.st_size != fileSize_ || st.st_mtim.tv_sec != modified_.tv_sec || st.st_mtim.tv_nsec != modified_.tv_nsec) {
+        return Status::Fail(ErrorKind::SourceChanged, path_.string() + " changed while it was read; nothing was imported");
     }
     return Status::Ok();
 }

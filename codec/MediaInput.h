@@ -4,6 +4,8 @@
 // demuxer attempts (playlists, concat scripts, references) is refused, so a crafted file
 // reaches neither the network nor any other local file.
 
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 
@@ -39,6 +41,9 @@ public:
 
     // Container duration in seconds, or a negative value when unknown.
     double durationSeconds() const;
+    // SourceChanged when the file's size or modification time is no longer what it was when
+    // it was opened (it was written or cut short while being read).
+    Status CheckUnchanged() const;
     // Bytes of the file read so far and its size, for progress when the duration is unknown.
     std::int64_t bytesRead() const { return bytesRead_; }
     std::int64_t fileSize() const { return fileSize_; }
@@ -55,6 +60,7 @@ private:
     std::filesystem::path path_;
     std::int64_t position_ = 0;  // where the next read starts (reads use pread)
     std::int64_t fileSize_ = 0;
+    timespec modified_{};  // the file's modification time when it was opened
     std::int64_t bytesRead_ = 0;
     AvIoContextPtr io_;
     AvFormatInputPtr format_;

@@ -85,9 +85,17 @@ AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int 
     return setup;
 }
 
+// The name of the `n`th try: the output path, then its stem with "-n" before the extension.
+fs::path NumberedName(const fs::path& output, int n) {
+    if (n <= 1) return output;
+    fs::path numbered = output;
+    numbered.replace_filename(output.stem().string() + "-" + std::to_string(n) + output.extension().string());
+    return numbered;
+}
+
 }  // namespace
 
-Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
+Status EncodeToFile(const EncodeJob& job, const JobControl& control, fs::path* writtenPath) {
     if (job.bitRateKbps <= 0 || job.input.sampleRate <= 0 || job.input.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, CannotMessage("encode", job.pcmPath, "no audio layout"));
     }
@@ -133,7 +141,10 @@ Status EncodeToFile(const EncodeJob& job, const JobControl& control) {
     if (const int r = av_write_trailer(output.get()); r < 0) {
         return fail(Status::Fail(ErrorKind::WriteFailed, CannotMessage("finish", job.outputPath, AvErrorText(r))));
     }
-    if (Status s = file.Commit(); !s) return s;
+    const auto nameFor = [&job](int n) { return job.outputNameFor ? job.outputNameFor(n) : NumberedName(job.outputPath, n); };
+    fs::path placedAt;
+    if (Status s = file.CommitWithoutReplacing(nameFor, placedAt); !s) return s;
+    if (writtenPath) *writtenPath = placedAt;
     if (control.progress) control.progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);
     return Status::Ok();
 }

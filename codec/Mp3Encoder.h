@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +30,9 @@ inline constexpr double kDefaultPieceSeconds = 30.0;
 struct EncodeJob {
     std::filesystem::path pcmPath;     // read
     std::filesystem::path outputPath;  // written; its extension picks the container
+    // The name of the `n`th try at placing the file (n from 1), for a taken name; unset: the
+    // output path, then its stem with "-n" before the extension.
+    std::function<std::filesystem::path(int)> outputNameFor;
     int bitRateKbps = 320;
     PcmLayout input;
     std::string sourcePath;                   // named in progress reports
@@ -39,10 +43,11 @@ struct EncodeJob {
     double pieceSeconds = kDefaultPieceSeconds;
 };
 
-// Encodes job.pcmPath into job.outputPath. The output is written under a temporary name and
-// renamed into place only when complete: on any failure (no encoder, refused frame or packet,
-// unreadable input, disk full, a stop requested) nothing is left at the output path and an
-// existing file there is untouched.
+// Encodes job.pcmPath into job.outputPath. The output is written unnamed (or under a temporary
+// name) and put in place only when complete: on any failure (no encoder, refused frame or
+// packet, unreadable input, disk full, a stop requested) nothing is left. A file is never
+// replaced: when the output path is taken the next name of job.outputNameFor that is free is
+// taken, atomically with the placing; `writtenPath` (may be null) receives it.
 //
 // A rate the encoder does not take becomes the highest rate it takes that is not above it
 // (96,000 Hz gives 48,000 Hz), or its lowest rate when every rate is above it.
@@ -53,6 +58,6 @@ struct EncodeJob {
 // A stop is looked for before every read of the input. `control.progress`, when not null, receives
 // OnProgressEx(sourcePath, bytes read, input size) every 20 written packets, below the size,
 // and a final (size, size) once the file is in place; a failed encode ends without that one.
-Status EncodeToFile(const EncodeJob& job, const JobControl& control);
+Status EncodeToFile(const EncodeJob& job, const JobControl& control, std::filesystem::path* writtenPath = nullptr);
 
 }  // namespace vt

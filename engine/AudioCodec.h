@@ -3,6 +3,7 @@
 // takes its job's control (stop and progress) from its caller.
 
 #include <filesystem>
+#include <functional>
 
 #include "base/Status.h"
 #include "codec/Decoder.h"
@@ -35,11 +36,15 @@ public:
 
     // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
     // at `bitRateKbps`; the container and codec follow from the output's extension. The
-    // output appears only when complete; on failure nothing is left there. Progress
+    // output appears only when complete; on failure nothing is left there. It replaces no
+    // file: a taken name gets the next name of `nameFor` (unset: a counter before the
+    // extension), and `writtenPath` (may be null) receives the one written. Progress
     // (OnProgressEx) names info.sourcePath. The audio is encoded in pieces of `pieceSeconds` on
     // several threads.
     Status EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                        int bitRateKbps, const AudioInfo& info, double pieceSeconds, const JobControl& control);
+                        int bitRateKbps, const AudioInfo& info, double pieceSeconds, const JobControl& control,
+                        std::function<std::filesystem::path(int)> nameFor = {},
+                        std::filesystem::path* writtenPath = nullptr);
 };
 
 }  // namespace vt

@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "codec/Mp3Encoder.h"
 #include "engine/AudioCodec.h"
 
@@ -5,7 +8,8 @@ namespace vt {
 
 Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
                                 int bitRateKbps, const AudioInfo& info, double pieceSeconds,
-                                const JobControl& control) {
+                                const JobControl& control, std::function<std::filesystem::path(int)> nameFor,
+                                std::filesystem::path* writtenPath) {
     EncodeJob job;
     job.pcmPath = versionPath;
     job.outputPath = outputPath;
@@ -14,7 +18,8 @@ Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const 
     job.sourcePath = info.sourcePath.string();
     job.tags = info.tags;
     job.pieceSeconds = pieceSeconds;
-    return vt::EncodeToFile(job, control);
+    job.outputNameFor = std::move(nameFor);
+    return vt::EncodeToFile(job, control, writtenPath);
 }
 
 }  // namespace vt

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
@@ -34,6 +36,14 @@ bool IsVersionFileBelow(const std::filesystem::path& path, int count) {
     const std::string stem = path.stem().string();
     if (stem.empty() || stem.size() > 9 || stem.find_first_not_of("0123456789") != std::string::npos) return false;
     return std::stoi(stem) < count && (path.extension() == ".pcm" || path.extension() == ".peaks");
+}
+
+// A selection the journal can hold: finite, from zero on, start before end.
+Selection Tidy(Selection selection) {
+    const auto tidy = [](double t) { return std::isfinite(t) && t > 0 ? t : 0.0; };
+    Selection out{tidy(selection.start), tidy(selection.end)};
+    if (out.end < out.start) std::swap(out.start, out.end);
+    return out;
 }
 
 }  // namespace
@@ -84,6 +94,17 @@ void AudioManage::DiscardVersionsFrom(int first) {
     }
     if (versionCount() > first) versionCount_.store(first);
     if (static_cast<int>(versions_.size()) > first) versions_.resize(static_cast<std::size_t>(first));
+    ForgetExportFrom(first);
+}
+
+void AudioManage::ForgetExportFrom(int first) {
+    if (exportedIndex_.load() >= first) exportedIndex_.store(-1);
+}
+
+bool AudioManage::HasUnexportedEdits() const {
+    if (!hasFile()) return false;
+    const int current = historyIndex();
+    return current != 0 && current != exportedIndex_.load();
 }
 
 void AudioManage::DiscardRedoVersions() {
@@ -106,6 +127,7 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
         if (pictures_) pictures_->RemovePictureAfterCurrent();
         DiscardVersionsFrom(next + 1);
     }
+    ForgetExportFrom(next);
     versionCount_.store(next + 1);
     historyIndex_.store(next);
     NoteVersion(next);
@@ -143,6 +165,8 @@ bool AudioManage::Close() {
     versionCount_.store(0);
     historyIndex_.store(0);
     versions_.clear();
+    exportedIndex_.store(-1);
+    selection_ = {};
     return true;
 }
 
@@ -160,21 +184,56 @@ void AudioManage::NoteVersion(int n) {
     versions_.push_back({MarkOf(GetVersionPath(n)), false, serial});
     WriteJournal();
     // Queued after the journal's flush, which names it, so that flush does not wait behind
-    // hundreds of megabytes on the same disk.
-    if (syncer_) syncer_->Add(n, serial, GetVersionPath(n));
+    // hundreds of megabytes on the same disk; and only once the journal names it, or its
+    // durable mark would find nothing to mark.
+    if (!syncer_) return;
+    if (journalHolds_ > 0) syncsWaiting_.push_back({n, serial});
+    else syncer_->Add(n, serial, GetVersionPath(n));
 }
 
 void AudioManage::WriteJournal() {
     if (!journal_ || !hasFile()) return;
+    if (journalHolds_ > 0) {
+        journalWaiting_ = true;
+        return;
+    }
     JournalRecord record;
     record.info = info_;
     record.historyIndex = historyIndex();
     record.versions = versions_;
     record.clipboard = MarkOf(ClipboardPath());
+    record.exportedIndex = exportedIndex_.load();
+    record.selection = selection_;
     record.windowState = windowState_;
     // A journal that cannot be written leaves the previous one, which names only whole
-    // versions: a restore then ends earlier, never on a broken version.
-    if (journal_->Record(std::move(record)) && syncer_) syncer_->SyncJournal();
+    // versions: a restore then ends earlier, never on a broken version. The user hears of it
+    // once, since a crash would now bring back an earlier state.
+    const Status written = journal_->Record(std::move(record));
+    if (written) {
+        journalFailureReported_ = false;
+        if (syncer_) syncer_->SyncJournal();
+    } else if (!journalFailureReported_) {
+        journalFailureReported_ = true;
+        if (journalListener_) journalListener_->OnJournalNotWritten(written);
+    }
+}
+
+AudioManage::JournalBatch::~JournalBatch() {
+    if (--session_.journalHolds_ > 0) return;
+    try {
+        if (std::exchange(session_.journalWaiting_, false)) session_.WriteJournal();
+        for (const PendingSync& sync : std::exchange(session_.syncsWaiting_, {})) {
+            session_.syncer_->Add(sync.n, sync.serial, session_.GetVersionPath(sync.n));
+        }
+    } catch (const std::exception&) {
+        // Out of memory: the journal keeps its record from before the edit, and a version
+        // not queued is flushed by the system in time; only its durable mark is missing.
+    }
+}
+
+void AudioManage::SetEditSelection(Selection selection) {
+    selection_ = Tidy(selection);
+    WriteJournal();
 }
 
 void AudioManage::UpdateJournal() { WriteJournal(); }
@@ -182,6 +241,14 @@ void AudioManage::UpdateJournal() { WriteJournal(); }
 void AudioManage::SetWindowState(std::string state) {
     if (state == windowState_) return;
     windowState_ = std::move(state);
+    WriteJournal();
+}
+
+void AudioManage::SetWindowState(std::string state, Selection selection) {
+    selection = Tidy(selection);
+    if (state == windowState_ && selection == selection_) return;
+    windowState_ = std::move(state);
+    selection_ = selection;
     WriteJournal();
 }
 
@@ -228,6 +295,8 @@ Status AudioManage::Restore(const JournalRecord& record) {
     info_ = record.info;
     info_.pcmPath = GetVersionPath(0);
     windowState_ = record.windowState;
+    selection_ = record.selection;
+    exportedIndex_.store(record.exportedIndex < count ? record.exportedIndex : -1);
     versions_ = record.versions;
     for (int n = 0; n < count; ++n) {
         JournalVersion& version = versions_[static_cast<std::size_t>(n)];
@@ -245,21 +314,36 @@ ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folde
                                               std::time_t when) const {
     ExportRequest request;
     request.versionPath = GetCurrentVersionPath();
-    request.outputPath = ExportOutputPath(folder, baseName, when);
+    request.versionIndex = historyIndex();
+    request.name = MakeExportName(folder, baseName, when);
+    request.outputPath = request.name.PathFor(1);
     request.info = info_;
     return request;
 }
 
-Status AudioManage::ExportToFile(const ExportRequest& request, const JobControl& control) {
+Status AudioManage::ExportToFile(const ExportRequest& request, const JobControl& control,
+                                 std::filesystem::path* writtenPath) {
     const ActivityLease lease = TakeActivity(Activity::Exporting);
     if (!lease) return lease.status();
-    return ExportToFile(lease, request, control);
+    return ExportToFile(lease, request, control, writtenPath);
 }
 
-Status AudioManage::ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control) try {
+Status AudioManage::ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control,
+                                 std::filesystem::path* writtenPath) try {
     if (!held.Holds(activity_, Activity::Exporting)) return HeldFor(held, Activity::Exporting);
-    return codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
-                               request.pieceSeconds, control);
+    // No whole frame: an MP3 of nothing is a file no player reads, so none is written.
+    const std::int64_t bytes = GetFileSize64(request.versionPath);
+    if (bytes >= 0 && bytes < 2 * request.info.samplesPerFrame()) {
+        return Status::Fail(ErrorKind::NoAudio, "there is no audio to export");
+    }
+    std::function<std::filesystem::path(int)> nameFor;
+    if (!request.name.folder.empty()) nameFor = [name = request.name](int n) { return name.PathFor(n); };
+    Status status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
+                                        request.pieceSeconds, control, std::move(nameFor), writtenPath);
+    // The history cannot change while the export holds the session; the journal records the
+    // export with its next write on the session's thread (UpdateJournal).
+    if (status) exportedIndex_.store(request.versionIndex);
+    return status;
 } catch (const std::exception& e) {
     return FailedByException(ErrorKind::EncodeFailed, CannotMessage("export", request.outputPath, ""), e);
 }
@@ -311,6 +395,8 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
 
 void AudioManage::AdoptImport(const AudioInfo& info) {
     info_ = info;
+    exportedIndex_.store(-1);
+    selection_ = {};
     historyIndex_.store(0);
     versionCount_.store(1);
     NoteVersion(0);

@@ -20,7 +20,9 @@
 #include "engine/ActivityLease.h"
 #include "engine/AudioCodec.h"
 #include "engine/AudioInfo.h"
+#include "engine/EditResult.h"
 #include "engine/ExportRequest.h"
+#include "engine/JournalListener.h"
 #include "engine/Playback.h"
 #include "engine/PlaybackListener.h"
 #include "engine/SessionJournal.h"
@@ -87,6 +89,13 @@ public:
     bool Redo();
     // Back to version 0; works while busy. Redo versions stay.
     void ReturnToSource();
+    // The current version holds edits no export has written: it is neither the imported
+    // source (version 0) nor the version last exported. What closing, clearing or opening
+    // another file asks about, and what decides whether a session ended by a signal keeps
+    // its journal.
+    bool HasUnexportedEdits() const;
+    // The version last exported, -1 when none since the import (or it was replaced).
+    int exportedIndex() const { return exportedIndex_.load(); }
     // Deletes the working files and empties the history; false while busy.
     bool Close();
 
@@ -100,8 +109,31 @@ public:
     // The window's own state (its texts, output choice and selection), kept as handed over and
     // recorded with the history; written at once when it changed while a file is open.
     void SetWindowState(std::string state);
+    // The same with the selection shown, kept by the journal on its own.
+    void SetWindowState(std::string state, Selection selection);
     const std::string& windowState() const { return windowState_; }
-    // Writes the journal now; the clipboard changed outside a commit.
+    // The selection last handed over or left by an edit (restored with the history).
+    Selection selection() const { return selection_; }
+    // Hears a journal that cannot be written; null for none.
+    void SetJournalListener(IJournalListener* listener) { journalListener_ = listener; }
+
+    // Holds the journal's writes for one edit command, so that its first record names the
+    // new version together with the selection the edit leaves (SetEditSelection), then writes
+    // once when it goes. A crash meanwhile leaves the record from before the edit, which names
+    // only what was whole then.
+    class JournalBatch {
+    public:
+        explicit JournalBatch(AudioManage& session) : session_(session) { ++session_.journalHolds_; }
+        ~JournalBatch();
+        JournalBatch(const JournalBatch&) = delete;
+        JournalBatch& operator=(const JournalBatch&) = delete;
+
+    private:
+        AudioManage& session_;
+    };
+    // The selection an edit leaves, recorded with the edit's version.
+    void SetEditSelection(Selection selection);
+    // Writes the journal now: the clipboard changed outside a commit, or an export ended.
     void UpdateJournal();
     // Makes the history of `record` (from FindRestorableSession) the session's: the same
     // versions, current index and clipboard, no file decoded or copied. The working files the
@@ -133,17 +165,23 @@ public:
                                      std::time_t when) const;
     // Encodes the request's version into its output path; may run on a worker thread. Holds
     // the session (Exporting) for its whole run. On failure (running out of memory too) no
-    // file is left at the output path. `control` stops it and receives its progress.
-    Status ExportToFile(const ExportRequest& request, const JobControl& control = {});
+    // file is left. A file is never replaced: when the name is taken the next counter of the
+    // request's name is written, and `writtenPath` (may be null) receives the path written.
+    // Audio of no length is refused (NoAudio) and writes nothing. `control` stops it and
+    // receives its progress.
+    Status ExportToFile(const ExportRequest& request, const JobControl& control = {},
+                        std::filesystem::path* writtenPath = nullptr);
     // The same under an Exporting lease the caller took (before its thread started).
-    Status ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control = {});
+    Status ExportToFile(const ActivityLease& held, const ExportRequest& request, const JobControl& control = {},
+                        std::filesystem::path* writtenPath = nullptr);
 
     // --- import ---------------------------------------------------------------------------
     // The record of a file about to be imported (no version number is handed out).
     AudioInfo BuildAudioInfo(const std::filesystem::path& source) const;
     // Decodes `source` into version 0. Safe on a worker thread: it changes neither the
     // history nor `info`; AdoptImport does that on the session's thread. Throws nothing: a
-    // rate outside the working range is UnsupportedRate, running out of memory a failure.
+    // rate outside the working range is UnsupportedRate, a source whose size or modification
+    // time changed while it was read SourceChanged, running out of memory a failure.
     // `control` stops it and receives its progress. Holds the session (Importing) for its run.
     Status ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control = {});
     // The same under an Importing lease the caller took and keeps until it adopts the file.
@@ -177,7 +215,13 @@ private:
     // Version `n` was just put in place: written into the journal, then queued for flushing.
     void NoteVersion(int n);
     void WriteJournal();
+    // Versions from `first` on are gone or replaced: an export of one of them no longer counts.
+    void ForgetExportFrom(int first);
 
+    struct PendingSync {
+        int n;
+        std::uint64_t serial;
+    };
     std::filesystem::path workFolder_;
     AudioInfo info_;
     AudioCodec codec_;
@@ -188,7 +232,16 @@ private:
     // What the journal says of each version, version n at index n (session's thread).
     std::vector<JournalVersion> versions_;
     std::uint64_t nextSerial_ = 1;
+    std::atomic<int> exportedIndex_{-1};
+    Selection selection_;
     std::string windowState_;
+    IJournalListener* journalListener_ = nullptr;
+    bool journalFailureReported_ = false;
+    // While a JournalBatch holds the journal: whether a write waits, and the versions to flush
+    // once the journal names them.
+    int journalHolds_ = 0;
+    bool journalWaiting_ = false;
+    std::vector<PendingSync> syncsWaiting_;
     std::unique_ptr<SessionJournal> journal_;
     // After the journal, so its thread stops before the journal goes.
     std::unique_ptr<VersionSyncer> syncer_;

@@ -32,12 +32,16 @@ EditResult EditStopped(const std::exception& cause, Selection selection);
 
 // Runs one edit command: holds the session for the edit's run (or returns why it may not
 // run), runs `body`, and turns an exception that stops it into a failure that changed nothing.
+// The journal is written once, after the edit, naming its version with the selection it leaves.
 template <typename Body>
 EditResult RunEdit(AudioManage& session, Selection selection, Body&& body) {
     try {
         const EditGuard guard = GuardEdit(session, selection);
         if (guard.refusal) return *guard.refusal;
-        return body();
+        const AudioManage::JournalBatch batch(session);
+        EditResult result = body();
+        if (result.status && result.newVersion) session.SetEditSelection(result.selection);
+        return result;
     } catch (const std::exception& e) {
         return EditStopped(e, selection);
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "codec/ExportName.h"
 #include "codec/Mp3Encoder.h"
 #include "engine/AudioInfo.h"
 
@@ -14,7 +15,9 @@ inline constexpr int kExportBitRateKbps = 320;
 
 struct ExportRequest {
     std::filesystem::path versionPath;  // the version shown when the export was asked for
-    std::filesystem::path outputPath;
+    int versionIndex = -1;              // its place in the history
+    std::filesystem::path outputPath;   // the first choice: name.PathFor(1)
+    ExportName name;                    // the next counter is tried while a name is taken
     int bitRateKbps = kExportBitRateKbps;
     AudioInfo info;  // PCM layout and the source path named in progress reports
     double pieceSeconds = kDefaultPieceSeconds;  // the MP3 is encoded in pieces this long at once

@@ -1,26 +1,37 @@
 #include "engine/SessionJournal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/TempWriteFile.h"
+#include "base/WriteFaults.h"
 #include "codec/WorkingRate.h"
 
 namespace vt {
 
 namespace {
 
-constexpr std::string_view kFormatLine = "vellumtone-session-journal 1\n";
+constexpr std::string_view kFormatLine = "vellumtone-session-journal 2\n";
+// The earlier format: one record, rewritten whole through a rename, without the fields a
+// slot, an export or the selection add.
+constexpr std::string_view kFormatLineOne = "vellumtone-session-journal 1\n";
 constexpr std::string_view kChecksumKey = "checksum ";
 // A journal is a few hundred bytes per hundred versions; anything far larger is not ours.
 constexpr std::uintmax_t kLargestJournal = 16u << 20;
+// Each slot holds this much at first: a record of some two thousand versions.
+constexpr std::size_t kFirstSlotBytes = 64 << 10;
+// The sample size every import writes.
+constexpr int kWorkingBits = 16;
 
 // FNV-1a, 64 bits: enough to tell a torn or altered file from a whole one.
 std::uint64_t Checksum(std::string_view text) {
@@ -78,6 +89,30 @@ std::optional<Int> Number(std::string_view text) {
     return value;
 }
 
+std::optional<double> Decimal(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string DecimalText(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// A regular file of this user opened without following a link; invalid otherwise.
+UniqueFd OpenOwnFile(const std::filesystem::path& path, int flags, struct stat& st) {
+    UniqueFd fd(::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return fd;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        fd.reset();
+        errno = EPERM;
+    }
+    return fd;
+}
+
 // The fields of a journal body, by key; "version" lines kept in order.
 struct Fields {
     std::map<std::string, std::string, std::less<>> values;
@@ -123,14 +158,16 @@ std::optional<JournalVersion> ParseMark(std::string_view line, bool withDurable)
 
 FileMark MarkOf(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (!OpenOwnFile(path, O_RDONLY, st).valid()) return {};
     return {static_cast<std::int64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::string FormatJournal(const JournalRecord& record) {
+std::string FormatJournal(const JournalRecord& record, std::size_t slotBytes) {
     const AudioInfo& info = record.info;
     std::ostringstream body;
     body << kFormatLine;
+    body << "sequence " << record.sequence << '\n';
+    body << "slot-size " << slotBytes << '\n';
     body << "source " << Escape(info.sourcePath.string()) << '\n';
     body << "source-size " << info.sourceSize << '\n';
     body << "format " << static_cast<int>(info.formatCode) << '\n';
@@ -143,6 +180,8 @@ std::string FormatJournal(const JournalRecord& record) {
     body << "folder " << Escape(info.folder.string()) << '\n';
     body << "index " << record.historyIndex << '\n';
     body << "clipboard " << FormatMark(record.clipboard) << '\n';
+    body << "exported " << record.exportedIndex << '\n';
+    body << "selection " << DecimalText(record.selection.start) << ' ' << DecimalText(record.selection.end) << '\n';
     body << "window " << Escape(record.windowState) << '\n';
     for (const JournalVersion& v : record.versions) body << "version " << FormatMark(v.file) << ' ' << (v.durable ? 1 : 0) << '\n';
     std::string text = body.str();
@@ -152,7 +191,10 @@ std::string FormatJournal(const JournalRecord& record) {
 }
 
 std::optional<JournalRecord> ParseJournal(std::string_view text) {
-    if (text.substr(0, kFormatLine.size()) != kFormatLine || text.empty() || text.back() != '\n') return std::nullopt;
+    const bool formatOne = text.substr(0, kFormatLineOne.size()) == kFormatLineOne;
+    if ((!formatOne && text.substr(0, kFormatLine.size()) != kFormatLine) || text.empty() || text.back() != '\n') {
+        return std::nullopt;
+    }
     const auto lastLine = text.rfind('\n', text.size() - 2);
     if (lastLine == std::string_view::npos) return std::nullopt;
     const std::string_view body = text.substr(0, lastLine + 1);
@@ -194,9 +236,32 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
         !index || !clipboard || !window) {
         return std::nullopt;
     }
-    // A working format no import could have made (the decoder takes at most 8 channels) is
-    // not ours either.
-    if (!IsWorkingRate(*rate) || *channels <= 0 || *channels > 8 || *index < 0) return std::nullopt;
+    // Settings no import could have made (the decoder takes at most 8 channels and writes
+    // 16-bit samples; the file type is one of the accepted ones) are not ours either.
+    if (!IsWorkingRate(*rate) || *channels <= 0 || *channels > 8 || *bits != kWorkingBits || *format < 0 ||
+        *format >= kUnsupportedFileType || *frames < 0 || *sourceSize < 0 || *index < 0) {
+        return std::nullopt;
+    }
+    if (!formatOne) {
+        const auto sequence = fields.Integer<std::uint64_t>("sequence");
+        const auto slotBytes = fields.Integer<std::size_t>("slot-size");
+        const auto exported = fields.Integer<int>("exported");
+        const auto selectionField = fields.values.find("selection");
+        if (!sequence || !slotBytes || !exported || *exported < -1 || selectionField == fields.values.end()) {
+            return std::nullopt;
+        }
+        const std::string_view selection = selectionField->second;
+        const auto space = selection.find(' ');
+        if (space == std::string_view::npos) return std::nullopt;
+        const auto start = Decimal(selection.substr(0, space));
+        const auto end = Decimal(selection.substr(space + 1));
+        if (!start || !end || *start < 0 || *end < *start) return std::nullopt;
+        record.sequence = *sequence;
+        record.exportedIndex = *exported;
+        record.selection = {*start, *end};
+        // A slot names its size: a text that does not fit it is not whole.
+        if (*slotBytes != 0 && text.size() >= *slotBytes) return std::nullopt;
+    }
     info.sourcePath = *source;
     info.sourceSize = *sourceSize;
     info.formatCode = static_cast<FileTypeCode>(*format);
@@ -216,18 +281,43 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
         if (!version) return std::nullopt;
         record.versions.push_back(*version);
     }
+    const int count = static_cast<int>(record.versions.size());
+    if (record.historyIndex >= count || record.exportedIndex >= count) return std::nullopt;
     return record;
 }
 
+namespace {
+
+// The slot size a slot's text names; 0 when it names none.
+std::size_t NamedSlotBytes(std::string_view text) {
+    constexpr std::string_view key = "\nslot-size ";
+    const auto at = text.find(key);
+    if (at == std::string_view::npos) return 0;
+    const std::string_view rest = text.substr(at + key.size());
+    return Number<std::size_t>(rest.substr(0, rest.find('\n'))).value_or(0);
+}
+
+}  // namespace
+
 std::optional<JournalRecord> ReadJournal(const std::filesystem::path& folder) {
-    const std::filesystem::path path = folder / kJournalFileName;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kLargestJournal) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
-    return ParseJournal(text);
+    struct stat st {};
+    const UniqueFd fd = OpenOwnFile(folder / kJournalFileName, O_RDONLY, st);
+    if (!fd.valid() || static_cast<std::uintmax_t>(st.st_size) > kLargestJournal) return std::nullopt;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    if (ReadFully(fd.get(), text.data(), text.size()) != static_cast<std::int64_t>(text.size())) return std::nullopt;
+    // One record without slots: the earlier format.
+    if (text.find('\0') == std::string::npos) return ParseJournal(text);
+    if (text.size() % 2 != 0) return std::nullopt;
+    const std::size_t slotBytes = text.size() / 2;
+    std::optional<JournalRecord> newest;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        std::string_view body(text.data() + slot * slotBytes, slotBytes);
+        body = body.substr(0, body.find('\0'));
+        if (NamedSlotBytes(body) != slotBytes) continue;
+        std::optional<JournalRecord> record = ParseJournal(body);
+        if (record && (!newest || record->sequence > newest->sequence)) newest = std::move(record);
+    }
+    return newest;
 }
 
 Status SessionJournal::Record(JournalRecord record) {
@@ -260,24 +350,68 @@ void SessionJournal::MarkDurable(int n, std::uint64_t serial) {
 }
 
 bool SessionJournal::SyncToDisk() const {
-    // A missing journal (removed meanwhile) has nothing to flush.
-    return SyncFileData(path()) && SyncFolder(folder_);
+    UniqueFd file;
+    {
+        const std::lock_guard lock(mutex_);
+        // A missing journal (removed meanwhile) has nothing to flush.
+        if (!file_.valid()) return true;
+        file = UniqueFd(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    }
+    return file.valid() && ::fdatasync(file.get()) == 0 && SyncFolder(folder_);
 }
 
 void SessionJournal::Remove() {
     const std::lock_guard lock(mutex_);
     current_.reset();
+    file_.reset();
     ::unlink(path().c_str());
+}
+
+Status SessionJournal::CreateLocked(JournalRecord& record) {
+    std::size_t slotBytes = kFirstSlotBytes;
+    std::string text;
+    for (;;) {
+        text = FormatJournal(record, slotBytes);
+        if (text.size() < slotBytes) break;
+        slotBytes *= 2;
+    }
+    std::string whole(slotBytes * 2, '\0');
+    whole.replace(0, text.size(), text);
+    TempWriteFile file;
+    Status status = file.Open(path());
+    if (status) {
+        file.Write(whole.data(), whole.size());
+        status = file.Commit();
+    }
+    if (!status) return status;
+    struct stat st {};
+    file_ = OpenOwnFile(path(), O_RDWR, st);
+    if (!file_.valid()) return Status::Fail(ErrorKind::WriteFailed, CannotMessage("open", path(), ErrnoText()));
+    slotBytes_ = slotBytes;
+    newestSlot_ = 0;
+    return Status::Ok();
 }
 
 Status SessionJournal::WriteLocked() {
     const auto start = std::chrono::steady_clock::now();
-    const std::string text = FormatJournal(*current_);
-    TempWriteFile file;
-    Status status = file.Open(path());
-    if (status) {
-        file.Write(text.data(), text.size());
-        status = file.Commit();
+    JournalRecord& record = *current_;
+    record.sequence = ++sequence_;
+    Status status = Status::Ok();
+    std::string text = file_.valid() ? FormatJournal(record, slotBytes_) : std::string();
+    if (!file_.valid() || text.size() >= slotBytes_) {
+        status = CreateLocked(record);
+    } else {
+        // The slot that does not hold the newest whole record; its zero after the text ends
+        // it. A torn write leaves the other slot newest, and the next write tries this one again.
+        const int slot = 1 - newestSlot_;
+        text.push_back('\0');
+        // Writing the slot is how a record is put in place, as a rename is for a file: the
+        // fault switch counts it among the moves into place.
+        if (!write_faults::RenameShouldFail() && WriteFullyAt(file_.get(), text.data(), text.size(), static_cast<std::int64_t>(slot) * slotBytes_)) {
+            newestSlot_ = slot;
+        } else {
+            status = Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", path(), ErrnoText()));
+        }
     }
     lastWriteNanos_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     return status;

@@ -1,10 +1,16 @@
 #pragma once
 // The session's journal: a small text file in the working folder naming what a later start
 // needs to rebuild the history exactly (the working format, each version's length, the
-// current index, the clipboard and the window's own state). It is replaced whole after every
-// change of the history, through a temporary-then-rename write, and it names a version
-// only once that version's file is complete and in place. A format line opens it and a
-// checksum closes it, so a torn or foreign file is never trusted.
+// current index, the clipboard, the last exported version, the selection and the window's own
+// state). It names a version only once that version's file is complete and in place.
+//
+// The file holds two slots of one fixed size, each a whole record opened by a format line,
+// numbered by a sequence and closed by a checksum, the rest of the slot zeros. A change is
+// written in place into the slot that does not hold the newest record, so a rewrite needs no
+// new disk space (an undo on a full disk is still recorded) and a write torn by a crash leaves
+// the other slot's record, the newer whole one winning. Only the first record, or one too
+// large for its slot, creates the file anew (temporary file, then rename). A journal of one
+// record without slots (the earlier format) is still read.
 //
 // Threads: Record and Remove come from the session's thread, MarkDurable from the version
 // syncer's; one lock orders the writes, so the file on disk always holds the latest record.
@@ -20,13 +26,16 @@
 #include <vector>
 
 #include "base/Status.h"
+#include "base/UniqueFd.h"
 #include "engine/AudioInfo.h"
+#include "engine/EditResult.h"
 
 namespace vt {
 
 // Which file a name held when the journal was written: a file replaced since under the same
 // name (a version written over a redo version, a new clipboard) has another inode even when
-// its length is the same.
+// its length is the same. Only a regular file of this user counts: a symbolic link, a
+// folder or another user's file is no file (bytes -1).
 struct FileMark {
     std::int64_t bytes = -1;  // -1: no such file
     std::uint64_t inode = 0;
@@ -45,16 +54,24 @@ struct JournalRecord {
     int historyIndex = 0;
     std::vector<JournalVersion> versions;  // version n at index n
     FileMark clipboard;                    // bytes -1: no clipboard
+    int exportedIndex = -1;                // the version last exported; -1: none since the import
+    Selection selection;                   // what the window showed selected
     std::string windowState;               // the window's own, kept as it was handed over
+    std::uint64_t sequence = 0;            // which write made it; the newer slot wins
 };
 
 inline constexpr const char* kJournalFileName = "session.journal";
 
-// The journal's text, and the record a text holds: nullopt for one that is torn (no closing
-// checksum, or a wrong one), of another format, or missing a field.
-std::string FormatJournal(const JournalRecord& record);
+// The text of one record, and the record a text holds: nullopt for one that is torn (no
+// closing checksum, or a wrong one), of another format, missing a field, or holding settings
+// no import makes (a rate, channel count, sample size, file type or length out of range, an
+// index past the versions) -- a journal that says such things was not written by us.
+// `slotBytes` is named in the text, so a file cut short is told from a whole one.
+std::string FormatJournal(const JournalRecord& record, std::size_t slotBytes = 0);
 std::optional<JournalRecord> ParseJournal(std::string_view text);
-// The record of the journal in `folder`; nullopt when there is none or it is not trusted.
+// The newest whole record of the journal in `folder`; nullopt when there is none or it is
+// not trusted. The journal must be a regular file of this user, reached without following
+// a symbolic link.
 std::optional<JournalRecord> ReadJournal(const std::filesystem::path& folder);
 
 class SessionJournal {
@@ -64,7 +81,7 @@ public:
     std::filesystem::path path() const { return folder_ / kJournalFileName; }
 
     // Writes `record` as the journal. A version made by the same commit as one already
-    // marked durable stays marked.
+    // marked durable stays marked. A failure leaves the journal's previous record whole.
     Status Record(JournalRecord record);
     // Version `n` from commit `serial` reached the disk: rewrites the journal saying so and
     // flushes it, unless that version has since been replaced or the journal removed.
@@ -75,17 +92,23 @@ public:
     // dies still finds the renamed journal; a power cut can cost only what a version not yet
     // flushed costs anyway.
     bool SyncToDisk() const;
-    // Deletes the journal; nothing is written again until the next Record.
+    // Deletes the journal; nothing is written again until the next Record, which creates it.
     void Remove();
     // How long the last rewrite took on the thread that asked for it (the benchmark reads it).
     std::chrono::nanoseconds lastWriteTime() const { return std::chrono::nanoseconds(lastWriteNanos_.load()); }
 
 private:
     Status WriteLocked();
+    // Creates the file with `record` in its first slot, the slots large enough for it.
+    Status CreateLocked(JournalRecord& record);
 
     std::filesystem::path folder_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::optional<JournalRecord> current_;
+    UniqueFd file_;              // the journal, open while it exists
+    std::size_t slotBytes_ = 0;
+    int newestSlot_ = 0;         // the slot holding the newest whole record
+    std::uint64_t sequence_ = 0;
     std::atomic<std::int64_t> lastWriteNanos_{0};
 };
 

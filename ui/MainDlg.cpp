@@ -26,6 +26,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
       session_(session),
       dialogs_(dialogs),
       panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()) {
+    session_.SetJournalListener(this);
     InitResources();
     ui_->setupUi(this);
     DrawSvgImages(this);
@@ -43,6 +44,7 @@ CMainDlg::~CMainDlg() {
     if (IsPlaybackActive() || m_bPlaying) (void)session_.StopPlayback();
     jobs_.RequestStop();
     WaitForJobs();
+    session_.SetJournalListener(nullptr);
 }
 
 void CMainDlg::InitDialog() {

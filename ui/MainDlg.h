@@ -45,7 +45,7 @@ private:
     QObject* window_;
 };
 
-class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler {
+class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IJournalListener {
     Q_OBJECT
 public:
     enum class Route { NotHandled, Ran, Refused };
@@ -87,7 +87,7 @@ public:
     // The question before closing: during an export, or with edits not exported since the
     // last one; true when the window may close.
     bool ConfirmClose();
-    // Edits were made since the import or the last export.
+    // The current version is neither the source nor the one last exported.
     bool HasUnexportedEdits() const;
     // The end asked for by a signal (SIGTERM, SIGINT, SIGHUP): a close without the question
     // that keeps the working files and their journal when there are unexported edits.
@@ -160,11 +160,11 @@ private:
     void OnClearCommand();
     // True when nothing unexported would be lost, or the user agreed to lose it.
     bool ConfirmDiscard(const char* question);
-    // An edit wrote a new version and made it current.
-    void NoteNewVersion();
     // After an edit or a move in the history: the play line, the selection and their texts
     // stay within the current version's length (MainDlgEdit.cpp).
     void ClampToAudioLength();
+    // The journal could not be written: told once, after the command that wrote it.
+    void OnJournalNotWritten(const Status& why) override;
 
     // Keys (MainDlgKeys.cpp).
     void InstallKeys();
@@ -246,11 +246,6 @@ private:
     // first picture, the splice): the decode's 100 % does not hide the progress dialog, so it
     // is shown once per job.
     bool progressStaysUp_ = false;
-    // The history index of the version last exported or imported; -1 when that version is gone.
-    int exportedIndex_ = 0;
-    // Set when an export starts: the version it writes and the file it writes to.
-    int exportingIndex_ = 0;
-    QString exportingTo_;
 };
 
 }  // namespace vt::ui

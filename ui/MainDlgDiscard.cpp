@@ -1,22 +1,18 @@
 // Asking before work is thrown away: closing the window, clearing the audio or opening another
 // file while edits were not exported since the last one, and closing during an export.
 #include <QCloseEvent>
+#include <QMetaObject>
 
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
 
 namespace vt::ui {
 
-bool CMainDlg::HasUnexportedEdits() const {
-    // The imported source needs no export; any other version does until it is exported.
-    if (!session_.hasFile()) return false;
-    return session_.historyIndex() != exportedIndex_;
-}
+bool CMainDlg::HasUnexportedEdits() const { return session_.HasUnexportedEdits(); }
 
-void CMainDlg::NoteNewVersion() {
-    // A new version replaces every version after the one it was made from, the exported one
-    // among them when it was later in the history.
-    if (exportedIndex_ >= session_.historyIndex()) exportedIndex_ = -1;
+void CMainDlg::OnJournalNotWritten(const Status&) {
+    // Queued: the command that wrote the journal finishes before the notice shows.
+    QMetaObject::invokeMethod(this, [this] { if (!closing_) ShowNotice(text::kJournalNotWritten); }, Qt::QueuedConnection);
 }
 
 bool CMainDlg::ConfirmDiscard(const char* question) {

@@ -29,7 +29,6 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
         ShowNotice(text::kEditFailed);
         return;
     }
-    if (result.newVersion) NoteNewVersion();
     if (!(result.selection == before)) panel_->ShowSelection(result.selection);
     ClampToAudioLength();
     panel_->Refresh();

@@ -34,12 +34,11 @@ void CMainDlg::StartExport() {
     // once the window has handled the end.
     auto exporting = std::make_shared<ActivityLease>(session_.TakeActivity(Activity::Exporting));
     if (!*exporting) return;
-    exportingIndex_ = session_.historyIndex();
-    exportingTo_ = QString::fromStdString(request.outputPath.string());
     lastPostedPercent_.store(-1);
     jobs_.Start([this, request, exporting](std::stop_token stop) {
-        Status status = session_.ExportToFile(*exporting, request, JobControl{std::move(stop), this});
-        QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status), std::move(*exporting)));
+        std::filesystem::path written;
+        Status status = session_.ExportToFile(*exporting, request, JobControl{std::move(stop), this}, &written);
+        QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status), std::move(*exporting), std::move(written)));
     });
 }
 
@@ -47,13 +46,13 @@ void CMainDlg::OnExportDone(ExportDoneEvent& done) {
     done.lease.Release();
     if (closing_ || done.status.kind() == ErrorKind::Cancelled) return;
     if (done.status) {
-        exportedIndex_ = exportingIndex_;
-        ShowExportedFile(exportingTo_);
+        session_.UpdateJournal();  // the journal records the export
+        ShowExportedFile(QString::fromStdString(done.written.string()));
         return;
     }
     if (m_pProgressDlg) m_pProgressDlg->hide();
     lastPostedPercent_.store(-1);
-    ShowNotice(text::kExportFailed);
+    ShowNotice(done.status.kind() == ErrorKind::NoAudio ? text::kNothingToExport : text::kExportFailed);
 }
 
 void CMainDlg::ShowExportedFile(const QString& path) {

@@ -24,6 +24,8 @@ const char* CMainDlg::DecodeFailureText(const Status& status) {
             return text::kUnsupportedRate;
         case ErrorKind::WriteFailed:
             return text::kImportWriteFailed;
+        case ErrorKind::SourceChanged:
+            return text::kSourceChanged;
         default:
             return text::kImportFailed;
     }
@@ -103,7 +105,6 @@ void CMainDlg::OnImportDone(ImportDoneEvent& done) {
     }
     session_.AdoptImport(done.outcome.info);
     importing.Release();
-    exportedIndex_ = session_.historyIndex();  // the source itself needs no export
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_->OnImportCompleted(duration);

@@ -34,7 +34,7 @@ void CMainDlg::RecordWindowState() {
         {kStart, selection.start},
         {kEnd, selection.end},
     };
-    session_.SetWindowState(QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString());
+    session_.SetWindowState(QJsonDocument(state).toJson(QJsonDocument::Compact).toStdString(), selection);
 }
 
 void CMainDlg::ApplyWindowState(const std::string& text) {
@@ -77,6 +77,9 @@ void CMainDlg::ShowRestoredSession() {
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
     ApplyWindowState(session_.windowState());
+    // The journal's own selection: the one the last edit left, even when the window's state
+    // was not handed over after it (a journal of the earlier format has none).
+    if (!(session_.selection() == Selection{})) panel_->ShowSelection(session_.selection());
     panel_->Refresh();
 }
 

@@ -92,6 +92,12 @@ inline constexpr const char* kDiscard = "放弃";
 inline constexpr const char* kRestoreFailed = "无法恢复上次的编辑，已放弃! ";
 // Followed by the folder or socket and the system's reason.
 inline constexpr const char* kStartFailed = "无法启动，用户文件夹不可用: ";
+// The session's journal cannot be written (full disk): a crash would restore an earlier state.
+inline constexpr const char* kJournalNotWritten = "无法保存编辑记录，磁盘可能已满；程序意外退出时将无法恢复最近的编辑! ";
+// An export was asked for audio of no length: nothing is written.
+inline constexpr const char* kNothingToExport = "音频为空，没有可导出的内容! ";
+// The file was changed (written, cut short) while it was being read: nothing was imported.
+inline constexpr const char* kSourceChanged = "文件在读取过程中被修改，导入已取消，请稍后重试! ";
 
 // --- file and folder choosers --------------------------------------------------------------
 inline constexpr const char* kChooseFolderTitle = "请选择要添加的文件夹";

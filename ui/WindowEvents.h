@@ -6,6 +6,7 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <filesystem>
 
 #include "base/Status.h"
 #include "engine/ActivityLease.h"
@@ -70,10 +71,11 @@ public:
 // Holds the session (Exporting) until the window has handled the end of the export.
 class ExportDoneEvent : public QEvent {
 public:
-    ExportDoneEvent(Status result, ActivityLease held)
-        : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)), lease(std::move(held)) {}
+    ExportDoneEvent(Status result, ActivityLease held, std::filesystem::path path = {})
+        : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)), lease(std::move(held)), written(std::move(path)) {}
     const Status status;
     ActivityLease lease;
+    const std::filesystem::path written;  // the file the export wrote (its name may carry a counter)
 };
 
 }  // namespace vt::ui

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/TempFileNames.h"
@@ -137,6 +138,52 @@ TEST(TempWriteFileTest, CommitReplacesAnExistingTarget) {
 // The writer is killed in the middle of its file. Written unnamed, nothing remains; written
 // under a temporary name, the leftover goes when the folder is next written, while another
 // writer's file in progress and other hidden files stay.
+// Writers racing for one name, with unnamed files and with named temporary files: each takes
+// a name of its own (the first free counter) and no file is replaced or lost.
+TEST(TempWriteFileTest, CommitWithoutReplacingNeverReplacesEvenWhenWritersRace) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "named temporary files");
+        ScopedTempFolder folder("vt-noreplace");
+        const std::filesystem::path target = folder.path() / "take.mp3";
+        std::ofstream(target) << "already there";
+        const auto nameFor = [&](int n) {
+            return n == 1 ? target : folder.path() / ("take-" + std::to_string(n) + ".mp3");
+        };
+        if (!unnamed) write_faults::RefuseUnnamedFiles();
+        constexpr int kWriters = 8;
+        std::vector<std::filesystem::path> placed(kWriters);
+        std::vector<Status> results(kWriters);
+        {
+            std::vector<std::jthread> writers;
+            for (int i = 0; i < kWriters; ++i) {
+                writers.emplace_back([&, i] {
+                    TempWriteFile file;
+                    results[i] = file.Open(target);
+                    if (!results[i]) return;
+                    const std::string text = "writer " + std::to_string(i);
+                    file.Write(text.data(), text.size());
+                    results[i] = file.CommitWithoutReplacing(nameFor, placed[i]);
+                });
+            }
+        }
+        write_faults::Disarm();
+        for (int i = 0; i < kWriters; ++i) {
+            ASSERT_TRUE(results[i]) << results[i].message();
+            EXPECT_EQ(test::ReadText(placed[i]), "writer " + std::to_string(i));
+        }
+        EXPECT_EQ(test::ReadText(target), "already there");
+        EXPECT_EQ(FileCount(folder.path()), static_cast<std::size_t>(kWriters + 1));
+        // A planted link at a name is a taken name too: it is neither followed nor replaced.
+        std::filesystem::create_symlink(folder.path() / "elsewhere", folder.path() / "take-10.mp3");
+        TempWriteFile file;
+        ASSERT_TRUE(file.Open(target));
+        std::filesystem::path at;
+        ASSERT_TRUE(file.CommitWithoutReplacing(nameFor, at));
+        EXPECT_EQ(at, folder.path() / "take-11.mp3");
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "elsewhere"));
+    }
+}
+
 TEST(TempWriteFileTest, KilledWriterLeavesNothingOnceTheFolderIsWrittenAgain) {
     for (const WriteMode& mode : kModes) {
         SCOPED_TRACE(mode.name);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -71,6 +73,33 @@ TEST_F(CliExportTest, BadFolderFailsWithMessageAndWritesNothing) {
     EXPECT_NE(err.find(missing.string()), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(std::distance(fs::directory_iterator(source_.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Two exports in one run (the same second, most likely) print two paths, both written; an
+// export of empty audio fails with a message and writes nothing.
+TEST_F(CliExportTest, EveryExportGetsItsOwnFileAndEmptyAudioIsRefused) {
+    const fs::path dir = folder_.path() / "two";
+    fs::create_directory(dir);
+    std::string out, err;
+    ASSERT_EQ(Run("export " + ShellQuote(dir.string()) + " select 0 0.5 delete export " + ShellQuote(dir.string()), out,
+                  err),
+              0)
+        << err;
+    std::istringstream lines(out);
+    std::vector<fs::path> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 2u) << out;
+    EXPECT_NE(printed[0], printed[1]);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+    EXPECT_NEAR(test::Probe(printed[0]).seconds, 1.0, 0.1);
+    EXPECT_NEAR(test::Probe(printed[1]).seconds, 0.5, 0.1);
+
+    const fs::path empty = folder_.path() / "empty";
+    fs::create_directory(empty);
+    out.clear();
+    EXPECT_NE(Run("select 0 1 delete export " + ShellQuote(empty.string()), out, err), 0);
+    EXPECT_NE(err.find("no audio to export"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(empty));
 }
 
 TEST_F(CliExportTest, DrawsProgressWhenStderrIsATerminal) {

@@ -48,6 +48,40 @@ TEST(ExportNameTest, SourceNamesGiveVisibleExports) {
     EXPECT_EQ(ExportFileName("", when), "Vellumtone_2024-05-06-07-08-09.mp3");
 }
 
+// A name too long for the file system is cut (at a whole UTF-8 character) so that the whole
+// name with its stamp, counter and extension fits; a name that fits is left alone.
+TEST(ExportNameTest, LongBaseNamesAreCutToFitAtACharacterBoundary) {
+    const std::tm when = At(2024, 5, 6, 7, 8, 9);
+    const std::string stamp = "_2024-05-06-07-08-09";
+    struct Case {
+        const char* name;
+        std::string base;
+        int counter;
+        std::size_t nameMax;
+        std::string expected;
+    };
+    const std::string a251(251, 'a');
+    // "音" is three bytes; 84 of them are 252 bytes.
+    std::string han;
+    for (int i = 0; i < 84; ++i) han += "\xE9\x9F\xB3";
+    const Case cases[] = {
+        {"short, untouched", "Song", 1, 255, "Song" + stamp + ".mp3"},
+        {"251 ASCII bytes", a251, 1, 255, std::string(231, 'a') + stamp + ".mp3"},
+        {"251 ASCII bytes with a counter", a251, 12, 255, std::string(228, 'a') + stamp + "-12.mp3"},
+        // 231 bytes of room hold 77 whole characters; the 78th would be split.
+        {"three-byte characters", han, 1, 255, han.substr(0, 231) + stamp + ".mp3"},
+        {"three-byte characters, room for a part", han, 2, 255, han.substr(0, 228) + stamp + "-2.mp3"},
+        {"a file system of 100-byte names", a251, 1, 100, std::string(76, 'a') + stamp + ".mp3"},
+        {"a name limit below the stamp keeps one byte", "Song", 1, 10, "S" + stamp + ".mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = ExportFileName(c.base, when, c.counter, c.nameMax);
+        EXPECT_EQ(name, c.expected);
+        if (c.nameMax >= stamp.size() + 8) EXPECT_LE(name.size(), c.nameMax);
+    }
+}
+
 TEST(ExportNameTest, PathUsesTheLocalTimeInTheFolder) {
     const char* oldTz = std::getenv("TZ");
     const std::string saved = oldTz ? oldTz : "";

@@ -156,8 +156,11 @@ TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
             job.workers = workers;
             job.pieceSeconds = 1.0;
             job.outputPath = Out(std::to_string(c.rate) + "-" + std::to_string(workers) + ".mp3");
-            const Status status = EncodeToFile(job, {});
+            fs::path written;
+            const Status status = EncodeToFile(job, {}, &written);
             ASSERT_TRUE(status.ok()) << status.message();
+            // Rows of one rate share a name: a later one is written beside, never over, it.
+            job.outputPath = written;
 
             const auto facts = Probe(job.outputPath);
             EXPECT_EQ(facts.codec, "mp3");

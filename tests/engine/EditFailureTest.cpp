@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "base/WriteFaults.h"
 #include "codec/PcmConvert.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
@@ -153,6 +154,59 @@ TEST(FullDiskAfterUndoTest, NewEditDiscardsTheRedoVersionsToMakeRoom) {
     EXPECT_TRUE(test::ReadPcm(session.GetCurrentVersionPath()) == faded);
     EXPECT_TRUE(test::ReadPcm(session.GetVersionPath(0)) == original);
     for (const int gone : {2, 3}) EXPECT_FALSE(std::filesystem::exists(session.GetVersionPath(gone)));
+}
+
+class CountedJournalFailures : public IJournalListener {
+public:
+    void OnJournalNotWritten(const Status&) override { ++reports; }
+    int reports = 0;
+};
+
+// With the disk full an undo is still recorded: the journal is rewritten in place and needs no
+// new room. A journal that cannot be written at all is reported, once for a run of failures.
+TEST(FullDiskJournalTest, UndoOnAFullDiskIsRecordedAndAnUnwritableJournalIsReportedOnce) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << disk.why();
+    AudioManage session(disk.path());
+    session.KeepJournal();
+    CountedJournalFailures failures;
+    session.SetJournalListener(&failures);
+    {
+        PcmFileWriter writer;
+        ASSERT_TRUE(writer.Open(session.GetVersionPath(0), 2));
+        const Samples original = Loud(0, 88200);
+        writer.Append(original.data(), original.size());
+        ASSERT_TRUE(writer.Commit());
+    }
+    test::AdoptRawVersion(session, 44100, 2, 44100);
+    ASSERT_TRUE(OnFadeOut(session, {0.0, 1.0}).status);
+    session.WaitForDurability();
+    ASSERT_TRUE(disk.LeaveFree(0));
+
+    const auto journalIndex = [&] {
+        const std::optional<JournalRecord> record = ReadJournal(disk.path());
+        return record ? record->historyIndex : -1;
+    };
+    ASSERT_TRUE(session.Undo());
+    EXPECT_EQ(journalIndex(), 0);
+    ASSERT_TRUE(session.Redo());
+    EXPECT_EQ(journalIndex(), 1);
+    EXPECT_EQ(failures.reports, 0);
+
+    write_faults::FailNthWrite(1);
+    ASSERT_TRUE(session.Undo());
+    EXPECT_EQ(failures.reports, 1);
+    EXPECT_EQ(journalIndex(), 1) << "the failed write tore the record it did not replace";
+    write_faults::FailNthWrite(1);
+    ASSERT_TRUE(session.Redo());
+    EXPECT_EQ(failures.reports, 1) << "a second failure in a row was reported again";
+    write_faults::Disarm();
+    ASSERT_TRUE(session.Undo());
+    EXPECT_EQ(journalIndex(), 0);
+    write_faults::FailNthWrite(1);
+    ASSERT_TRUE(session.Redo());
+    write_faults::Disarm();
+    EXPECT_EQ(failures.reports, 2) << "a failure after a good write went unreported";
 }
 
 // Every allocation of 64 KiB or more fails, so the first work buffer of each edit cannot be

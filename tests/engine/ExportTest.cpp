@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <filesystem>
@@ -56,6 +57,41 @@ TEST_F(ExportTest, ExportsTheVersionTheHistoryPointsTo) {
     ASSERT_TRUE(session_.Undo());
     EXPECT_NEAR(static_cast<double>(ExportFrames(1001)), 88200.0, 1152.0);
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 2);
+}
+
+// An export never replaces a file: a user's own file bearing the name and an export of the
+// same second both stay, the later exports take the next counters, and the path handed back
+// is the one written. A name too long for the file system is cut to fit.
+TEST_F(ExportTest, ATakenNameGetsTheNextCounterAndNothingIsReplaced) {
+    const ExportRequest request = session_.BuildExportRequest(out_, "My", 1000);
+    std::ofstream(request.outputPath) << "the user's own file";
+    std::vector<fs::path> written;
+    for (int i = 0; i < 2; ++i) {
+        fs::path path;
+        ASSERT_TRUE(session_.ExportToFile(request, {}, &path));
+        written.push_back(path);
+    }
+    const std::string stem = request.outputPath.stem().string();
+    EXPECT_EQ(written, (std::vector<fs::path>{out_ / (stem + "-2.mp3"), out_ / (stem + "-3.mp3")}));
+    EXPECT_EQ(test::ReadText(request.outputPath), "the user's own file");
+    for (const fs::path& path : written) EXPECT_NEAR(static_cast<double>(test::FfmpegDecode(path).size() / 2), 88200.0, 1152.0);
+
+    // A source name of 251 bytes: the export's name fits the folder's file system.
+    fs::path longName;
+    ASSERT_TRUE(session_.ExportToFile(session_.BuildExportRequest(out_, std::string(251, 'x'), 1000), {}, &longName));
+    EXPECT_TRUE(fs::exists(longName));
+    EXPECT_EQ(longName.filename().string().size(), 255u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 4);
+}
+
+// Audio of no length (everything deleted) is refused, and no file is written.
+TEST_F(ExportTest, EmptyAudioIsRefusedAndWritesNothing) {
+    ASSERT_TRUE(OnDelete(session_, {0.0, 2.0}).status);
+    ASSERT_EQ(session_.GetCurrentSamples(), 0);
+    const Status status = session_.ExportToFile(session_.BuildExportRequest(out_, "My", 1000));
+    EXPECT_EQ(status.kind(), ErrorKind::NoAudio) << status.message();
+    EXPECT_FALSE(session_.IsBusy());
+    EXPECT_TRUE(fs::is_empty(out_));
 }
 
 TEST_F(ExportTest, RefusedWhileAnotherExportRuns) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -292,10 +296,12 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
             continue;
         }
         ExportRequest request = session_->BuildExportRequest(media_->path(), "crafted", 0);
-        const Status exported = session_->ExportToFile(request);
+        // Every row exports under one name: a later row's export is written beside, never over.
+        std::filesystem::path written;
+        const Status exported = session_->ExportToFile(request, {}, &written);
         ASSERT_TRUE(exported) << exported.message();
-        EXPECT_EQ(test::Probe(request.outputPath).rate, row.exportRate);
-        const auto decodedFrames = static_cast<double>(test::FfmpegDecode(request.outputPath).size() / 2);
+        EXPECT_EQ(test::Probe(written).rate, row.exportRate);
+        const auto decodedFrames = static_cast<double>(test::FfmpegDecode(written).size() / 2);
         EXPECT_NEAR(decodedFrames / row.exportRate, seconds, 2 * 1152.0 / row.exportRate);
         ExpectEveryEditWorks(*session_);
         session_->Close();
@@ -647,6 +653,63 @@ TEST_F(ImportTest, AnImportInPiecesThatFailsLeavesNoVersion) {
     }
     // Undisturbed, the same import goes through in pieces.
     EXPECT_TRUE(Import(file));
+}
+
+// Changes the file being decoded at the decode's first progress report, once.
+class ChangeOnFirstReport : public IProgressHandler {
+public:
+    explicit ChangeOnFirstReport(std::function<void()> change) : change_(std::move(change)) {}
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override {
+        std::call_once(once_, change_);
+    }
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override {}
+
+private:
+    std::function<void()> change_;
+    std::once_flag once_;
+};
+
+// A source cut short or written while it is read (its size or modification time changes) is
+// not imported short: the import, and the decode of a file to insert, fail with their own
+// cause and keep nothing.
+TEST_F(ImportTest, ASourceChangedWhileItIsReadIsRefusedAndNothingKept) {
+    namespace fs = std::filesystem;
+    const auto master = Media("changing-master.wav");
+    ASSERT_TRUE(test::MakeTone(master, 44100, 2, 20.0));
+    const auto file = Media("changing.wav");
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"cut short", [&] { ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(fs::file_size(master) / 3)), 0); }},
+        {"rewritten at the same size",
+         [&] {
+             const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 100, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+         }},
+    };
+    for (const bool insert : {false, true}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(insert ? "insert, " : "import, ") + change.name);
+            fs::copy_file(master, file, fs::copy_options::overwrite_existing);
+            session_->Close();
+            if (insert) ASSERT_TRUE(Import(Media("changing-master.wav")));
+            const auto before = test::Snapshot(work_.path());
+            ChangeOnFirstReport progress(change.apply);
+            Status status;
+            if (insert) {
+                status = PrepareInsertFile(*session_, file, JobControl{{}, &progress});
+            } else {
+                AudioInfo info;
+                status = session_->ImportFile(file, info, JobControl{{}, &progress});
+            }
+            EXPECT_EQ(status.kind(), ErrorKind::SourceChanged) << status.message();
+            EXPECT_NE(status.message().find("changed while it was read"), std::string::npos) << status.message();
+            EXPECT_EQ(session_->versionCount(), insert ? 1 : 0);
+            EXPECT_TRUE(test::Snapshot(work_.path()) == before) << "a partial file was kept";
+        }
+    }
 }
 
 }  // namespace

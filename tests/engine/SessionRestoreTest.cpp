@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <ctime>
@@ -238,10 +240,34 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         bool clipboard;
     };
     const auto journal = [](const fs::path& work) { return work / kJournalFileName; };
+    // The change is made to the record in each slot.
     const auto rewrite = [journal](const fs::path& work, const std::function<void(std::string&)>& change) {
         std::string text = test::ReadText(journal(work));
-        change(text);
+        const std::size_t slotBytes = text.size() / 2;
+        for (std::size_t slot = 0; slot < 2; ++slot) {
+            std::string record = text.substr(slot * slotBytes, slotBytes);
+            change(record);
+            text.replace(slot * slotBytes, slotBytes, record);
+        }
         std::ofstream(journal(work), std::ios::binary | std::ios::trunc) << text;
+    };
+    // The newest record, changed, written as the whole journal (one record, no slots).
+    const auto rerecord = [journal](const fs::path& work, const std::function<void(JournalRecord&)>& change) {
+        JournalRecord record = *ReadJournal(work);
+        change(record);
+        std::ofstream(journal(work), std::ios::binary | std::ios::trunc) << FormatJournal(record);
+    };
+    // A file of the same length as `name` elsewhere, and the journal naming it: the link a
+    // hostile user plants in place of `name` then matches what the journal says.
+    const auto plantLink = [rerecord, this](const fs::path& work, const char* name, int version) {
+        const fs::path elsewhere = root_.path() / (std::string("elsewhere-") + name);
+        fs::copy_file(work / name, elsewhere, fs::copy_options::overwrite_existing);
+        fs::remove(work / name);
+        fs::create_symlink(elsewhere, work / name);
+        struct stat st {};
+        ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+        const FileMark mark{static_cast<std::int64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino)};
+        rerecord(work, [&](JournalRecord& r) { (version < 0 ? r.clipboard : r.versions[version].file) = mark; });
     };
     const Damage rows[] = {
         {"intact", [](const fs::path&) {}, 4, 3, true},
@@ -252,7 +278,47 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"one changed byte",
          [&](const fs::path& w) { rewrite(w, [](std::string& t) { t[t.find("index ") + 6] ^= 1; }); }, 0, 0, false},
         {"another format",
-         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 1\n"), 3, " 2\n"); }); }, 0, 0, false},
+         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 2\n"), 3, " 9\n"); }); }, 0, 0, false},
+        // A crash tore the newest record: the other slot's, from before the copy, is whole.
+        {"the newest slot torn",
+         [&](const fs::path& w) {
+             std::string text = test::ReadText(journal(w));
+             const std::size_t slotBytes = text.size() / 2;
+             const auto sequenceAt = [&](std::size_t slot) {
+                 const std::size_t at = text.find("sequence ", slot * slotBytes) + 9;
+                 return std::stoull(text.substr(at, text.find('\n', at) - at));
+             };
+             const std::size_t newest = sequenceAt(0) > sequenceAt(1) ? 0 : 1;
+             text[text.find("index ", newest * slotBytes) + 6] ^= 1;
+             std::ofstream(journal(w), std::ios::binary | std::ios::trunc) << text;
+         },
+         4, 3, false},
+        // Settings no import makes, in a journal whose checksum is right.
+        {"0-bit samples", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.bitsPerSample = 0; }); }, 0, 0, false},
+        {"-16-bit samples", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.bitsPerSample = -16; }); }, 0, 0, false},
+        {"-5 frames", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.frames = -5; }); }, 0, 0, false},
+        {"a file type no import takes",
+         [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = 200; }); }, 0, 0, false},
+        {"a source of -1 bytes", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.sourceSize = -1; }); }, 0, 0, false},
+        {"an index past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.historyIndex = 4; }); }, 0, 0, false},
+        {"an export past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.exportedIndex = 4; }); }, 0, 0, false},
+        // Files another user planted: links are not followed, and neither link nor foreign
+        // file is taken, even when the journal names what they point to.
+        {"version 1 a link to a file the journal names", [&](const fs::path& w) { plantLink(w, "1.pcm", 1); }, 1, 0, true},
+        {"the clipboard a link to a file the journal names",
+         [&](const fs::path& w) { plantLink(w, kClipboardFileName, -1); }, 4, 3, false},
+        {"the journal a link to a journal elsewhere",
+         [&](const fs::path& w) {
+             fs::rename(journal(w), root_.path() / "elsewhere.journal");
+             fs::create_symlink(root_.path() / "elsewhere.journal", journal(w));
+         },
+         0, 0, false},
+        {"version 2 owned by another user",
+         [](const fs::path& w) {
+             // Only root can give a file away; elsewhere this row is the intact one.
+             if (::geteuid() == 0) ASSERT_EQ(::chown((w / "2.pcm").c_str(), 65534, 65534), 0);
+         },
+         ::geteuid() == 0 ? 2 : 4, ::geteuid() == 0 ? 1 : 3, true},
         {"a whole journal of a format no import makes",
          [&](const fs::path& w) {
              JournalRecord record = *ReadJournal(w);
@@ -282,6 +348,7 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
             AudioManage session(work_);
             session.KeepJournal();
             ASSERT_TRUE(RunChain(session, 4, source_, out_));  // versions 0 to 3, the fade current
+            session.WaitForDurability();  // so the copy's record is the last one written
             ASSERT_TRUE(OnCopy(session, {0.0, 0.1}).status);
         }
         row.apply(work_);
@@ -300,6 +367,81 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         ASSERT_TRUE(again);
         EXPECT_EQ(static_cast<int>(again->versions.size()), row.versions);
     }
+}
+
+// Whether closing must ask: only when the current version is neither the source nor the one
+// last exported. The export is recorded in the journal, so a restored session knows it too.
+TEST_F(SessionRestoreTest, OnlyAVersionNeitherSourceNorExportedCountsAsUnexported) {
+    {
+        AudioManage session(work_);
+        session.KeepJournal();
+        EXPECT_FALSE(session.HasUnexportedEdits()) << "no file";
+        ASSERT_TRUE(RunChain(session, 1, source_, out_));
+        EXPECT_FALSE(session.HasUnexportedEdits()) << "the source itself";
+        ASSERT_TRUE(OnCut(session, {0.1, 0.3}).status);
+        EXPECT_TRUE(session.HasUnexportedEdits()) << "an edit";
+        ASSERT_TRUE(session.ExportToFile(session.BuildExportRequest(out_, "take", 1000)));
+        session.UpdateJournal();
+        EXPECT_FALSE(session.HasUnexportedEdits()) << "exported";
+        // Killed here.
+    }
+    const std::optional<JournalRecord> found = FindRestorableSession(work_);
+    ASSERT_TRUE(found);
+    AudioManage s(work_);
+    s.KeepJournal();
+    ASSERT_TRUE(s.Restore(*found));
+    struct Step {
+        const char* name;
+        std::function<bool(AudioManage&)> run;
+        bool unexported;
+    };
+    const Step steps[] = {
+        {"restored after the export", [](AudioManage&) { return true; }, false},
+        {"undone to the source", [](AudioManage& a) { return a.Undo(); }, false},
+        {"redone to the exported version", [](AudioManage& a) { return a.Redo(); }, false},
+        {"a new edit after it", [](AudioManage& a) { return OnFadeOut(a, {0.0, 0.5}).status.ok(); }, true},
+        {"undone to the exported version", [](AudioManage& a) { return a.Undo(); }, false},
+        {"back at the source", [](AudioManage& a) { return a.Undo(); }, false},
+        // An edit from the source replaces the exported version: its export no longer counts.
+        {"a new edit in place of the exported version", [](AudioManage& a) { return OnFadeIn(a, {0.0, 0.5}).status.ok(); }, true},
+        {"undone to the source again", [](AudioManage& a) { return a.Undo(); }, false},
+        {"redone to the new, unexported version", [](AudioManage& a) { return a.Redo(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.run(s));
+        EXPECT_EQ(s.HasUnexportedEdits(), step.unexported);
+    }
+    EXPECT_EQ(ReadJournal(work_)->exportedIndex, -1);
+}
+
+// The journal's record after an edit names the edit's version together with the selection
+// the edit leaves, before the window hands over anything; a restore shows that selection.
+TEST_F(SessionRestoreTest, TheRecordAfterAnEditPairsItsVersionWithTheSelectionItLeaves) {
+    AudioManage session(work_);
+    session.KeepJournal();
+    ASSERT_TRUE(RunChain(session, 1, source_, out_));
+    session.SetWindowState("window", {0.1, 0.3});
+    const EditResult cut = OnCut(session, {0.1, 0.3});
+    ASSERT_TRUE(cut.status);
+    ASSERT_FALSE(cut.selection == (Selection{0.1, 0.3}));
+    std::optional<JournalRecord> record = ReadJournal(work_);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->historyIndex, 1);
+    EXPECT_EQ(record->selection, cut.selection);
+
+    const EditResult paste = OnPaste(session, {0.5, 0.5});
+    ASSERT_TRUE(paste.status);
+    record = ReadJournal(work_);
+    EXPECT_EQ(record->historyIndex, 2);
+    EXPECT_EQ(record->selection, paste.selection);
+
+    session.WaitForDurability();
+    const std::optional<JournalRecord> found = FindRestorableSession(work_);
+    ASSERT_TRUE(found);
+    AudioManage restored(work_);
+    ASSERT_TRUE(restored.Restore(*found));
+    EXPECT_EQ(restored.selection(), paste.selection);
 }
 
 }  // namespace

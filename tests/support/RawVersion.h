@@ -17,6 +17,8 @@ inline void AdoptRawVersion(AudioManage& session, int rate, int channels, std::i
     info.bitsPerSample = 16;
     info.frames = frames;
     info.decoded = true;
+    // As an import of a source that is there: the name stands for a file of no bytes.
+    if (info.sourceSize < 0) info.sourceSize = 0;
     session.AdoptImport(info);
 }
 

@@ -210,14 +210,15 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
              t.Export();
          },
          nullptr, kTipCancel, true},
-        {"close after an edit, an export and an undo", Act::CloseButton,
+        // Back at the source: nothing unexported is lost.
+        {"close after an edit, an export and an undo to the source", Act::CloseButton,
          [](MainDlgKeysTest& t) {
              t.f().panel->ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
              ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
          },
-         text::kDiscardEditsOnClose, kTipCancel, false},
+         nullptr, kTipCancel, true},
         {"close after an edit that replaced the exported version", Act::CloseButton,
          [](MainDlgKeysTest& t) {
              t.f().panel->ShowSelection({1.0, 2.0});

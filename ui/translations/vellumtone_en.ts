@@ -356,6 +356,18 @@
         <translation>The last editing session could not be restored and was discarded. </translation>
     </message>
     <message>
+        <source>无法保存编辑记录，磁盘可能已满；程序意外退出时将无法恢复最近的编辑! </source>
+        <translation>The record of your edits cannot be saved; the disk may be full. If the program ends unexpectedly, the latest edits cannot be restored. </translation>
+    </message>
+    <message>
+        <source>音频为空，没有可导出的内容! </source>
+        <translation>The audio is empty: there is nothing to export. </translation>
+    </message>
+    <message>
+        <source>文件在读取过程中被修改，导入已取消，请稍后重试! </source>
+        <translation>The file was changed while it was being read, so nothing was imported. Please try again later! </translation>
+    </message>
+    <message>
         <source>您的编辑内容已保存，下次启动时将提示恢复。</source>
         <translation>Your edits have been kept; you will be offered to restore them at the next start.</translation>
     </message>
