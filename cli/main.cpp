@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/ErrorText.h"
@@ -129,6 +131,10 @@ int main(int argc, char** argv) {
     }
     vt::AudioManage session(workFolder.path());
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    // PortAudio starts beside the import, so the play step does not wait for its probe of the devices.
+    if (std::any_of(plan.begin(), plan.end(), [](const PlannedStep& step) { return std::string_view(step.spec->name) == "play"; })) {
+        session.playback().WarmUp();
+    }
 
     {
         StepTimer timer(timings, "import");

@@ -225,8 +225,18 @@ std::shared_ptr<PortAudioLibrary> SharedPortAudio(bool fresh) {
 
 Playback::Playback() = default;
 
-// Nobody is left to hear of a read error that cut the playback short.
-Playback::~Playback() { (void)StopPlayback(); }
+// Nobody is left to hear of a read error that cut the playback short. A warm-up still under
+// way is waited for: PortAudio must not be probing devices while the process exits.
+Playback::~Playback() {
+    (void)StopPlayback();
+    if (warmUp_.joinable()) warmUp_.join();
+}
+
+void Playback::WarmUp() {
+    if (warmUp_.joinable()) return;
+    // Holds SharedPortAudio's lock while PortAudio starts; the library is kept after.
+    warmUp_ = std::thread([] { (void)SharedPortAudio(false); });
+}
 
 Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session) {
     if (IsPlaybackActive()) return Status::Fail(ErrorKind::Busy, "playback is already running");

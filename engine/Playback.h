@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "base/Status.h"
 #include "engine/ActivityLease.h"
@@ -74,6 +75,11 @@ public:
     bool IsPlaybackActive() const;
     // Of the current playback, or the last one after StopPlayback.
     PlaybackStats stats() const;
+    // Starts PortAudio on a thread of its own, so that the first play does not wait for its
+    // probe of every device: the editor calls it once a file is open, the CLI beside the import
+    // when it will play. A Play meanwhile waits for the start under way instead of starting
+    // PortAudio a second time. Once per object; the destructor waits for it to end.
+    void WarmUp();
     // The buffer later plays ask of the device, in seconds (the benchmark compares settings).
     void SetOutputLatency(double seconds) { outputLatency_ = seconds; }
 
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<Run> run_;
     PlaybackStats lastStats_;
     double outputLatency_ = kOutputLatencySeconds;
+    std::thread warmUp_;  // the owning thread's: started and joined there
 };
 
 }  // namespace vt

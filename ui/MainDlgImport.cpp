@@ -105,6 +105,7 @@ void CMainDlg::OnImportDone(ImportDoneEvent& done) {
     }
     session_.AdoptImport(done.outcome.info);
     importing.Release();
+    session_.playback().WarmUp();  // the first Space does not wait for PortAudio's start
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_->OnImportCompleted(duration);

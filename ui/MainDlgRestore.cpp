@@ -74,6 +74,7 @@ void CMainDlg::ShowRestoredSession() {
     m_strSourceFolder = QString::fromStdString(info.folder.string());
     ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(info.fileName)));
     panel_->OnSessionRestored(session_.GetCurrentDuration());
+    session_.playback().WarmUp();  // the first Space does not wait for PortAudio's start
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
     ApplyWindowState(session_.windowState());

@@ -50,6 +50,17 @@ TEST_F(PlayStep, PlaysFromTheCursorToTheEndAndReturns) {
     EXPECT_EQ(test::WithoutOuterSilence(captured.samples), test::Pattern(0, 88200 * 2));
 }
 
+// PortAudio starts beside the import; an import that fails at once ends the run while it is
+// still starting, which must neither hang nor crash.
+TEST_F(PlayStep, AnImportThatFailsWhilePortAudioStartsEndsTheRunCleanly) {
+    const auto input = folder_.path() / "damaged.wav";
+    std::ofstream(input) << "RIFF not really a wave file";
+    std::string output;
+    EXPECT_EQ(RunPlay(input, &output, "timeout 60"), 1) << output;
+    EXPECT_EQ(output.rfind("vellumtone-cli: ", 0), 0u) << output;
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+}
+
 struct FailureCase {
     const char* name;
     const char* asoundrc;  // null: the file device

@@ -118,6 +118,18 @@ protected:
     }
 };
 
+// First in the file, so PortAudio is not started yet: the play comes while the warm-up is
+// still probing the devices, and must wait for it rather than start PortAudio a second time.
+TEST_F(PlaybackTest, PlayRightAfterTheWarmUpStartedPlaysTheWholeRange) {
+    PatternSession fixture(44100, 2, 22050);
+    RecordingListener listener;
+    fixture.session.playback().WarmUp();
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.0, &listener).ok());
+    ASSERT_TRUE(listener.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    EXPECT_EQ(test::WithoutOuterSilence(Captured().samples), test::Pattern(0, 22050 * 2));
+}
+
 struct PlayCase {
     const char* name;
     int rate;
