@@ -255,13 +255,17 @@ void CMainDlg::WaitForJobs() {
     QCoreApplication::sendPostedEvents(this);
 }
 
-void CMainDlg::OnClose() {
-    if (closing_) return;
+void CMainDlg::StopForClosing() {
     if (IsPlaybackActive() || m_bPlaying) StopPlaying();
     // Running jobs stop at their next frame; their threads end before the files go.
     jobs_.RequestStop();
     closing_ = true;
     WaitForJobs();
+}
+
+void CMainDlg::OnClose() {
+    if (closing_) return;
+    StopForClosing();
     session_.DeleteWorkingFiles();
     if (m_pProgressDlg) m_pProgressDlg->hide();
     close();
@@ -269,10 +273,7 @@ void CMainDlg::OnClose() {
 
 void CMainDlg::EndBySignal() {
     if (closing_) return;
-    if (IsPlaybackActive() || m_bPlaying) StopPlaying();
-    jobs_.RequestStop();
-    closing_ = true;
-    WaitForJobs();
+    StopForClosing();
     // Nobody is there to answer a question (a logout, a kill): unexported edits stay in the
     // working folder with their journal, to be offered at the next start; anything else goes
     // as on a close.

@@ -155,6 +155,8 @@ private:
     void OnSelectAll();
     void OnMenuCommand(int id);
     void OnDelete();
+    // Stops playback and every job and waits for their threads: the first half of a close.
+    void StopForClosing();
     // The close and clear buttons: they ask first (MainDlgDiscard.cpp).
     void OnCloseCommand();
     void OnClearCommand();
