@@ -88,10 +88,13 @@ void AudioManage::RemoveVersionFiles(int n) const {
 }
 
 void AudioManage::DiscardVersionsFrom(int first) {
-    for (int v = first; v < versionCount(); ++v) {
-        if (pictures_) pictures_->RemovePictureAfterCurrent();
-        RemoveVersionFiles(v);
-    }
+    if (first >= versionCount()) return;
+    if (observer_) observer_->VersionsDiscarded(first);
+    RemoveVersionsFrom(first);
+}
+
+void AudioManage::RemoveVersionsFrom(int first) {
+    for (int v = first; v < versionCount(); ++v) RemoveVersionFiles(v);
     if (versionCount() > first) versionCount_.store(first);
     if (static_cast<int>(versions_.size()) > first) versions_.resize(static_cast<std::size_t>(first));
     ForgetExportFrom(first);
@@ -123,15 +126,15 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
     if (Status s = writer.Commit(); !s) return s;
     const int next = historyIndex() + 1;
     if (next < versionCount()) {
-        // The rename replaced redo version `next`: only its picture is stale.
-        if (pictures_) pictures_->RemovePictureAfterCurrent();
-        DiscardVersionsFrom(next + 1);
+        // The rename replaced redo version `next`; it and the later ones are gone.
+        if (observer_) observer_->VersionsDiscarded(next);
+        RemoveVersionsFrom(next + 1);
     }
     ForgetExportFrom(next);
     versionCount_.store(next + 1);
     historyIndex_.store(next);
     NoteVersion(next);
-    if (pictures_) pictures_->AppendVersionPicture(next);
+    if (observer_) observer_->VersionAdded(next);
     return Status::Ok();
 }
 
@@ -161,7 +164,7 @@ bool AudioManage::Close() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease) return false;
     DeleteWorkingFiles();
-    if (pictures_) pictures_->ClearPictures();
+    if (observer_) observer_->Reset();
     versionCount_.store(0);
     historyIndex_.store(0);
     versions_.clear();
@@ -307,6 +310,10 @@ Status AudioManage::Restore(const JournalRecord& record) {
     historyIndex_.store(std::clamp(record.historyIndex, 0, count - 1));
     // The journal now names exactly what was restored.
     WriteJournal();
+    if (observer_) {
+        observer_->Reset();
+        for (int n = 0; n < count; ++n) observer_->VersionAdded(n);
+    }
     return Status::Ok();
 }
 
@@ -400,6 +407,10 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     historyIndex_.store(0);
     versionCount_.store(1);
     NoteVersion(0);
+    if (observer_) {
+        observer_->Reset();
+        observer_->VersionAdded(0);
+    }
 }
 
 Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {

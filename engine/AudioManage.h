@@ -22,11 +22,11 @@
 #include "engine/AudioInfo.h"
 #include "engine/EditResult.h"
 #include "engine/ExportRequest.h"
+#include "engine/HistoryObserver.h"
 #include "engine/JournalListener.h"
 #include "engine/Playback.h"
 #include "engine/PlaybackListener.h"
 #include "engine/SessionJournal.h"
-#include "engine/VersionListener.h"
 
 namespace vt {
 
@@ -50,7 +50,8 @@ public:
 
     const std::filesystem::path& workFolder() const { return workFolder_; }
     const AudioInfo& info() const { return info_; }
-    void SetPictureListener(IVersionPictureListener* listener) { pictures_ = listener; }
+    // Hears every change of the versions (HistoryObserver.h); null for none.
+    void SetHistoryObserver(IHistoryObserver* observer) { observer_ = observer; }
 
     // --- history --------------------------------------------------------------------------
     int versionCount() const { return versionCount_.load(); }
@@ -210,8 +211,10 @@ public:
 
 private:
     void RemoveVersionFiles(int n) const;
-    // Deletes versions `first` and later with their pictures; the count shrinks to `first`.
+    // Deletes versions `first` and later, reported to the observer; the count shrinks to `first`.
     void DiscardVersionsFrom(int first);
+    // The same without the report: the caller reported it.
+    void RemoveVersionsFrom(int first);
     // Version `n` was just put in place: written into the journal, then queued for flushing.
     void NoteVersion(int n);
     void WriteJournal();
@@ -225,7 +228,7 @@ private:
     std::filesystem::path workFolder_;
     AudioInfo info_;
     AudioCodec codec_;
-    IVersionPictureListener* pictures_ = nullptr;
+    IHistoryObserver* observer_ = nullptr;
     std::atomic<int> versionCount_{0};
     std::atomic<int> historyIndex_{0};
     std::atomic<Activity> activity_{Activity::Idle};

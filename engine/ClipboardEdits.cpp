@@ -28,8 +28,8 @@ EditResult SpliceFile(AudioManage& session, Selection selection, const std::file
 }
 
 // Removes the selection; with `toClipboard` the removed audio goes to the clipboard too.
-EditResult RemoveSelection(AudioManage& session, Selection selection, bool toClipboard) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult RemoveSelection(AudioManage& session, Selection selection, bool toClipboard, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};  // nothing to remove: no version, clipboard kept
         const EditList clipboard{CurrentRange{span}};
@@ -49,28 +49,32 @@ EditResult SplicePreparedFile(AudioManage& session, Selection selection) {
 
 }  // namespace
 
-EditResult OnCopy(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult OnCopy(AudioManage& session, Selection selection, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
         return {WriteClipboard(session, {CurrentRange{span}}), selection};
     });
 }
 
-EditResult OnCut(AudioManage& session, Selection selection) { return RemoveSelection(session, selection, true); }
+EditResult OnCut(AudioManage& session, Selection selection, const EditJob& job) {
+    return RemoveSelection(session, selection, true, job);
+}
 
-EditResult OnDelete(AudioManage& session, Selection selection) { return RemoveSelection(session, selection, false); }
+EditResult OnDelete(AudioManage& session, Selection selection, const EditJob& job) {
+    return RemoveSelection(session, selection, false, job);
+}
 
-EditResult OnPaste(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult OnPaste(AudioManage& session, Selection selection, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         // No clipboard, or one without a whole frame: a paste would change nothing.
         if (GetFileSize64(session.ClipboardPath()) / 2 < session.info().channels) return {Status::Ok(), selection};
         return SpliceFile(session, selection, session.ClipboardPath());
     });
 }
 
-EditResult InsertSilence(AudioManage& session, Selection selection, double seconds) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         if (!(seconds > 0)) return {Status::Ok(), selection};
         if (!(seconds <= kMaxSilenceSeconds)) {
             return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
@@ -82,8 +86,8 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
     });
 }
 
-EditResult InsertPreparedFile(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&] { return SplicePreparedFile(session, selection); });
+EditResult InsertPreparedFile(AudioManage& session, Selection selection, const EditJob& job) {
+    return RunEdit(session, selection, job, [&] { return SplicePreparedFile(session, selection); });
 }
 
 EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting) {

@@ -4,7 +4,8 @@
 // audio selected after a paste or an insert, unchanged after a copy. The clipboard is the
 // working folder's "copy.pcm".
 //
-// Threads: the session's thread (the editor's UI thread).
+// Threads: the thread that holds the session for the edit: the caller's, or for an edit run
+// as a job (EditJob, EditResult.h) the job's.
 
 #include "engine/ActivityLease.h"
 #include "engine/EditResult.h"
@@ -14,20 +15,20 @@ namespace vt {
 class AudioManage;
 
 // Both do nothing (no version, the clipboard kept) when the selection holds no whole frame.
-EditResult OnCopy(AudioManage& session, Selection selection);
-EditResult OnCut(AudioManage& session, Selection selection);
+EditResult OnCopy(AudioManage& session, Selection selection, const EditJob& job = {});
+EditResult OnCut(AudioManage& session, Selection selection, const EditJob& job = {});
 // A cut that leaves the clipboard alone: the selection goes, the cursor stays at the cut point.
-EditResult OnDelete(AudioManage& session, Selection selection);
+EditResult OnDelete(AudioManage& session, Selection selection, const EditJob& job = {});
 // Does nothing when the clipboard is missing or empty; at a cursor it inserts the
 // clipboard, over a selection it replaces the selection.
-EditResult OnPaste(AudioManage& session, Selection selection);
+EditResult OnPaste(AudioManage& session, Selection selection, const EditJob& job = {});
 // The longest silence one insert writes; a longer one is refused (InvalidArgument) instead
 // of filling the disk with zeros.
 inline constexpr double kMaxSilenceSeconds = 24 * 60 * 60;
 // Inserts `seconds` of silence (whole frames); nothing when `seconds` is not positive.
-EditResult InsertSilence(AudioManage& session, Selection selection, double seconds);
+EditResult InsertSilence(AudioManage& session, Selection selection, double seconds, const EditJob& job = {});
 // Splices the prepared insert file (InsertFileJob.h) in place of the selection.
-EditResult InsertPreparedFile(AudioManage& session, Selection selection);
+EditResult InsertPreparedFile(AudioManage& session, Selection selection, const EditJob& job = {});
 // The same under the insert-file job's lease (InsertFileJob.h), which holds the session from
 // the decode to here; refused (Busy) unless `inserting` holds it for Inserting.
 EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting);

@@ -30,13 +30,16 @@ Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std:
 // files it was writing went with the stack, so nothing changed and the selection stays.
 EditResult EditStopped(const std::exception& cause, Selection selection);
 
-// Runs one edit command: holds the session for the edit's run (or returns why it may not
-// run), runs `body`, and turns an exception that stops it into a failure that changed nothing.
-// The journal is written once, after the edit, naming its version with the selection it leaves.
+// Runs one edit command: holds the session for the edit's run (or, for a job, checks that the
+// job's lease holds it for Editing), or returns why it may not run; runs `body`, and turns an
+// exception that stops it into a failure that changed nothing. The journal is written once,
+// after the edit, naming its version with the selection it leaves.
 template <typename Body>
-EditResult RunEdit(AudioManage& session, Selection selection, Body&& body) {
+EditResult RunEdit(AudioManage& session, Selection selection, const EditJob& job, Body&& body) {
     try {
-        const EditGuard guard = GuardEdit(session, selection);
+        EditGuard guard;
+        if (job.held) guard.refusal = RefuseEditUnder(session, selection, *job.held, Activity::Editing);
+        else guard = GuardEdit(session, selection);
         if (guard.refusal) return *guard.refusal;
         const AudioManage::JournalBatch batch(session);
         EditResult result = body();

@@ -3,6 +3,8 @@
 // for a cursor) and, after the edit, the selection it prescribes.
 
 #include "base/Status.h"
+#include "codec/JobControl.h"
+#include "engine/ActivityLease.h"
 
 namespace vt {
 
@@ -10,6 +12,15 @@ struct Selection {
     double start = 0.0;
     double end = 0.0;
     friend bool operator==(const Selection&, const Selection&) = default;
+};
+
+// How a front runs an edit as a job: under the Editing lease it took on its own thread, so
+// the session stays held from the command until the front has handled the outcome, and
+// stopped or followed through `control`. The default: the edit takes the session for its own
+// run and goes to its end.
+struct EditJob {
+    const ActivityLease* held = nullptr;
+    JobControl control;
 };
 
 struct EditResult {

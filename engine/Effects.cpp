@@ -44,8 +44,8 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
     for (; k < count; ++k) FadeOne<kFadeIn>(samples[k], index + static_cast<std::int64_t>(k), n, total);
 }
 
-EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
         const EditList segments{CurrentRange{{0, span.start}},
@@ -133,12 +133,16 @@ std::vector<SampleSpan> WholeFrameRuns(const std::vector<SampleSpan>& runs, int 
     return whole;
 }
 
-EditResult OnFadeIn(AudioManage& session, Selection selection) { return ApplyFade(session, selection, true); }
+EditResult OnFadeIn(AudioManage& session, Selection selection, const EditJob& job) {
+    return ApplyFade(session, selection, true, job);
+}
 
-EditResult OnFadeOut(AudioManage& session, Selection selection) { return ApplyFade(session, selection, false); }
+EditResult OnFadeOut(AudioManage& session, Selection selection, const EditJob& job) {
+    return ApplyFade(session, selection, false, job);
+}
 
-EditResult RemoveSilence(AudioManage& session, Selection selection) {
-    return RunEdit(session, selection, [&]() -> EditResult {
+EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJob& job) {
+    return RunEdit(session, selection, job, [&]() -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};
         std::vector<SampleSpan> runs;

@@ -2,7 +2,8 @@
 // Linear fade in and fade out over the selection, and removal of the silent stretches in it.
 // All three leave the selection as it was.
 //
-// Threads: the session's thread (the editor's UI thread).
+// Threads: the thread that holds the session for the edit: the caller's, or for an edit run
+// as a job (EditJob, EditResult.h) the job's.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,9 +46,9 @@ private:
 std::vector<SampleSpan> WholeFrameRuns(const std::vector<SampleSpan>& runs, int channels);
 
 // Both write no version when the selection holds no whole frame.
-EditResult OnFadeIn(AudioManage& session, Selection selection);
-EditResult OnFadeOut(AudioManage& session, Selection selection);
+EditResult OnFadeIn(AudioManage& session, Selection selection, const EditJob& job = {});
+EditResult OnFadeOut(AudioManage& session, Selection selection, const EditJob& job = {});
 // Writes no version (and keeps the redo versions) when the span holds no run to remove.
-EditResult RemoveSilence(AudioManage& session, Selection selection);
+EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJob& job = {});
 
 }  // namespace vt

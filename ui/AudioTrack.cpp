@@ -13,6 +13,7 @@
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
 #include "ui/Attributes.h"
+#include "ui/HistoryRelay.h"
 #include "ui/TrackTime.h"
 #include "ui/TrackView.h"
 
@@ -42,7 +43,7 @@ SAudioTrack::SAudioTrack(QWidget* parent)
 }
 
 SAudioTrack::~SAudioTrack() {
-    if (session_) session_->SetPictureListener(nullptr);
+    if (session_) session_->SetHistoryObserver(nullptr);
 }
 
 bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
@@ -52,9 +53,10 @@ bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
 }
 
 void SAudioTrack::SetSession(AudioManage* session) {
-    if (session_) session_->SetPictureListener(nullptr);
+    if (session_) session_->SetHistoryObserver(nullptr);
     session_ = session;
-    if (session_) session_->SetPictureListener(this);
+    if (!relay_) relay_ = std::make_unique<HistoryRelay>(this, this);
+    if (session_) session_->SetHistoryObserver(relay_.get());
 }
 
 int SAudioTrack::SecondsPerUnit() const { return view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0]; }
@@ -155,22 +157,24 @@ void SAudioTrack::RestorePictures() {
     if (RebuildCurrentPictureIfStale(false)) update();
 }
 
-void SAudioTrack::AppendVersionPicture(int historyIndex) {
-    if (!session_ || historyIndex < 0) return;
-    // Entries line up with versions: the new one lands at its own index.
-    pictures_.resize(static_cast<std::size_t>(historyIndex));
-    pictures_.push_back(
-        BuildPicture(session_->GetVersionPath(historyIndex), VersionDuration(historyIndex), WindowState()));
+void SAudioTrack::VersionAdded(int n) {
+    if (!session_ || n < 0) return;
+    // Entries line up with versions: the new one lands at its own index. Only the shown
+    // version's picture is built now; an empty slot is built when shown.
+    pictures_.resize(static_cast<std::size_t>(n));
+    if (n != session_->historyIndex()) {
+        pictures_.emplace_back();
+        return;
+    }
+    pictures_.push_back(BuildPicture(session_->GetVersionPath(n), VersionDuration(n), WindowState()));
     FitViewWidth(pictures_.back().width, false);
 }
 
-void SAudioTrack::RemovePictureAfterCurrent() {
-    if (!session_) return;
-    const auto next = static_cast<std::size_t>(session_->historyIndex() + 1);
-    if (next < pictures_.size()) pictures_.erase(pictures_.begin() + static_cast<std::ptrdiff_t>(next));
+void SAudioTrack::VersionsDiscarded(int from) {
+    if (from >= 0 && static_cast<std::size_t>(from) < pictures_.size()) pictures_.resize(static_cast<std::size_t>(from));
 }
 
-void SAudioTrack::ClearPictures() {
+void SAudioTrack::Reset() {
     pictures_.clear();
     pictures_.shrink_to_fit();
     update();

@@ -12,10 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "engine/EditResult.h"
-#include "engine/VersionListener.h"
+#include "engine/HistoryObserver.h"
 #include "ui/AttributeWidget.h"
 
 namespace vt {
@@ -35,7 +36,9 @@ struct PixelSpan {
     friend bool operator==(const PixelSpan&, const PixelSpan&) = default;
 };
 
-class SAudioTrack : public AttributeWidget, public IVersionPictureListener {
+class HistoryRelay;
+
+class SAudioTrack : public AttributeWidget, public IHistoryObserver {
     Q_OBJECT
 
 public:
@@ -59,8 +62,9 @@ public:
     // measures at the first zoom level and the standard unit width, and scrolls nothing.
     void SetTrackView(TrackView* view) { view_ = view; }
     const TrackView* trackView() const { return view_; }
-    // The session whose versions are shown; the track becomes its picture listener. The
-    // session must outlive the track or be replaced (or set to null) first.
+    // The session whose versions are shown; the track observes its history (through a relay
+    // onto this thread). The session must outlive the track or be replaced (or set to null)
+    // first.
     void SetSession(AudioManage* session);
 
     // --- pictures -----------------------------------------------------------------------
@@ -69,9 +73,10 @@ public:
     // After a restore: an empty slot per version of the session, filled when shown, and the
     // current version's picture now (from its summary: nothing is decoded).
     void RestorePictures();
-    void AppendVersionPicture(int historyIndex) override;
-    void RemovePictureAfterCurrent() override;
-    void ClearPictures() override;
+    // The history's reports (HistoryObserver.h), on this thread.
+    void VersionAdded(int n) override;
+    void VersionsDiscarded(int from) override;
+    void Reset() override;
     // Rebuilds the shown version's picture when the zoom or window state changed since it
     // was built.
     void EnsureCurrentPicture();
@@ -147,6 +152,7 @@ private:
 
     TrackView* view_ = nullptr;
     AudioManage* session_ = nullptr;
+    std::unique_ptr<HistoryRelay> relay_;
     int barSpacing_ = 8;
 
     std::vector<Picture> pictures_;  // one per version, indexed by history index

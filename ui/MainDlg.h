@@ -139,7 +139,7 @@ private:
     void OnFadeIn();
     void OnFadeOut();
     void OnRemoveSilence();
-    void OnEdit(EditResult (*edit)(AudioManage&, Selection));
+    void OnEdit(EditResult (*edit)(AudioManage&, Selection, const EditJob&));
     void OnUndo();
     void OnRedo();
     void OnPlay();

@@ -17,9 +17,9 @@ void CMainDlg::OnFadeIn() { OnEdit(&vt::OnFadeIn); }
 void CMainDlg::OnFadeOut() { OnEdit(&vt::OnFadeOut); }
 void CMainDlg::OnRemoveSilence() { OnEdit(&vt::RemoveSilence); }
 
-void CMainDlg::OnEdit(EditResult (*edit)(AudioManage&, Selection)) {
+void CMainDlg::OnEdit(EditResult (*edit)(AudioManage&, Selection, const EditJob&)) {
     const Selection before = panel_->GetSelectionTimes();
-    ApplyEditResult(edit(session_, before), before);
+    ApplyEditResult(edit(session_, before, {}), before);
 }
 
 void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {

@@ -2,7 +2,7 @@
 target_sources(vt_ui PRIVATE
   Attributes.cpp Attributes.h
   AttributeWidget.cpp AttributeWidget.h
-  AudioTrack.cpp AudioTrack.h
+  AudioTrack.cpp AudioTrack.h HistoryRelay.h
   InsertAudioDlg.cpp InsertAudioDlg.h
   SpinButton.cpp SpinButton.h
   TimeRuler.cpp TimeRuler.h

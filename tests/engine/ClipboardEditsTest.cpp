@@ -241,15 +241,15 @@ TEST_F(ClipboardEditsTest, FailedInsertDecodeSplicesNothing) {
 
 // Asks for the session while an edit is committing its version, as an export started on
 // another thread at that moment would.
-class ExportDuringCommit final : public IVersionPictureListener {
+class ExportDuringCommit final : public IHistoryObserver {
 public:
     explicit ExportDuringCommit(AudioManage& session, std::filesystem::path folder)
         : session_(session), folder_(std::move(folder)) {}
-    void AppendVersionPicture(int) override {
+    void VersionAdded(int) override {
         refusals.push_back(session_.ExportToFile(session_.BuildExportRequest(folder_, "during", 0)));
     }
-    void RemovePictureAfterCurrent() override {}
-    void ClearPictures() override {}
+    void VersionsDiscarded(int) override {}
+    void Reset() override {}
     std::vector<Status> refusals;
 
 private:
@@ -259,10 +259,10 @@ private:
 
 TEST_F(ClipboardEditsTest, AnEditHoldsTheSessionForItsWholeRun) {
     ExportDuringCommit exporter(session_, work_.path());
-    session_.SetPictureListener(&exporter);
+    session_.SetHistoryObserver(&exporter);
     ASSERT_TRUE(OnCut(session_, {0.25, 0.5}).status);
     ASSERT_TRUE(InsertSilence(session_, {0.1, 0.1}, 0.5).status);
-    session_.SetPictureListener(nullptr);
+    session_.SetHistoryObserver(nullptr);
     ASSERT_EQ(exporter.refusals.size(), 2u);
     for (const Status& refused : exporter.refusals) {
         EXPECT_EQ(refused.kind(), ErrorKind::Busy);

@@ -115,12 +115,12 @@ private:
     std::string why_;
 };
 
-class DroppedPictures : public IVersionPictureListener {
+class DroppedVersions : public IHistoryObserver {
 public:
-    void AppendVersionPicture(int) override {}
-    void RemovePictureAfterCurrent() override { ++removed; }
-    void ClearPictures() override {}
-    int removed = 0;
+    void VersionAdded(int) override {}
+    void VersionsDiscarded(int from) override { discarded.push_back(from); }
+    void Reset() override {}
+    std::vector<int> discarded;
 };
 
 // After undoing three edits the disk has room for half a version: a new edit discards the
@@ -129,8 +129,8 @@ TEST(FullDiskAfterUndoTest, NewEditDiscardsTheRedoVersionsToMakeRoom) {
     SmallDisk disk;
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs (needs root): " << disk.why();
     AudioManage session(disk.path());
-    DroppedPictures pictures;
-    session.SetPictureListener(&pictures);
+    DroppedVersions dropped;
+    session.SetHistoryObserver(&dropped);
     const Samples original = Loud(0, 88200);  // one second of 44,100 Hz stereo
     {
         PcmFileWriter writer;
@@ -148,7 +148,7 @@ TEST(FullDiskAfterUndoTest, NewEditDiscardsTheRedoVersionsToMakeRoom) {
     EXPECT_TRUE(result.newVersion);
     EXPECT_EQ(session.historyIndex(), 1);
     EXPECT_EQ(session.versionCount(), 2);
-    EXPECT_EQ(pictures.removed, 3);
+    EXPECT_EQ(dropped.discarded, (std::vector<int>{1})) << "the three redo versions go in one report";
     Samples faded = original;
     FadeInSamples(faded.data(), faded.size(), 0, static_cast<std::int64_t>(faded.size()));
     EXPECT_TRUE(test::ReadPcm(session.GetCurrentVersionPath()) == faded);

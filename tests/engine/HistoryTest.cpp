@@ -11,14 +11,14 @@
 namespace vt {
 namespace {
 
-class CountingPictures : public IVersionPictureListener {
+class CountingHistory : public IHistoryObserver {
 public:
-    void AppendVersionPicture(int index) override { appended.push_back(index); }
-    void RemovePictureAfterCurrent() override { ++removed; }
-    void ClearPictures() override { ++cleared; }
-    std::vector<int> appended;
-    int removed = 0;
-    int cleared = 0;
+    void VersionAdded(int n) override { added.push_back(n); }
+    void VersionsDiscarded(int from) override { discarded.push_back(from); }
+    void Reset() override { ++resets; }
+    std::vector<int> added;
+    std::vector<int> discarded;
+    int resets = 0;
 };
 
 // A session over a stereo 1,000 Hz working file of `frames` frames whose samples count up,
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         Write(session_.GetVersionPath(0), 0, 1000);
         test::AdoptRawVersion(session_, 1000, 2, 1000);
-        session_.SetPictureListener(&pictures_);
+        session_.SetHistoryObserver(&history_);
     }
 
     void Write(const std::filesystem::path& path, std::int16_t first, int frames) {
@@ -50,7 +50,7 @@ protected:
 
     ScopedTempFolder work_{"vt-history"};
     AudioManage session_{work_.path()};
-    CountingPictures pictures_;
+    CountingHistory history_;
 };
 
 TEST_F(HistoryTest, UndoThenANewEditReplacesTheRedoVersion) {
@@ -61,8 +61,8 @@ TEST_F(HistoryTest, UndoThenANewEditReplacesTheRedoVersion) {
     EXPECT_EQ(session_.historyIndex(), 1);
     EXPECT_EQ(CurrentMark(), 2);
     EXPECT_FALSE(session_.Redo());
-    EXPECT_EQ(pictures_.removed, 1);
-    EXPECT_EQ(pictures_.appended, (std::vector<int>{1, 1}));
+    EXPECT_EQ(history_.discarded, (std::vector<int>{1}));
+    EXPECT_EQ(history_.added, (std::vector<int>{1, 1}));
 }
 
 TEST_F(HistoryTest, NewEditDiscardsEveryRedoVersionAndItsFiles) {
@@ -77,7 +77,7 @@ TEST_F(HistoryTest, NewEditDiscardsEveryRedoVersionAndItsFiles) {
     EXPECT_EQ(CurrentMark(), 9);
     EXPECT_FALSE(std::filesystem::exists(session_.GetVersionPath(3)));
     EXPECT_FALSE(std::filesystem::exists(work_.path() / "3.peaks"));
-    EXPECT_EQ(pictures_.removed, 2);
+    EXPECT_EQ(history_.discarded, (std::vector<int>{2})) << "versions 2 and 3 go in one report";
 }
 
 TEST_F(HistoryTest, ReturnToSourceThenRedoWalksFromTheFirstEdit) {
@@ -112,7 +112,7 @@ TEST_F(HistoryTest, CloseDeletesTheWorkingFilesAndEmptiesTheHistory) {
     ASSERT_TRUE(session_.Close());
     EXPECT_EQ(session_.versionCount(), 0);
     EXPECT_EQ(session_.historyIndex(), 0);
-    EXPECT_EQ(pictures_.cleared, 1);
+    EXPECT_EQ(history_.resets, 1);
     EXPECT_FALSE(std::filesystem::exists(session_.GetVersionPath(0)));
     EXPECT_FALSE(std::filesystem::exists(session_.GetVersionPath(1)));
     EXPECT_TRUE(std::filesystem::exists(work_.path() / "keep"));
@@ -133,8 +133,8 @@ TEST_F(HistoryTest, FailedCommitLeavesTheHistoryAlone) {
     EXPECT_EQ(session_.historyIndex(), 1);
     EXPECT_EQ(session_.versionCount(), 3);
     EXPECT_EQ(CurrentMark(), 1);
-    EXPECT_TRUE(pictures_.appended == (std::vector<int>{1, 2}));
-    EXPECT_EQ(pictures_.removed, 0);
+    EXPECT_EQ(history_.added, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(history_.discarded.empty());
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(work_.path())) files += entry.is_regular_file();
     EXPECT_EQ(files, 4u) << "0.pcm, 1.pcm and the summaries of 1 and 2; no partial file";

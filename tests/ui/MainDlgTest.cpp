@@ -310,24 +310,24 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
 
     // The splice runs on the window's thread after the decoding: the progress dialog stays up
     // until it is done.
-    struct SpliceWatch : IVersionPictureListener {
-        SAudioTrack* track;
+    struct SpliceWatch : IHistoryObserver {
+        IHistoryObserver* track;
         const SProgressDlg* progress;
         std::vector<bool> progressShownAtSplice;
-        void AppendVersionPicture(int historyIndex) override {
+        void VersionAdded(int n) override {
             progressShownAtSplice.push_back(progress->isVisible());
-            track->AppendVersionPicture(historyIndex);
+            track->VersionAdded(n);
         }
-        void RemovePictureAfterCurrent() override { track->RemovePictureAfterCurrent(); }
-        void ClearPictures() override { track->ClearPictures(); }
+        void VersionsDiscarded(int from) override { track->VersionsDiscarded(from); }
+        void Reset() override { track->Reset(); }
     } watch;
     watch.track = f.panel->track();
     watch.progress = f.window->progressDialog();
-    f.session.SetPictureListener(&watch);
+    f.session.SetHistoryObserver(&watch);
     f.panel->ShowSelection({0.0, 0.0});
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
     ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2; }));
-    f.session.SetPictureListener(f.panel->track());
+    f.panel->track()->SetSession(&f.session);
     EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
     EXPECT_EQ(f.session.info().channels, 2);
