@@ -120,18 +120,18 @@ SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& vers
 
 double SAudioTrack::VersionDuration(int index) const { return session_ ? session_->GetVersionDuration(index) : 0; }
 
-void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
-    // The content is never narrower than the panel's standard width, and shrinks back with
-    // the picture so that no empty stretch stays scrollable after zooming out.
-    const int width = std::max(TrackView::kMinViewWidth, std::min(pictureWidth, QWIDGETSIZE_MAX));
-    if (!defer) {
-        if (view_) view_->SetViewWidth(width);
+void SAudioTrack::FitViewWidth(bool defer) {
+    if (defer) {
+        // Resizing inside a paint would disturb the paint in progress; do it right after, to
+        // the picture shown then (another zoom step may have replaced this one meanwhile).
+        QTimer::singleShot(0, this, [this] { FitViewWidth(false); });
         return;
     }
-    // Resizing inside a paint would disturb the paint in progress; do it right after.
-    QTimer::singleShot(0, this, [this, width] {
-        if (view_) view_->SetViewWidth(width);
-    });
+    const Picture* picture = CurrentPicture();
+    if (!view_ || !picture || picture->scale.pixelsPerUnit <= 0) return;
+    // The content is never narrower than the panel's standard width, and shrinks back with
+    // the picture so that no empty stretch stays scrollable after zooming out.
+    view_->SetViewWidth(std::max(TrackView::kMinViewWidth, std::min(picture->width, QWIDGETSIZE_MAX)));
 }
 
 void SAudioTrack::RestorePictures() {
@@ -161,7 +161,7 @@ void SAudioTrack::VersionAdded(int n) {
     pictures_.emplace_back();
     if (awaitingZoom_ || n != session_->historyIndex()) return;
     pictures_.back() = BuildPicture(session_->GetVersionPath(n), VersionDuration(n));
-    FitViewWidth(pictures_.back().width, false);
+    FitViewWidth(false);
 }
 
 void SAudioTrack::VersionsDiscarded(int from) {
@@ -183,12 +183,13 @@ SAudioTrack::Picture* SAudioTrack::CurrentPicture() {
 }
 
 bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
-    Picture* picture = CurrentPicture();
+    // A history just taken over is shown once its zoom is picked, not at the one before.
+    Picture* picture = awaitingZoom_ ? nullptr : CurrentPicture();
     if (!picture) return false;
     if (picture->windowState == WindowState() && picture->scale == Scale()) return false;
     const int index = session_->historyIndex();
     *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index));
-    FitViewWidth(picture->width, deferWidth);
+    FitViewWidth(deferWidth);
     rebuiltSincePaint_ = true;
     return true;
 }

@@ -133,7 +133,8 @@ private:
     Picture BuildPicture(const std::filesystem::path& version, double durationSeconds) const;
     // Rebuilds the shown version's picture if stale; true when it did.
     bool RebuildCurrentPictureIfStale(bool deferWidth);
-    void FitViewWidth(int pictureWidth, bool defer);
+    // Fits the view's width to the shown picture, now or right after the paint in progress.
+    void FitViewWidth(bool defer);
     Picture* CurrentPicture();
     double VersionDuration(int index) const;
     void ResetSelection();

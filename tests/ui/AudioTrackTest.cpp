@@ -326,6 +326,20 @@ TEST(TrackZoom, InitialZoomAndContentWidthFollowTheDuration) {
     }
 }
 
+// The window binds the track to its session before the import completes: a paint meanwhile
+// leaves nothing behind that outlives the zoom the import picks.
+TEST(TrackZoom, APaintBeforeTheImportPicksItsZoomLeavesNoWidthBehind) {
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.track->SetSession(&audio.session());
+    panel.track->repaint();
+    panel.view.OnImportCompleted(100);
+    QApplication::processEvents();
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
+    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->barCount(0), 23 + 15);  // 1 2/3 units
+}
+
 TEST(TrackZoom, ZoomStopsAtIndexZeroAndAtTheImportLevel) {
     TrackView view;
     view.PickInitialZoom(100);
