@@ -55,13 +55,19 @@ bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
 void SAudioTrack::SetSession(AudioManage* session) {
     if (session_) session_->SetHistoryObserver(nullptr);
     session_ = session;
+    // What the session already holds was reported to no one: a slot per version, built when
+    // shown, and the shown one once the window has picked the zoom.
+    pictures_.assign(session_ && session_->hasFile() ? static_cast<std::size_t>(session_->versionCount()) : 0u,
+                     Picture{});
+    awaitingZoom_ = true;
     if (!relay_) relay_ = std::make_unique<HistoryRelay>(this, this);
     if (session_) session_->SetHistoryObserver(relay_.get());
+    update();
 }
 
-int SAudioTrack::SecondsPerUnit() const { return view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0]; }
-
-int SAudioTrack::PixelsPerUnit() const { return view_ ? view_->PixelsPerUnit() : TrackView::kDefaultPixelsPerUnit; }
+TrackScale SAudioTrack::Scale() const {
+    return view_ ? view_->Scale() : TrackScale{TrackView::kZoomTable[0], TrackView::kDefaultPixelsPerUnit};
+}
 
 int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }
 
@@ -74,19 +80,18 @@ void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, c
 
 // --- pictures -------------------------------------------------------------------------------
 
-SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds,
-                                               int windowState) const {
-    const int spu = SecondsPerUnit();
-    const int ppu = PixelsPerUnit();
+SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds) const {
+    const TrackScale scale = Scale();
+    const int spu = scale.secondsPerUnit;
     Picture picture;
-    picture.windowState = windowState;
-    picture.secondsPerUnit = spu;
+    picture.windowState = WindowState();
+    picture.scale = scale;
     if (!(durationSeconds > 0)) {
         picture.width = 10;
         return picture;
     }
     const auto units = static_cast<std::int64_t>(std::ceil(durationSeconds / spu));
-    picture.width = static_cast<int>(std::min<std::int64_t>(units * ppu + 10, INT32_MAX));
+    picture.width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + 10, INT32_MAX));
 
     // Every unit has its full count of bars except the last, which gets its share.
     const double fraction = (durationSeconds - static_cast<double>(spu) * static_cast<double>(units - 1)) / spu;
@@ -115,59 +120,48 @@ SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& vers
 
 double SAudioTrack::VersionDuration(int index) const { return session_ ? session_->GetVersionDuration(index) : 0; }
 
-void SAudioTrack::FitViewWidth(int pictureWidth, bool defer) {
+void SAudioTrack::FitViewWidth(bool defer) {
+    if (defer) {
+        // Resizing inside a paint would disturb the paint in progress; do it right after, to
+        // the picture shown then (another zoom step may have replaced this one meanwhile).
+        QTimer::singleShot(0, this, [this] { FitViewWidth(false); });
+        return;
+    }
+    const Picture* picture = CurrentPicture();
+    if (!view_ || !picture || picture->scale.pixelsPerUnit <= 0) return;
     // The content is never narrower than the panel's standard width, and shrinks back with
     // the picture so that no empty stretch stays scrollable after zooming out.
-    const int width = std::max(TrackView::kMinViewWidth, std::min(pictureWidth, QWIDGETSIZE_MAX));
-    if (!defer) {
-        if (view_) view_->SetViewWidth(width);
-        return;
-    }
-    // Resizing inside a paint would disturb the paint in progress; do it right after.
-    QTimer::singleShot(0, this, [this, width] {
-        if (view_) view_->SetViewWidth(width);
-    });
-}
-
-void SAudioTrack::BuildInitialPicture() {
-    // The import's progress dialog closes on the 100 whatever happens here.
-    if (!session_) {
-        if (view_) view_->ReportProgress(100);
-        return;
-    }
-    const auto& info = session_->info();
-    const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
-    pictures_.clear();
-    pictures_.push_back(BuildPicture(session_->GetVersionPath(0), duration, 0));
-    // A new file starts with a cursor at its start and no play line.
-    ResetSelection();
-    playTime_ = -1;
-    playLineX_ = -1;
-    FitViewWidth(pictures_.back().width, false);
-    update();
-    if (view_) view_->ReportProgress(100);
+    view_->SetViewWidth(std::max(TrackView::kMinViewWidth, std::min(picture->width, QWIDGETSIZE_MAX)));
 }
 
 void SAudioTrack::RestorePictures() {
-    pictures_.assign(session_ ? static_cast<std::size_t>(session_->versionCount()) : 0u, Picture{});
+    // A new history starts with a cursor at its start and no play line.
+    awaitingZoom_ = false;
     ResetSelection();
     playTime_ = -1;
     playLineX_ = -1;
-    // An empty slot counts as stale: the shown one is built here, the others when shown.
-    if (RebuildCurrentPictureIfStale(false)) update();
+    // The shown version's picture is built here, at the zoom just picked; the others when
+    // shown. A first picture is no rebuild: the play line keeps its colour.
+    RebuildCurrentPictureIfStale(false);
+    rebuiltSincePaint_ = false;
+    update();
+}
+
+void SAudioTrack::BuildInitialPicture() {
+    RestorePictures();
+    // The import's progress dialog closes on the 100 whatever happened here.
+    if (view_) view_->ReportProgress(100);
 }
 
 void SAudioTrack::VersionAdded(int n) {
     if (!session_ || n < 0) return;
-    // Entries line up with versions: the new one lands at its own index. Only the shown
-    // version's picture is built now; an empty slot is built when shown.
+    // The slot of version n is its own: later ones went with VersionsDiscarded, and missing
+    // earlier ones (reports this track never heard) are built when shown.
     pictures_.resize(static_cast<std::size_t>(n));
-    if (n != session_->historyIndex()) {
-        pictures_.emplace_back();
-        return;
-    }
-    pictures_.push_back(BuildPicture(session_->GetVersionPath(n), VersionDuration(n), WindowState()));
-    FitViewWidth(pictures_.back().width, false);
+    pictures_.emplace_back();
+    if (awaitingZoom_ || n != session_->historyIndex()) return;
+    pictures_.back() = BuildPicture(session_->GetVersionPath(n), VersionDuration(n));
+    FitViewWidth(false);
 }
 
 void SAudioTrack::VersionsDiscarded(int from) {
@@ -177,6 +171,7 @@ void SAudioTrack::VersionsDiscarded(int from) {
 void SAudioTrack::Reset() {
     pictures_.clear();
     pictures_.shrink_to_fit();
+    awaitingZoom_ = true;
     update();
 }
 
@@ -188,14 +183,13 @@ SAudioTrack::Picture* SAudioTrack::CurrentPicture() {
 }
 
 bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
-    Picture* picture = CurrentPicture();
+    // A history just taken over is shown once its zoom is picked, not at the one before.
+    Picture* picture = awaitingZoom_ ? nullptr : CurrentPicture();
     if (!picture) return false;
-    if (picture->windowState == WindowState() && picture->secondsPerUnit == SecondsPerUnit()) {
-        return false;
-    }
+    if (picture->windowState == WindowState() && picture->scale == Scale()) return false;
     const int index = session_->historyIndex();
-    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index), WindowState());
-    FitViewWidth(picture->width, deferWidth);
+    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index));
+    FitViewWidth(deferWidth);
     rebuiltSincePaint_ = true;
     return true;
 }
@@ -226,9 +220,8 @@ void SAudioTrack::ResetSelection() {
 }
 
 PixelSpan SAudioTrack::BandOf(Selection times, bool cursor) const {
-    const auto pixelOf = [this](double seconds) {
-        return static_cast<int>(std::lround(seconds / SecondsPerUnit() * PixelsPerUnit()));
-    };
+    const TrackScale scale = Scale();
+    const auto pixelOf = [scale](double seconds) { return scale.XOf(seconds); };
     if (cursor) {
         const int x = pixelOf(times.end);
         return PixelSpan{x - 1, x};
@@ -241,7 +234,7 @@ void SAudioTrack::OnZoomChanged() {
     // The selection's times are what edits and playback use; its band follows them to the
     // new scale instead of staying on pixels that now mean other times.
     selection_ = BandOf(times_, selection_.isCursor());
-    if (playTime_ >= 0) playLineX_ = PlayLineXAt(playTime_);
+    if (playTime_ >= 0) playLineX_ = Scale().XOf(playTime_);
     update();
 }
 
@@ -254,18 +247,15 @@ void SAudioTrack::ShowSelection(Selection selection) {
 }
 
 void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
-    const int ppu = PixelsPerUnit();
-    const int spu = SecondsPerUnit();
+    const TrackScale scale = Scale();
     const int contentWidth = std::max(width(), 0);
     const int left = std::clamp(selection.left, 0, contentWidth);
     const int right = std::clamp(selection.right, 0, contentWidth);
-    const auto secondsAt = [&](int x) { return static_cast<double>(x) / ppu * spu; };
-    // A pixel at or past the audio's end stands for the end itself.
+    // The edge where the audio ends, and every edge past it, stands for the end itself.
     const double audioEnd = AudioEnd();
-    const auto timeAt = [&](int x) { return std::min(secondsAt(x), audioEnd); };
-    const auto textAt = [&](int x) {
-        return secondsAt(x) < audioEnd ? PixelTimeText(x, ppu, spu) : FormatSeconds(audioEnd);
-    };
+    const int endX = AudioEndX();
+    const auto timeAt = [&](int x) { return x < endX ? scale.SecondsAt(x) : audioEnd; };
+    const auto textAt = [&](int x) { return x < endX ? PixelTimeText(x, scale) : FormatSeconds(audioEnd); };
 
     QString startText, endText, lengthText = QString::fromUtf8("00:00.00");
     if (selection.isCursor()) {
@@ -279,8 +269,7 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
             endText = startText;
         } else {
             endText = textAt(right);
-            lengthText = secondsAt(right) < audioEnd ? PixelTimeText(right - left, ppu, spu)
-                                                     : FormatSeconds(times_.end - times_.start);
+            lengthText = right < endX ? PixelTimeText(right - left, scale) : FormatSeconds(times_.end - times_.start);
         }
     }
     ShowSelectionTexts(startText, endText, lengthText);
@@ -297,10 +286,8 @@ double SAudioTrack::AudioEnd() const {
 }
 
 PixelSpan SAudioTrack::WithinAudio(PixelSpan span) const {
-    const double audioEnd = AudioEnd();
-    if (!std::isfinite(audioEnd)) return span;
-    // The first pixel whose time is at or past the end.
-    const auto endX = static_cast<int>(std::ceil(audioEnd / SecondsPerUnit() * PixelsPerUnit()));
+    if (!std::isfinite(AudioEnd())) return span;
+    const int endX = AudioEndX();
     span.right = std::min(span.right, endX);
     span.left = std::min(span.left, endX - 1);
     return span;
@@ -319,16 +306,9 @@ void SAudioTrack::SetSelectionWidth(int width) {
     SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width});
 }
 
-int SAudioTrack::PlayLineXAt(double seconds) const {
-    const int spu = SecondsPerUnit();
-    const int ppu = PixelsPerUnit();
-    const double units = std::floor(seconds / spu);
-    return static_cast<int>(units * ppu + ppu * (seconds - spu * units) / spu);
-}
-
 void SAudioTrack::ShowPlayTime(double seconds) {
     playTime_ = seconds;
-    playLineX_ = PlayLineXAt(seconds);
+    playLineX_ = Scale().XOf(seconds);
     update();
 }
 

@@ -3,10 +3,11 @@
 // audio under it, a cursor or selection placed with the mouse, and the play line.
 //
 // Positions here are track coordinates: x = 0 is time 0 and x grows with time over the
-// whole content, however far the scroll view has moved. Each version of the history has its
-// own picture (the peak under every bar at the zoom it was built for); only the visible part
-// of it is drawn, so the cost of a paint does not grow with the length of the audio.
-// Everything here runs on the UI thread.
+// whole content, however far the scroll view has moved; times and positions convert through
+// the panel's TrackScale. Each version of the history has its own picture (the peak under
+// every bar at the zoom it was built for), kept by version number as the session's history
+// reports versions added and discarded; only the visible part of it is drawn, so the cost of
+// a paint does not grow with the length of the audio. Everything here runs on the UI thread.
 
 #include <QColor>
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "engine/EditResult.h"
 #include "engine/HistoryObserver.h"
 #include "ui/AttributeWidget.h"
+#include "ui/TrackScale.h"
 
 namespace vt {
 class AudioManage;
@@ -63,15 +65,18 @@ public:
     void SetTrackView(TrackView* view) { view_ = view; }
     const TrackView* trackView() const { return view_; }
     // The session whose versions are shown; the track observes its history (through a relay
-    // onto this thread). The session must outlive the track or be replaced (or set to null)
-    // first.
+    // onto this thread) and starts with an empty slot for each version it already holds. The
+    // session must outlive the track or be replaced (or set to null) first.
     void SetSession(AudioManage* session);
 
     // --- pictures -----------------------------------------------------------------------
-    // The picture of a freshly imported file (version 0); then reports progress 100.
+    // Version n's picture is built when version n is added while shown, else when it is
+    // first shown; the versions of a history just taken over (an import, a restore) wait for
+    // the window to pick its zoom, and then only the shown one is built.
+    // A file was imported and the zoom picked: a cursor at the start, no play line, the
+    // shown picture brought up to date and the view fitted to it; then reports progress 100.
     void BuildInitialPicture();
-    // After a restore: an empty slot per version of the session, filled when shown, and the
-    // current version's picture now (from its summary: nothing is decoded).
+    // The same after a restore, without the progress report.
     void RestorePictures();
     // The history's reports (HistoryObserver.h), on this thread.
     void VersionAdded(int n) override;
@@ -121,14 +126,15 @@ private:
     struct Picture {
         std::vector<std::uint16_t> barPeaks;  // the peak under each bar, 0 to 32768
         int windowState = 0;
-        int secondsPerUnit = 0;
-        int width = 0;  // the content width the bars need
+        TrackScale scale{0, 0};  // never a real scale while the slot is empty
+        int width = 0;           // the content width the bars need
     };
 
-    Picture BuildPicture(const std::filesystem::path& version, double durationSeconds, int windowState) const;
+    Picture BuildPicture(const std::filesystem::path& version, double durationSeconds) const;
     // Rebuilds the shown version's picture if stale; true when it did.
     bool RebuildCurrentPictureIfStale(bool deferWidth);
-    void FitViewWidth(int pictureWidth, bool defer);
+    // Fits the view's width to the shown picture, now or right after the paint in progress.
+    void FitViewWidth(bool defer);
     Picture* CurrentPicture();
     double VersionDuration(int index) const;
     void ResetSelection();
@@ -137,16 +143,16 @@ private:
     void SetSelection(PixelSpan selection);
     // The current version's duration; infinite without audio, where nothing limits a selection.
     double AudioEnd() const;
+    // The edge where the audio ends; it and every edge past it stand for the end itself.
+    // Saturates without audio.
+    int AudioEndX() const { return Scale().XOf(AudioEnd()); }
     // `span` cut at the audio's end; wholly past it, a cursor at the end.
     PixelSpan WithinAudio(PixelSpan span) const;
-    // The track x of the play line at `seconds` on the current scale.
-    int PlayLineXAt(double seconds) const;
     void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
     // The dashed cursor or play line over column x.
     void DrawMarkLine(QPainter& painter, int x, const QColor& color) const;
-    // The panel's scale and state, or a lone track's.
-    int SecondsPerUnit() const;
-    int PixelsPerUnit() const;
+    // The panel's scale and state, or a lone track's (the first zoom level, the standard unit).
+    TrackScale Scale() const;
     int WindowState() const;
     void ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const;
 
@@ -155,7 +161,10 @@ private:
     std::unique_ptr<HistoryRelay> relay_;
     int barSpacing_ = 8;
 
-    std::vector<Picture> pictures_;  // one per version, indexed by history index
+    std::vector<Picture> pictures_;  // indexed by version number; an empty slot is built when shown
+    // A history was just taken over: its pictures wait for BuildInitialPicture or
+    // RestorePictures, which come once the window picked the zoom for it.
+    bool awaitingZoom_ = true;
     bool rebuiltSincePaint_ = false;
 
     PixelSpan anchor_;

@@ -46,8 +46,8 @@ bool TimeRuler::SetOwnAttribute(const QString& name, const QString& value) {
     return true;
 }
 
-std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsPerUnit, int secondsPerUnit,
-                                              int fromX, int toX) {
+std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale scale, int fromX, int toX) {
+    const int pixelsPerUnit = scale.pixelsPerUnit;
     std::vector<Mark> marks;
     const int tickBottom = height - kTickGap;
     // A label reaches at most this far either side of its tick.
@@ -57,7 +57,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsP
     const long long reach = static_cast<long long>(fromX) - kReachRight;
     const long long firstK = pixelsPerUnit > 0 && reach > 0 ? (reach + pixelsPerUnit - 1) / pixelsPerUnit : 0;
     for (long long k = firstK;; ++k) {
-        const long long x = k * pixelsPerUnit;
+        const long long x = scale.UnitX(k);
         // Without a positive unit the scale cannot advance past the first mark.
         if (k > 0 && (pixelsPerUnit <= 0 || x + 1 >= width)) break;
         if (x - kReachLeft > toX) break;
@@ -72,7 +72,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, int pixelsP
         } else {
             mark.label = QRect(QPoint(xi - 21, kLabelTop), QPoint(xi + 48, height - 1));
         }
-        mark.text = LabelText(k * secondsPerUnit);
+        mark.text = LabelText(scale.UnitSeconds(k));
         marks.push_back(mark);
     }
     return marks;
@@ -84,8 +84,8 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, background());
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
-    const int ppu = pixelsPerUnit_;
-    const int step = view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0];
+    // The ruler's own unit width: without a positive one only the first mark is drawn.
+    const TrackScale scale{view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0], pixelsPerUnit_};
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a
@@ -94,7 +94,7 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     constexpr int kInset = 2;
     const QFontMetrics metrics(labelFont_);
     const int baseline = height() - kInset;
-    for (const Mark& mark : Marks(width(), height(), ppu, step, area.left(), area.right())) {
+    for (const Mark& mark : Marks(width(), height(), scale, area.left(), area.right())) {
         const int textWidth = metrics.horizontalAdvance(mark.text);
         const int inBox = std::min(mark.label.left(), mark.label.right() + 1 - textWidth);
         const int left = std::max(std::min(inBox, width() - kInset - textWidth), kInset);

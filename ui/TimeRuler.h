@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/AttributeWidget.h"
+#include "ui/TrackScale.h"
 
 namespace vt::ui {
 
@@ -42,10 +43,9 @@ public:
         QString text;
     };
     // The ticks and labels of a ruler `width` pixels wide and `height` high that reach into
-    // columns [fromX, toX]: tick k marks k * secondsPerUnit at x = k * pixelsPerUnit while
-    // x + 1 < width; a label that would pass the right edge stands left of its tick.
-    static std::vector<Mark> Marks(int width, int height, int pixelsPerUnit, int secondsPerUnit, int fromX = 0,
-                                   int toX = INT_MAX);
+    // columns [fromX, toX]: tick k marks the start of unit k while its x + 1 < width; a label
+    // that would pass the right edge stands left of its tick.
+    static std::vector<Mark> Marks(int width, int height, TrackScale scale, int fromX = 0, int toX = INT_MAX);
 
 protected:
     bool SetOwnAttribute(const QString& name, const QString& value) override;

@@ -14,13 +14,13 @@ QString FormatSeconds(double seconds) {
     return FormatTimeText(hundredths / 6000, static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100));
 }
 
-QString PixelTimeText(std::int64_t pixels, int pixelsPerUnit, int secondsPerUnit) {
-    if (pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
-    const double t = static_cast<double>(pixels) / pixelsPerUnit * secondsPerUnit;
+QString PixelTimeText(std::int64_t pixels, TrackScale scale) {
+    if (scale.pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
+    const double t = scale.SecondsAt(static_cast<double>(pixels));
     const auto minutes = static_cast<std::int64_t>(t / 60);
     auto seconds = static_cast<std::int64_t>(t);
     if (seconds >= 60) seconds %= 60;
-    const double inUnit = static_cast<double>(pixels % pixelsPerUnit) / pixelsPerUnit * secondsPerUnit;
+    const double inUnit = scale.SecondsAt(static_cast<double>(pixels % scale.pixelsPerUnit));
     const auto hundredths = static_cast<int>(100 * (inUnit - std::floor(inUnit)));
     return FormatTimeText(minutes, static_cast<int>(seconds), hundredths);
 }

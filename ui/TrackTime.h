@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "ui/TrackScale.h"
+
 namespace vt::ui {
 
 // "%02d:%02d.%02d"; minutes may have more than two digits.
@@ -12,10 +14,9 @@ QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
 // A time in seconds, its hundredths cut off (negative times show as zero).
 QString FormatSeconds(double seconds);
 
-// The time of a pixel offset (or pixel width) on the panel's scale, where one unit of
-// `pixelsPerUnit` pixels stands for `secondsPerUnit` seconds. The hundredths come from the
-// offset within its unit, so whole units never pick up rounding noise.
-QString PixelTimeText(std::int64_t pixels, int pixelsPerUnit, int secondsPerUnit);
+// The time of a pixel offset (or pixel width) on the panel's scale. The hundredths come from
+// the offset within its unit, so whole units never pick up rounding noise.
+QString PixelTimeText(std::int64_t pixels, TrackScale scale);
 
 // A silence length as minutes, seconds and hundredths.
 struct LengthParts {

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "ui/AudioTrack.h"
@@ -50,12 +51,6 @@ int TrackView::PixelsPerUnit() const {
     return offset > 0 ? offset : kDefaultPixelsPerUnit;
 }
 
-int TrackView::PixelsForSeconds(double seconds) const {
-    return static_cast<int>(seconds / SecondsPerUnit() * PixelsPerUnit());
-}
-
-double TrackView::SecondsAt(double contentX) const { return contentX / PixelsPerUnit() * SecondsPerUnit(); }
-
 void TrackView::ZoomIn(std::optional<double> anchorSeconds) { ZoomTo(std::max(zoomIndex_ - 1, 0), anchorSeconds); }
 
 void TrackView::ZoomOut(std::optional<double> anchorSeconds) {
@@ -75,16 +70,15 @@ void TrackView::ZoomTo(int index, std::optional<double> anchorSeconds) {
         anchor = (selection.start + selection.end) / 2;
     }
     const int visible = VisibleWidth();
-    double anchorInView = anchor / SecondsPerUnit() * PixelsPerUnit() - ScrollX();
-    if (anchorInView < 0 || anchorInView > visible) anchorInView = visible / 2.0;
+    int anchorInView = Scale().XOf(anchor) - ScrollX();
+    if (anchorInView < 0 || anchorInView > visible) anchorInView = visible / 2;
     zoomIndex_ = index;
     if (track_) track_->OnZoomChanged();
     // The new picture sets the content width; the scroll position follows it.
     InvalidatePanel();
     if (scroll_) {
         LimitScrollRange();
-        const double anchorX = anchor / SecondsPerUnit() * PixelsPerUnit();
-        scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(anchorX - anchorInView)));
+        scroll_->horizontalScrollBar()->setValue(Scale().XOf(anchor) - anchorInView);
     }
 }
 
@@ -102,9 +96,9 @@ void TrackView::PickInitialZoom(double durationSeconds) {
     zoomIndex_ = largestZoomIndex_ = InitialZoomIndex(durationSeconds);
 }
 
-int TrackView::InitialContentWidth(double durationSeconds, int secondsPerUnit, int pixelsPerUnit) {
-    const auto seconds = static_cast<long long>(std::ceil(std::max(durationSeconds, 0.0)));
-    return static_cast<int>(seconds / secondsPerUnit * pixelsPerUnit);
+int TrackView::InitialContentWidth(double durationSeconds, TrackScale scale) {
+    const auto seconds = static_cast<std::int64_t>(std::ceil(std::max(durationSeconds, 0.0)));
+    return static_cast<int>(std::min<std::int64_t>(scale.UnitX(seconds / scale.secondsPerUnit), INT32_MAX));
 }
 
 void TrackView::SetViewWidth(int width) {
@@ -158,15 +152,15 @@ void TrackView::ScrollWheel(int angle) {
 
 void TrackView::RevealTime(double seconds) {
     if (!scroll_) return;
-    const int x = static_cast<int>(std::lround(seconds / SecondsPerUnit() * PixelsPerUnit()));
+    const int x = Scale().XOf(seconds);
     if (x >= ScrollX() && x < ScrollX() + VisibleWidth()) return;
     scroll_->horizontalScrollBar()->setValue(x - VisibleWidth() / 2);
 }
 
 int TrackView::ScrollLimit() const {
+    // Without audio (an infinite end) the limit saturates: nothing limits the scroll.
     const double end = track_ ? track_->AudioEndSeconds() : std::numeric_limits<double>::infinity();
-    if (!std::isfinite(end)) return std::numeric_limits<int>::max();
-    return static_cast<int>(std::ceil(end / SecondsPerUnit() * PixelsPerUnit()));
+    return Scale().XOf(end);
 }
 
 void TrackView::LimitScrollRange() {
@@ -185,22 +179,20 @@ void TrackView::LimitScrollRange() {
 
 void TrackView::OnImportCompleted(double durationSeconds) {
     PickInitialZoom(durationSeconds);
-    const int width = InitialContentWidth(durationSeconds, SecondsPerUnit(), PixelsPerUnit());
+    const int width = InitialContentWidth(durationSeconds, Scale());
     if (width > kMinViewWidth) SetViewWidth(width);
     if (track_) track_->BuildInitialPicture();
 }
 
 void TrackView::OnSessionRestored(double currentDurationSeconds) {
     PickInitialZoom(currentDurationSeconds);
-    const int width = InitialContentWidth(currentDurationSeconds, SecondsPerUnit(), PixelsPerUnit());
+    const int width = InitialContentWidth(currentDurationSeconds, Scale());
     if (width > kMinViewWidth) SetViewWidth(width);
     if (track_) track_->RestorePictures();
 }
 
 void TrackView::FollowPlayTime(double seconds) {
-    const int spu = SecondsPerUnit();
-    const int ppu = PixelsPerUnit();
-    if (seconds >= static_cast<double>(VisibleWidth() + ScrollX()) / ppu * spu) ScrollPageRight();
+    if (seconds >= SecondsAt(VisibleWidth() + ScrollX())) ScrollPageRight();
     if (track_) track_->ShowPlayTime(seconds);
 }
 

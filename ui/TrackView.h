@@ -13,6 +13,7 @@
 
 #include "ui/AudioTrack.h"
 #include "ui/TimeRuler.h"
+#include "ui/TrackScale.h"
 
 namespace vt::ui {
 
@@ -56,15 +57,15 @@ public:
     int WindowState() const { return windowState_; }
 
     // --- scale --------------------------------------------------------------------------
+    // Every conversion between times and positions on the panel goes through this.
+    TrackScale Scale() const { return {SecondsPerUnit(), PixelsPerUnit()}; }
     int SecondsPerUnit() const { return kZoomTable[static_cast<std::size_t>(zoomIndex_)]; }
     // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
     int PixelsPerUnit() const;
     int ZoomIndex() const { return zoomIndex_; }
     int LargestZoomIndex() const { return largestZoomIndex_; }
-    // Width in pixels of a duration, truncated (the selection after paste and insert).
-    int PixelsForSeconds(double seconds) const;
     // The time at a content x (0 is time 0).
-    double SecondsAt(double contentX) const;
+    double SecondsAt(double contentX) const { return Scale().SecondsAt(contentX); }
 
     // One zoom step around the selection's centre (the cursor), or around `anchorSeconds`:
     // the anchor keeps its place in the view, or comes to the view's middle when it was out
@@ -73,8 +74,9 @@ public:
     void ZoomOut(std::optional<double> anchorSeconds = std::nullopt);
     static int InitialZoomIndex(double durationSeconds);
     void PickInitialZoom(double durationSeconds);
-    // The content width of a freshly imported file at its initial zoom.
-    static int InitialContentWidth(double durationSeconds, int secondsPerUnit, int pixelsPerUnit);
+    // The content width of a freshly imported file at its initial zoom: the whole units in
+    // its duration rounded up to whole seconds.
+    static int InitialContentWidth(double durationSeconds, TrackScale scale);
 
     // The width of the scroll view's content, the track and the ruler.
     void SetViewWidth(int width);

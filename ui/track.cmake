@@ -6,6 +6,7 @@ target_sources(vt_ui PRIVATE
   InsertAudioDlg.cpp InsertAudioDlg.h
   SpinButton.cpp SpinButton.h
   TimeRuler.cpp TimeRuler.h
+  TrackScale.h
   TrackTime.cpp TrackTime.h
   TrackView.cpp TrackView.h
   layout/insertaudio.ui

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "engine/ClipboardEdits.h"
@@ -20,6 +21,7 @@
 #include "ui/AudioTrack.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/TimeRuler.h"
+#include "ui/TrackTime.h"
 #include "ui/TrackView.h"
 
 namespace vt::ui {
@@ -205,11 +207,56 @@ TEST(TrackPictures, UndoAndRedoShowEachVersionsEarlierPicture) {
     EXPECT_TRUE(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).empty());
 }
 
+// A history taken over (a restore, an import) reports every version; the track builds only
+// the shown version's picture, and only once the window has picked the zoom for it.
+TEST(TrackPictures, AHistoryTakenOverBuildsOnlyTheShownPictureAtItsZoom) {
+    vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    ASSERT_TRUE(audio.Commit(3 * kRate, Constant(30000)));
+    ASSERT_TRUE(audio.Commit(4 * kRate, Constant(30000)));
+    ASSERT_TRUE(audio.session().Undo());
+    Panel panel;
+    panel.view.PickInitialZoom(3600 * 3);
+    panel.track->SetSession(&audio.session());
+    // What the session reports when it restores this history.
+    panel.track->Reset();
+    for (int n = 0; n < 3; ++n) panel.track->VersionAdded(n);
+    ASSERT_EQ(panel.track->pictureCount(), 3);
+    EXPECT_EQ(panel.track->barCount(1), 0);
+
+    panel.view.OnSessionRestored(audio.session().GetCurrentDuration());
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
+    EXPECT_EQ(panel.track->barCount(1), 3 * 23);
+    EXPECT_EQ(panel.track->barCount(0), 0);
+    EXPECT_EQ(panel.track->barCount(2), 0);
+    // The others when shown.
+    ASSERT_TRUE(audio.session().Redo());
+    panel.view.InvalidatePanel();
+    EXPECT_EQ(panel.track->barCount(2), 4 * 23);
+    EXPECT_EQ(panel.track->barCount(0), 0);
+    EXPECT_EQ(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).size(), 4u * 23);
+}
+
+// An edit's job commits on its own thread; the report reaches the track on the UI thread,
+// where the new version's picture is built.
+TEST(TrackPictures, AVersionCommittedOnAJobThreadIsPicturedOnTheUiThread) {
+    vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
+    Panel panel;
+    panel.Open(audio.session());
+    bool committed = false;
+    std::thread job([&] { committed = audio.Commit(kRate / 2, Constant(8000)); });
+    job.join();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(panel.track->pictureCount(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(panel.track->pictureCount(), 2);
+    EXPECT_EQ(panel.track->barCount(1), 11);
+}
+
 TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColour) {
     vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
-    panel.track->ShowPlayTime(50.5 / 184);
+    panel.track->ShowPlayTime(50.0 / 184);
     const QImage before = panel.Grab();
     EXPECT_TRUE(vt::test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
 
@@ -231,7 +278,7 @@ TEST(TrackPictures, CursorAndPlayLineAreOneLogicalPixelWide) {
     Panel panel;
     panel.Open(audio.session());
     panel.track->ShowSelection({100.5 / 184, 100.5 / 184});
-    panel.track->ShowPlayTime(200.5 / 184);
+    panel.track->ShowPlayTime(200.0 / 184);
     for (const int ratio : {1, 2}) {
         QImage image(panel.track->size() * ratio, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
@@ -275,8 +322,22 @@ TEST(TrackZoom, InitialZoomAndContentWidthFollowTheDuration) {
         view.PickInitialZoom(c.seconds);
         EXPECT_EQ(view.SecondsPerUnit(), c.secondsPerUnit) << c.seconds << " s";
         EXPECT_EQ(view.LargestZoomIndex(), view.ZoomIndex());
-        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, view.SecondsPerUnit(), 184), c.contentWidth) << c.seconds;
+        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, TrackScale{view.SecondsPerUnit(), 184}), c.contentWidth) << c.seconds;
     }
+}
+
+// The window binds the track to its session before the import completes: a paint meanwhile
+// leaves nothing behind that outlives the zoom the import picks.
+TEST(TrackZoom, APaintBeforeTheImportPicksItsZoomLeavesNoWidthBehind) {
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.track->SetSession(&audio.session());
+    panel.track->repaint();
+    panel.view.OnImportCompleted(100);
+    QApplication::processEvents();
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
+    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->barCount(0), 23 + 15);  // 1 2/3 units
 }
 
 TEST(TrackZoom, ZoomStopsAtIndexZeroAndAtTheImportLevel) {
@@ -517,6 +578,38 @@ TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
     EXPECT_EQ(panel.Texts(), "00:12.00 00:12.00 00:00.00");
 }
 
+// A time has one place on the track whatever shows it: the cursor, a selection's start and
+// the play line stand on its nearest edge, and the audio's end is where a drag past it stops
+// and how far the view scrolls.
+TEST(TrackMouse, ATimeHasOneEdgeForCursorSelectionPlayLineAndEnd) {
+    // 99.88 s: the end lies 0.29 of a pixel past edge 306 at 60 s per unit.
+    constexpr std::int64_t kFrames = 818200;
+    const double end = static_cast<double>(kFrames) / kRate;
+    vt::test::TestSession audio(kRate, 1, kFrames, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session());
+    ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
+    const std::pair<double, int> edges[] = {{10.0, 31}, {40.1, 123}, {50.08, 154}, {end, 306}};
+    for (const auto& [t, x] : edges) {
+        panel.track->ShowSelection({t, t});
+        EXPECT_EQ(panel.track->selection().right, x) << t;
+        panel.track->ShowSelection({t, t + 30});
+        EXPECT_EQ(panel.track->selection().left, x) << t;
+        panel.track->ShowPlayTime(t);
+        EXPECT_EQ(panel.track->playLineX(), x) << t;
+    }
+
+    panel.Press(100);
+    panel.Move(700);
+    panel.Release(700);
+    EXPECT_EQ(panel.track->selection().right, 306);
+    EXPECT_EQ(panel.track->GetSelectionTimes().end, end);
+    EXPECT_EQ(panel.end.text(), FormatSeconds(end));
+    QScrollBar* bar = panel.scroll.horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(panel.view.ScrollX(), 306);
+}
+
 TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
     vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
     Panel panel(true);
@@ -577,7 +670,7 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
     }
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
-    EXPECT_EQ(panel.track->selection().width(), panel.view.PixelsForSeconds(2.5));
+    EXPECT_EQ(panel.track->selection().width(), panel.view.Scale().XOf(2.5));
     EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
     EXPECT_EQ(panel.track->pictureCount(), 2);
     EXPECT_EQ(panel.track->barCount(1), 5 * 23 + 11);
@@ -595,12 +688,13 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
 
     panel.view.FollowPlayTime(At(visible) + 0.5);
     EXPECT_EQ(panel.view.ScrollX(), panel.scroll.horizontalScrollBar()->pageStep());
-    EXPECT_EQ(panel.track->playLineX(), static_cast<int>((At(visible) + 0.5) * 184));
+    EXPECT_EQ(panel.track->playLineX(), visible + 92);
 
-    // A zoom moves the play line to its time on the new scale, as it moves the cursor.
+    // A zoom moves the play line to its time on the new scale, as it moves the cursor: to
+    // the nearest edge (10 s is 122.7 pixels at 15 s per unit).
     panel.view.FollowPlayTime(10.0);
     const std::pair<void (TrackView::*)(std::optional<double>), int> zooms[] = {
-        {&TrackView::ZoomOut, 10 * 184 / 5}, {&TrackView::ZoomOut, 10 * 184 / 15}, {&TrackView::ZoomIn, 10 * 184 / 5}};
+        {&TrackView::ZoomOut, 368}, {&TrackView::ZoomOut, 123}, {&TrackView::ZoomIn, 368}};
     for (const auto& [zoom, x] : zooms) {
         (panel.view.*zoom)(std::nullopt);
         EXPECT_EQ(panel.track->playLineX(), x) << panel.view.SecondsPerUnit() << " s per unit";

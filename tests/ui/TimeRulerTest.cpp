@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> Labels(int secondsPerUnit, int count) {
     std::vector<std::string> texts;
-    for (const auto& mark : TimeRuler::Marks(1600, 20, 184, secondsPerUnit)) {
+    for (const auto& mark : TimeRuler::Marks(1600, 20, TrackScale{secondsPerUnit, 184})) {
         if (static_cast<int>(texts.size()) < count) texts.push_back(mark.text.toStdString());
     }
     return texts;
@@ -40,7 +40,7 @@ TEST(TimeRuler, A1600PixelRulerDrawsTicksZeroToEight) {
     TimeRuler ruler;
     const QImage image = GrabRuler(1600, 1, view, ruler);
     EXPECT_EQ(view.PixelsPerUnit(), 184);
-    const auto marks = TimeRuler::Marks(1600, 20, 184, 1);
+    const auto marks = TimeRuler::Marks(1600, 20, TrackScale{1, 184});
     ASSERT_EQ(marks.size(), 9u);
     EXPECT_EQ(marks.back().k, 8);
     for (int x = 0; x < 1600; ++x) {
@@ -68,7 +68,7 @@ TEST(TimeRuler, TheLastLabelStandsLeftOfItsTickWhenItWouldPassTheEdge) {
     TrackView view;
     TimeRuler ruler;
     const QImage image = GrabRuler(1500, 1, view, ruler);
-    const auto marks = TimeRuler::Marks(1500, 20, 184, 1);
+    const auto marks = TimeRuler::Marks(1500, 20, TrackScale{1, 184});
     ASSERT_EQ(marks.back().k, 8);
     EXPECT_EQ(marks.back().label, QRect(QPoint(1472 - 37, 7), QPoint(1472 + 2, 19)));
     EXPECT_EQ(marks[7].label, QRect(QPoint(1288 - 21, 7), QPoint(1288 + 48, 19)));
@@ -105,7 +105,7 @@ TEST(TimeRuler, LabelsAreWholeAtAnyScale) {
             QImage image(QSize(width, 20) * ratio, QImage::Format_RGB32);
             image.setDevicePixelRatio(ratio);
             ruler.render(&image);
-            const auto marks = TimeRuler::Marks(width, 20, 184, 1);
+            const auto marks = TimeRuler::Marks(width, 20, TrackScale{1, 184});
             ASSERT_GE(marks.size(), 3u);
             for (int x = 0; x < image.width(); ++x) {
                 ASSERT_LE(qGray(image.pixel(x, image.height() - 1)), 0x55 + 40) << "bottom row, x " << x;
@@ -122,7 +122,7 @@ TEST(TimeRuler, LabelsAreWholeAtAnyScale) {
 }
 
 TEST(TimeRuler, WithoutAPositiveUnitOnlyTheFirstMarkIsDrawn) {
-    EXPECT_EQ(TimeRuler::Marks(1600, 20, 0, 1).size(), 1u);
+    EXPECT_EQ(TimeRuler::Marks(1600, 20, TrackScale{1, 0}).size(), 1u);
     TrackView view;
     TimeRuler ruler;
     view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -131,7 +131,7 @@ TEST(TimeRuler, WithoutAPositiveUnitOnlyTheFirstMarkIsDrawn) {
 
 TEST(TimeRuler, OnlyMarksReachingTheExposedColumnsAreMade) {
     const int width = 3600 * 184 + 10;
-    const auto marks = TimeRuler::Marks(width, 20, 184, 1, 184 * 2000, 184 * 2000 + 800);
+    const auto marks = TimeRuler::Marks(width, 20, TrackScale{1, 184}, 184 * 2000, 184 * 2000 + 800);
     ASSERT_FALSE(marks.empty());
     EXPECT_LE(marks.size(), 7u);
     EXPECT_EQ(marks.front().k, 2000);

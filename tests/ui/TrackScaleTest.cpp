@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "ui/TrackScale.h"
+#include "ui/TrackView.h"
+
+namespace vt::ui {
+namespace {
+
+TEST(TrackScale, ATimeStandsAtItsNearestEdge) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* what;
+        TrackScale scale;
+        double seconds;
+        int x;
+    } rows[] = {
+        {"time 0", {60, 184}, 0, 0},
+        {"a whole unit", {1, 184}, 1, 184},
+        {"whole units at an hour per unit", {3600, 184}, 7200, 368},
+        {"two thirds of a pixel goes up", {15, 184}, 10, 123},          // 122.67
+        {"an eighth of a pixel goes down", {30, 184}, 1, 6},            // 6.13
+        {"a half goes away from zero", {1, 184}, 100.5 / 184, 101},
+        {"a negative half too", {1, 184}, -100.5 / 184, -101},
+        {"under half a pixel at an hour per unit", {3600, 184}, 9, 0},  // 0.46
+        {"another unit width", {5, 100}, 2.4, 48},
+        {"past the range of positions", {1, 184}, 1e12, INT_MAX},
+        {"no audio: an infinite end", {1, 184}, kInf, INT_MAX},
+        {"before the range", {1, 184}, -kInf, -INT_MAX},
+        {"not a time", {1, 184}, std::nan(""), 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.scale.XOf(row.seconds), row.x) << row.what;
+    }
+    // The time of an edge is exact, fractions of a pixel included.
+    EXPECT_EQ(TrackScale({60, 184}).SecondsAt(92), 30.0);
+    EXPECT_EQ(TrackScale({15, 184}).SecondsAt(46.0), 3.75);
+    EXPECT_EQ(TrackScale({3600, 184}).UnitSeconds(2), 7200);
+    EXPECT_EQ(TrackScale({3600, 184}).UnitX(3), 552);
+}
+
+// Whatever the zoom, the time of an edge converts back to that edge over three hours of
+// content: nothing drifts by a pixel between where a position is taken and where it is shown.
+TEST(TrackScale, EveryEdgeConvertsBackToItself) {
+    for (const int pixelsPerUnit : {184, 100, 7}) {
+        for (const int secondsPerUnit : TrackView::kZoomTable) {
+            const TrackScale scale{secondsPerUnit, pixelsPerUnit};
+            const int last = static_cast<int>(scale.UnitX(3 * 3600 / secondsPerUnit));
+            int wrong = 0;
+            for (int x = -10; x <= last; ++x) wrong += scale.XOf(scale.SecondsAt(x)) != x;
+            EXPECT_EQ(wrong, 0) << secondsPerUnit << " s per " << pixelsPerUnit << " px";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vt::ui
