@@ -389,6 +389,7 @@ void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
     dragging_ = false;
+    emit SelectionChosen();
 }
 
 // --- paint ----------------------------------------------------------------------------------

@@ -70,6 +70,7 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
         before.window->WaitForJobs();
         before.panel->ShowSelection({0.5, 1.0});
         ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_cut")), CMainDlg::Route::Ran);
+        before.window->WaitForJobs();
         before.panel->ShowSelection({0.25, 0.75});
         before.dialogs.folderToChoose = QStringLiteral("/srv/exports");
         before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
