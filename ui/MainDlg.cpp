@@ -44,7 +44,7 @@ CMainDlg::~CMainDlg() {
     // Closing: a read error that cut the playback short no longer matters, and the outcome
     // of a stopped job is dropped.
     closing_ = true;
-    if (IsPlaybackActive() || m_bPlaying) (void)session_.StopPlayback();
+    if (playing()) (void)session_.StopPlayback();
     controller_.Cancel();
     WaitForJobs();
     session_.SetJournalListener(nullptr);
@@ -258,7 +258,7 @@ void CMainDlg::WaitForJobs() {
 }
 
 void CMainDlg::StopForClosing() {
-    if (IsPlaybackActive() || m_bPlaying) StopPlaying();
+    if (playing()) StopPlaying();
     // The running job stops at its next block; its thread ends before the files go.
     controller_.Cancel();
     closing_ = true;

@@ -103,8 +103,9 @@ public:
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
-    // From the play button until playback stops or reaches its end.
-    bool playing() const { return m_bPlaying; }
+    // From the play button until the window has stopped playback or handled its end (the
+    // session is Idle as soon as the stream ends, before the window hears of it).
+    bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
     const QString& sourceFolder() const { return m_strSourceFolder; }
 
@@ -234,9 +235,6 @@ private:
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
 
-    // From the play button until the window has stopped playback or handled its end (the
-    // session is Idle as soon as the stream ends, before the window hears of it).
-    bool m_bPlaying = false;
     // Set once the layout exists: window-state changes before that have no buttons to swap.
     bool m_bLayoutReady = false;
     QString m_strSourceFolder;
