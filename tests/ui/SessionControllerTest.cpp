@@ -235,8 +235,9 @@ TEST_F(SessionControllerTest, TheEventLoopRunsWhileAnEditRuns) {
 }
 
 // An edit runs on the job's thread under the controller's Editing lease; once it has run half a
-// second the progress dialog shows, and its Cancel reaches the edit's stop. A stand-in edit
-// that waits for its stop, as the engine's edits stop at their next block.
+// second the progress dialog shows what it reported, and its Cancel reaches the edit's stop. A
+// stand-in edit that reports and then waits for its stop, as the engine's edits stop at their
+// next block.
 TEST_F(SessionControllerTest, AnEditShowsProgressAfterHalfASecondAndCancelReachesItsStop) {
     Import("song.wav");
     SessionController& controller = f.window->controller();
@@ -253,15 +254,16 @@ TEST_F(SessionControllerTest, AnEditShowsProgressAfterHalfASecondAndCancelReache
         [&](AudioManage& session, Selection selection, const EditJob& job) {
             onUiThread = QThread::currentThread() == f.window->thread();
             heldForEditing = job.held && session.HeldBy(*job.held, Activity::Editing);
+            if (job.control.progress) job.control.progress->OnProgress("edit", 30, 100);
             QElapsedTimer waited;
             waited.start();
             while (!job.control.stopRequested() && waited.elapsed() < 20000) QThread::msleep(1);
             return EditResult{Status::Fail(ErrorKind::Cancelled, "stopped"), selection};
         },
         {1.0, 2.0}, [&](EditEnd& end) { ended = end.result.status; }));
-    ASSERT_TRUE(test::WaitUntil([&] { return Progress()->isVisible(); }));
+    // Its report came at once; it shows once the edit has run half a second.
+    ASSERT_TRUE(test::WaitUntil([&] { return Progress()->isVisible() && Progress()->value() == 30; }));
     EXPECT_GE(shownAfter, SessionController::kEditProgressDelayMs);
-    EXPECT_EQ(Progress()->value(), 0);  // nothing reported yet
     QTest::mouseClick(CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(test::WaitUntil([&] { return !controller.busy(); }));
     EXPECT_LT(since.elapsed(), 10000) << "the stop did not reach the edit";
