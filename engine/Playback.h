@@ -73,6 +73,9 @@ public:
     Status StopPlayback();
     // The stream exists and has not ended.
     bool IsPlaybackActive() const;
+    // From a Play that started until StopPlayback, also once the stream has ended by itself:
+    // the owner has a playback to stop (and to hear the end of).
+    bool HasPlayback() const { return run_ != nullptr; }
     // Of the current playback, or the last one after StopPlayback.
     PlaybackStats stats() const;
     // Starts PortAudio on a thread of its own, so that the first play does not wait for its

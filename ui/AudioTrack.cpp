@@ -369,6 +369,7 @@ void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
     dragging_ = false;
+    emit SelectionChosen();
 }
 
 // --- paint ----------------------------------------------------------------------------------

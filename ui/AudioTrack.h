@@ -115,6 +115,10 @@ public:
     // Bytes the cached pictures hold.
     std::size_t heldBytes() const;
 
+signals:
+    // The user made a selection or placed the cursor with the mouse (the button released).
+    void SelectionChosen();
+
 protected:
     bool SetOwnAttribute(const QString& name, const QString& value) override;
     void paintEvent(QPaintEvent* event) override;

@@ -25,7 +25,8 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
       ui_(std::make_unique<Ui::MainDlg>()),
       session_(session),
       dialogs_(dialogs),
-      panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()) {
+      panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()),
+      controller_(session) {
     session_.SetJournalListener(this);
     InitResources();
     ui_->setupUi(this);
@@ -40,9 +41,11 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
 }
 
 CMainDlg::~CMainDlg() {
-    // Closing: a read error that cut the playback short no longer matters.
-    if (IsPlaybackActive() || m_bPlaying) (void)session_.StopPlayback();
-    jobs_.RequestStop();
+    // Closing: a read error that cut the playback short no longer matters, and the outcome
+    // of a stopped job is dropped.
+    closing_ = true;
+    if (playing()) (void)session_.StopPlayback();
+    controller_.Cancel();
     WaitForJobs();
     session_.SetJournalListener(nullptr);
 }
@@ -54,14 +57,19 @@ void CMainDlg::InitDialog() {
 
     m_pProgressDlg = new SProgressDlg(this);
     m_pProgressDlg->hide();
+    connect(m_pProgressDlg, &SProgressDlg::CancelRequested, &controller_, &SessionController::Cancel);
+    connect(&controller_, &SessionController::Progress, this, &CMainDlg::OnProgressMessage);
+    connect(&controller_, &SessionController::JobEnded, this, &CMainDlg::OnJobEnded);
+    RecordStateOnChanges();
 
     overlay_ = ui_->bkgnd_hm;
     overlay_->raise();
 
     InstallKeys();
 
-    // The wheel is this window's business wherever it turns (see OnWheel).
-    qApp->installEventFilter(this);
+    // The wheel is this window's business wherever it turns in it (see OnWheel).
+    installEventFilter(this);
+    for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
 }
 
 void CMainDlg::ConnectButtons() {
@@ -102,17 +110,8 @@ bool CMainDlg::event(QEvent* event) {
         case UM_PLAY_FINISHED:
             OnPlayFinished();
             return true;
-        case UM_IMPORT_DONE:
-            OnImportDone(*static_cast<ImportDoneEvent*>(event));
-            return true;
         case UM_INSERT_START:
-            OnInsertStart();
-            return true;
-        case UM_INSERT_DONE:
-            OnInsertDone(*static_cast<InsertDoneEvent*>(event));
-            return true;
-        case UM_EXPORT_DONE:
-            OnExportDone(*static_cast<ExportDoneEvent*>(event));
+            OnInsertStart(static_cast<InsertStartEvent*>(event)->file);
             return true;
         default:
             return QWidget::event(event);
@@ -141,12 +140,20 @@ void CMainDlg::OnProgressMessage(int percent) {
     }
     if (!m_pProgressDlg->isVisible()) m_pProgressDlg->show();
     m_pProgressDlg->SetProgress(percent);
-    // The end of an import's or insertion's decode is not the end of the job: the first
-    // picture or the splice follows, under the same dialog.
-    if (finished && !progressStaysUp_) {
-        m_pProgressDlg->hide();
-        lastPostedPercent_.store(-1);
-    }
+    // A job ends when its outcome has been handled (the first picture, the splice, the
+    // commit follow its last report): the dialog stays up until then.
+    if (finished && !controller_.busy()) HideProgress();
+}
+
+void CMainDlg::HideProgress() {
+    if (m_pProgressDlg) m_pProgressDlg->hide();
+    lastPostedPercent_.store(-1);
+}
+
+void CMainDlg::OnJobEnded() {
+    HideProgress();
+    // What changed while the job's thread held the journal (a selection made meanwhile).
+    RecordWindowState();
 }
 
 // --- window state, wheel and close ---------------------------------------------------------
@@ -207,11 +214,6 @@ void CMainDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
-    // A selection made with the mouse goes into the journal once the track has taken it.
-    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        QTimer::singleShot(0, this, [this] { RecordWindowState(); });
-    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         OnWheel(static_cast<QWheelEvent*>(event));
@@ -250,15 +252,15 @@ bool CMainDlg::OnWheel(QWheelEvent* wheel) {
 }
 
 void CMainDlg::WaitForJobs() {
-    jobs_.Join();
-    // What the job posted last is handled now, while the window still exists.
+    controller_.WaitForIdle();
+    // What was posted meanwhile is handled now, while the window still exists.
     QCoreApplication::sendPostedEvents(this);
 }
 
 void CMainDlg::StopForClosing() {
-    if (IsPlaybackActive() || m_bPlaying) StopPlaying();
-    // Running jobs stop at their next frame; their threads end before the files go.
-    jobs_.RequestStop();
+    if (playing()) StopPlaying();
+    // The running job stops at its next block; its thread ends before the files go.
+    controller_.Cancel();
     closing_ = true;
     WaitForJobs();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The editor's main window: the drop page and the editor page, the routing of every button
-// to the session, the enabled state of the buttons, and the mailbox through which worker
-// threads report (posted events numbered as the UM_* messages).
+// to the session, the enabled state of the buttons, and the mailbox through which the
+// playback reports (posted events numbered as the UM_* messages). Every long job (import,
+// insertion of a file, each edit, export) runs through the session controller, which hands
+// its outcome back here.
 //
 // Threads: everything here runs on the UI thread except OnProgress/OnProgressEx and the
 // playback reports, which only post events.
@@ -17,11 +19,9 @@
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
-#include "engine/ImportWorker.h"
-#include "engine/InsertFileJob.h"
-#include "engine/JobRunner.h"
 #include "engine/PlaybackListener.h"
 #include "ui/DropTarget.h"
+#include "ui/SessionController.h"
 #include "ui/TrackPanel.h"
 #include "ui/UserDialogs.h"
 
@@ -72,7 +72,7 @@ public:
     // when a session was restored.
     bool OfferRestore();
 
-    // Decoding and encoding progress, from any thread: posts the percentage.
+    // Progress from any thread (the panel's first picture, tests): posts the percentage.
     void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
     void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
 
@@ -93,15 +93,19 @@ public:
     // that keeps the working files and their journal when there are unexported edits.
     void EndBySignal();
 
-    // Waits for the running job and handles what it posted (tests, shutdown).
+    // Waits for the running job and handles its outcome and what it posted (tests, shutdown);
+    // never inside a command.
     void WaitForJobs();
+    // Starts and hears every long job of this window.
+    SessionController& controller() { return controller_; }
 
     const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
-    // From the play button until playback stops or reaches its end.
-    bool playing() const { return m_bPlaying; }
+    // From the play button until the window has stopped playback or handled its end (the
+    // session is Idle as soon as the stream ends, before the window hears of it).
+    bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
     const QString& sourceFolder() const { return m_strSourceFolder; }
 
@@ -139,7 +143,9 @@ private:
     void OnFadeIn();
     void OnFadeOut();
     void OnRemoveSilence();
-    void OnEdit(EditResult (*edit)(AudioManage&, Selection, const EditJob&));
+    // Runs `edit` on the track's selection as a job; its outcome shows when it ends.
+    void OnEdit(SessionController::EditCommand edit);
+    void OnEditDone(EditEnd& done);
     void OnUndo();
     void OnRedo();
     void OnPlay();
@@ -185,20 +191,21 @@ private:
     bool OpenAnotherFile(const QString& path);
     void StartImport(const QString& path);
     void SetSourceNames(const QString& path);
-    void OnImportDone(class ImportDoneEvent& done);
+    void OnImportDone(ImportEnd& done);
+    // A notice; the progress of a job that ends with it goes first.
     void ShowNotice(const char* utf8Text);
     // The notice for a file that could not be read in (import or insertion): its decoding, or
     // the writing of what it decoded, failed.
     static const char* DecodeFailureText(const Status& status);
 
-    // Insert-file chain.
-    void OnInsertStart();
-    void OnInsertDone(class InsertDoneEvent& done);
+    // Insert-file chain: the dialog chose `file`; decoded and spliced as one job.
+    void OnInsertStart(const QString& file);
+    void OnInsertDone(InsertEnd& done);
     void RestoreControlsAfterInsert();
 
     // Export.
     void StartExport();
-    void OnExportDone(class ExportDoneEvent& done);
+    void OnExportDone(ExportEnd& done);
     // The notice naming the written file, with a button that opens its folder.
     void ShowExportedFile(const QString& path);
 
@@ -209,12 +216,18 @@ private:
 
     // Progress and zoom.
     void OnProgressMessage(int percent);
+    void HideProgress();
+    // A job's outcome was handled and its lease given back.
+    void OnJobEnded();
     // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
     bool OnWheel(class QWheelEvent* wheel);
 
     // The session journal's share of the window (MainDlgRestore.cpp): its state handed to
-    // the session after each command, and put back after a restore.
+    // the session from where it changes (commands, the track's selection, the output
+    // controls, a job's end), and put back after a restore. Held back while a job's thread
+    // drives the session; handed over when the job ends.
     void RecordWindowState();
+    void RecordStateOnChanges();
     void ApplyWindowState(const std::string& state);
     void ShowRestoredSession();
 
@@ -222,12 +235,9 @@ private:
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
 
-    bool m_bPlaying = false;
     // Set once the layout exists: window-state changes before that have no buttons to swap.
     bool m_bLayoutReady = false;
     QString m_strSourceFolder;
-    // The file the insert dialog chose, decoded by the insert-file job.
-    QString m_strInsertFile;
 
     std::unique_ptr<Ui::MainDlg> ui_;
     AudioManage& session_;
@@ -236,18 +246,14 @@ private:
     SProgressDlg* m_pProgressDlg = nullptr;
     QPointer<QWidget> overlay_;
 
-    // The import, the insert decode and the export, one at a time.
-    JobRunner jobs_;
+    // Every long job, one at a time.
+    SessionController controller_;
     PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
     // Ctrl+wheel angle not yet turned into a zoom step.
     static constexpr int kWheelStep = 120;
     int wheelAngle_ = 0;
     bool closing_ = false;
-    // From the start of an import or an insert-file job until the window has finished it (the
-    // first picture, the splice): the decode's 100 % does not hide the progress dialog, so it
-    // is shown once per job.
-    bool progressStaysUp_ = false;
 };
 
 }  // namespace vt::ui

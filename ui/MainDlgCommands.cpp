@@ -23,9 +23,10 @@ enum Guard : unsigned {
     kWhileImporting = 1u << 2,
     kWithoutFile = 1u << 3,
     kWhileInserting = 1u << 4,
+    kWhileEditing = 1u << 5,
 };
-// An export, playback or an insertion holds the session.
-constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying | kWhileInserting;
+// An export, playback, an insertion or an edit holds the session.
+constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying | kWhileInserting | kWhileEditing;
 }  // namespace
 
 struct CMainDlg::RouteEntry {
@@ -47,7 +48,7 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"btn_undo", kWhileBusy, &CMainDlg::OnUndo},
     {"btn_redo", kWhileBusy, &CMainDlg::OnRedo},
     {"btn_cut", kWhileBusy, &CMainDlg::OnCut},
-    {"btn_play", kWhileExporting | kWhileInserting | kWithoutFile, &CMainDlg::OnPlay},
+    {"btn_play", kWhileExporting | kWhileInserting | kWhileEditing | kWithoutFile, &CMainDlg::OnPlay},
     {"btn_fadein", kWhileBusy, &CMainDlg::OnFadeIn},
     {"btn_fadeout", kWhileBusy, &CMainDlg::OnFadeOut},
     {"btn_truncsilent", kWhileBusy, &CMainDlg::OnRemoveSilence},
@@ -62,7 +63,8 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"btn_addFile", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
     {"btn_addFile1", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
     {"btn_clear", kWhileBusy, &CMainDlg::OnClearCommand},
-    {"btn_init", kNone, &CMainDlg::OnReturnToSource},
+    // Works during playback and an export; not while a job's thread drives the history.
+    {"btn_init", kWhileImporting | kWhileInserting | kWhileEditing, &CMainDlg::OnReturnToSource},
     {"all_select", kWithoutFile, &CMainDlg::OnSelectAll},
     // Commands with a key and no button.
     {"delete", kWhileBusy, &CMainDlg::OnDelete},
@@ -76,6 +78,7 @@ bool CMainDlg::Refuses(unsigned guards) const {
     if ((guards & kWhilePlaying) && IsPlaybackActive()) return true;
     if ((guards & kWhileImporting) && session_.activity() == Activity::Importing) return true;
     if ((guards & kWhileInserting) && session_.activity() == Activity::Inserting) return true;
+    if ((guards & kWhileEditing) && session_.activity() == Activity::Editing) return true;
     if ((guards & kWithoutFile) && !session_.hasFile()) return true;
     return false;
 }
@@ -115,8 +118,7 @@ void CMainDlg::OnInsertAudio() {
     InsertAudioActions actions;
     actions.insertSilence = [this](double seconds) { OnInsertSilence(seconds); };
     actions.startInsertFile = [this](const std::filesystem::path& file) {
-        m_strInsertFile = QString::fromStdString(file.string());
-        QCoreApplication::postEvent(this, new InsertStartEvent);
+        QCoreApplication::postEvent(this, new InsertStartEvent(QString::fromStdString(file.string())));
     };
     actions.showTip = [this](const QString& tipText, const QString& title) {
         return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), {}, title});

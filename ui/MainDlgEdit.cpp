@@ -1,5 +1,5 @@
-// The edit commands: each runs on the session with the track's selection and shows the
-// selection the edit prescribes, or its failure.
+// The edit commands: each runs as a job of the session controller with the track's
+// selection and, once it has ended, shows the selection the edit prescribes, or its failure.
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "ui/MainDlg.h"
@@ -17,13 +17,19 @@ void CMainDlg::OnFadeIn() { OnEdit(&vt::OnFadeIn); }
 void CMainDlg::OnFadeOut() { OnEdit(&vt::OnFadeOut); }
 void CMainDlg::OnRemoveSilence() { OnEdit(&vt::RemoveSilence); }
 
-void CMainDlg::OnEdit(EditResult (*edit)(AudioManage&, Selection, const EditJob&)) {
-    const Selection before = panel_->GetSelectionTimes();
-    ApplyEditResult(edit(session_, before, {}), before);
+void CMainDlg::OnEdit(SessionController::EditCommand edit) {
+    // Refused (Busy) while anything holds the session: nothing shows, as for a refused edit.
+    (void)controller_.StartEdit(std::move(edit), panel_->GetSelectionTimes(), [this](EditEnd& done) { OnEditDone(done); });
+}
+
+void CMainDlg::OnEditDone(EditEnd& done) {
+    if (closing_) return;
+    ApplyEditResult(done.result, done.before);
 }
 
 void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
-    if (result.status.kind() == ErrorKind::Busy) return;
+    // A refused or cancelled edit changed nothing and says nothing.
+    if (result.status.kind() == ErrorKind::Busy || result.status.kind() == ErrorKind::Cancelled) return;
     if (!result.status) {
         // The engine left the audio and the history as they were.
         ShowNotice(text::kEditFailed);
@@ -47,8 +53,9 @@ void CMainDlg::ClampToAudioLength() {
 }
 
 void CMainDlg::OnInsertSilence(double seconds) {
-    const Selection before = panel_->GetSelectionTimes();
-    ApplyEditResult(vt::InsertSilence(session_, before, seconds), before);
+    OnEdit([seconds](AudioManage& session, Selection selection, const EditJob& job) {
+        return vt::InsertSilence(session, selection, seconds, job);
+    });
 }
 
 void CMainDlg::OnSelectAll() {

@@ -1,4 +1,4 @@
-// Export and the insert-file chain: jobs on worker threads that post their end.
+// Export and the insert-file chain: jobs of the session controller, whose ends show here.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -30,28 +30,20 @@ void CMainDlg::StartExport() {
     }
     const ExportRequest request =
         session_.BuildExportRequest(folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr));
-    // Taken here, before the thread exists, so that no second export can start; given back
-    // once the window has handled the end.
-    auto exporting = std::make_shared<ActivityLease>(session_.TakeActivity(Activity::Exporting));
-    if (!*exporting) return;
-    lastPostedPercent_.store(-1);
-    jobs_.Start([this, request, exporting](std::stop_token stop) {
-        std::filesystem::path written;
-        Status status = session_.ExportToFile(*exporting, request, JobControl{std::move(stop), this}, &written);
-        QCoreApplication::postEvent(this, new ExportDoneEvent(std::move(status), std::move(*exporting), std::move(written)));
-    });
+    // The lease is taken before the thread exists, so that no second export can start; given
+    // back once the window has handled the end.
+    (void)controller_.StartExport(request, [this](ExportEnd& done) { OnExportDone(done); });
 }
 
-void CMainDlg::OnExportDone(ExportDoneEvent& done) {
+void CMainDlg::OnExportDone(ExportEnd& done) {
     done.lease.Release();
     if (closing_ || done.status.kind() == ErrorKind::Cancelled) return;
     if (done.status) {
         session_.UpdateJournal();  // the journal records the export
+        HideProgress();
         ShowExportedFile(QString::fromStdString(done.written.string()));
         return;
     }
-    if (m_pProgressDlg) m_pProgressDlg->hide();
-    lastPostedPercent_.store(-1);
     ShowNotice(done.status.kind() == ErrorKind::NoAudio ? text::kNothingToExport : text::kExportFailed);
 }
 
@@ -67,25 +59,18 @@ void CMainDlg::ShowExportedFile(const QString& path) {
     }
 }
 
-void CMainDlg::OnInsertStart() {
-    if (closing_ || m_strInsertFile.isEmpty()) return;
+void CMainDlg::OnInsertStart(const QString& file) {
+    if (closing_ || file.isEmpty()) return;
+    // The session is Inserting from here until the splice has been shown: a handed file, an
+    // export or an edit is refused meanwhile. Refused when something took the session since
+    // the dialog closed: the insertion does not happen.
+    const Status started = controller_.StartInsertFile(file.toStdString(), panel_->GetSelectionTimes(),
+                                                       [this](InsertEnd& done) { OnInsertDone(done); });
+    if (!started) return;
     SetEnabled("btn_addFile", false);
     SetEnabled("btn_play", false);
     EnableEditControls(false);
     LockFileButtons(true);
-    lastPostedPercent_.store(-1);
-    progressStaysUp_ = true;
-    // The session is Inserting from here until the splice: a handed file, an export or an
-    // edit is refused meanwhile.
-    const Status started = StartInsertFile(jobs_, session_, m_strInsertFile.toStdString(), this,
-                                           [this](InsertOutcome outcome) {
-                                               QCoreApplication::postEvent(this, new InsertDoneEvent(std::move(outcome)));
-                                           });
-    if (!started) {
-        // Something took the session since the dialog closed; the insertion does not happen.
-        progressStaysUp_ = false;
-        RestoreControlsAfterInsert();
-    }
 }
 
 void CMainDlg::RestoreControlsAfterInsert() {
@@ -95,24 +80,14 @@ void CMainDlg::RestoreControlsAfterInsert() {
     LockFileButtons(false);
 }
 
-void CMainDlg::OnInsertDone(InsertDoneEvent& done) {
-    const ActivityLease inserting = std::move(done.outcome.lease);
+void CMainDlg::OnInsertDone(InsertEnd& done) {
     if (closing_) return;
     RestoreControlsAfterInsert();
-    // The splice runs here on the window's thread, under the insertion's lease: the progress
-    // dialog stays up until it is done.
-    const Status& prepared = done.outcome.status;
-    const Selection before = panel_->GetSelectionTimes();
-    std::optional<EditResult> spliced;
-    if (prepared) spliced = InsertPreparedFile(session_, before, inserting);
-    progressStaysUp_ = false;
-    ProgressEvent finished(100);
-    QCoreApplication::sendEvent(this, &finished);
-    if (spliced) {
-        ApplyEditResult(*spliced, before);
-    } else if (prepared.kind() != ErrorKind::Cancelled) {
+    if (done.spliced) {
+        ApplyEditResult(*done.spliced, done.at);
+    } else if (done.prepared.kind() != ErrorKind::Cancelled) {
         // A failed decode or conversion leaves no insert file: nothing was spliced.
-        ShowNotice(DecodeFailureText(prepared));
+        ShowNotice(DecodeFailureText(done.prepared));
     }
 }
 

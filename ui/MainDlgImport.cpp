@@ -14,7 +14,10 @@
 
 namespace vt::ui {
 
-void CMainDlg::ShowNotice(const char* utf8Text) { dialogs_.RunTip(this, Notice(utf8Text)); }
+void CMainDlg::ShowNotice(const char* utf8Text) {
+    HideProgress();
+    dialogs_.RunTip(this, Notice(utf8Text));
+}
 
 const char* CMainDlg::DecodeFailureText(const Status& status) {
     switch (status.kind()) {
@@ -79,32 +82,23 @@ void CMainDlg::SetSourceNames(const QString& path) {
 }
 
 void CMainDlg::StartImport(const QString& path) {
-    lastPostedPercent_.store(-1);
     // The session is Importing from here until the outcome is handled. A refusal (Busy) can
     // only mean a job the window already shows is running; it goes on and this file is not
     // opened, as when its button is disabled.
-    progressStaysUp_ = vt::StartImport(jobs_, session_, path.toStdString(), this,
-                                       [this](ImportOutcome outcome) {
-                                           QCoreApplication::postEvent(this, new ImportDoneEvent(std::move(outcome)));
-                                       })
-                           .ok();
+    (void)controller_.StartImport(path.toStdString(), [this](ImportEnd& done) { OnImportDone(done); });
 }
 
-void CMainDlg::OnImportDone(ImportDoneEvent& done) {
-    ActivityLease importing = std::move(done.outcome.lease);
-    // The first picture below ends the import's progress.
-    progressStaysUp_ = false;
+void CMainDlg::OnImportDone(ImportEnd& done) {
     if (closing_) return;
-    if (!done.outcome.status) {
-        importing.Release();
-        // Nothing was adopted: the history stays empty and the drop page stays.
-        if (m_pProgressDlg) m_pProgressDlg->hide();
-        lastPostedPercent_.store(-1);
-        ShowNotice(DecodeFailureText(done.outcome.status));
+    if (!done.status) {
+        done.lease.Release();
+        // Nothing was adopted: the history stays empty and the drop page stays. A cancelled
+        // import says nothing.
+        if (done.status.kind() != ErrorKind::Cancelled) ShowNotice(DecodeFailureText(done.status));
         return;
     }
-    session_.AdoptImport(done.outcome.info);
-    importing.Release();
+    session_.AdoptImport(done.info);
+    done.lease.Release();
     session_.playback().WarmUp();  // the first Space does not wait for PortAudio's start
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;

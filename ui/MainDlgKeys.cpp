@@ -62,7 +62,7 @@ void CMainDlg::OnCursorToEnd() {
 }
 
 void CMainDlg::OnStopKey() {
-    if (m_bPlaying) StopPlaying();
+    if (playing()) StopPlaying();
 }
 
 }  // namespace vt::ui

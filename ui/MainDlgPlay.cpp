@@ -29,7 +29,7 @@ void PlaybackPoster::OnPlayPosition(const SampleSpan& range, std::int64_t played
 void PlaybackPoster::OnPlayFinished() { QCoreApplication::postEvent(window_, new PlayFinishedEvent); }
 
 void CMainDlg::OnPlay() {
-    if (m_bPlaying) {
+    if (playing()) {
         StopPlaying();
         return;
     }
@@ -38,14 +38,12 @@ void CMainDlg::OnPlay() {
         if (status.kind() != ErrorKind::Busy) ShowNotice(text::kPlayFailed);
         return;
     }
-    m_bPlaying = true;
     ShowPlayButton(ui_->btn_play, true);
     EnableEditControls(false);
 }
 
 void CMainDlg::StopPlaying() {
     const Status status = session_.StopPlayback();
-    m_bPlaying = false;
     ShowPlayButton(ui_->btn_play, false);
     EnableEditControls(true);
     // A read failure cut the playback short.
@@ -53,7 +51,7 @@ void CMainDlg::StopPlaying() {
 }
 
 void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
-    if (!m_bPlaying) return;  // a report that was under way when playback stopped
+    if (!playing()) return;  // a report that was under way when playback stopped
     const AudioInfo& info = session_.info();
     if (info.sampleRate <= 0 || info.channels <= 0) return;
     const std::int64_t total = session_.GetCurrentSamples();
@@ -73,7 +71,7 @@ void CMainDlg::OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered) {
 }
 
 void CMainDlg::OnPlayFinished() {
-    if (!m_bPlaying) return;
+    if (!playing()) return;  // stopped by the window before the end came
     // The slider and the texts keep the last position reached.
     StopPlaying();
 }

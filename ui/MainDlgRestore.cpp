@@ -1,5 +1,5 @@
-// The window's share of the session journal: the state it hands the session after each
-// command (names, output choice, selection), and the offer at start-up to restore a session
+// The window's share of the session journal: the state it hands the session where it
+// changes (names, output choice, selection), and the offer at start-up to restore a session
 // that did not end normally.
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +23,20 @@ constexpr QLatin1String kStart("selectionStart");
 constexpr QLatin1String kEnd("selectionEnd");
 }  // namespace
 
+void CMainDlg::RecordStateOnChanges() {
+    // A selection made with the mouse, once the track has taken it.
+    panel_->OnSelectionChosen([this] { RecordWindowState(); });
+    // The output choice: the radios, and the folder typed in its field (a chosen folder is
+    // recorded with its command).
+    connect(ui_->radio_dir, &QRadioButton::toggled, this, [this] { RecordWindowState(); });
+    connect(ui_->txt_outpath, &QLineEdit::editingFinished, this, [this] { RecordWindowState(); });
+}
+
 void CMainDlg::RecordWindowState() {
     if (closing_ || !session_.hasFile()) return;
+    // The job's thread writes the journal until its outcome arrives; the job's end records
+    // what changed meanwhile.
+    if (controller_.jobThreadWorks()) return;
     const Selection selection = panel_->GetSelectionTimes();
     const QJsonObject state{
         {kName, ui_->file_name->text()},

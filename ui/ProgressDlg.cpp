@@ -26,6 +26,11 @@ SProgressDlg::SProgressDlg(QWidget* owner)
     ui_->ui_txt_tip->setVisible(true);
     ui_->btn_close->setEnabled(true);
     connect(ui_->btn_close, &QPushButton::clicked, this, [this] { done(0); });
+    ui_->btn_cancel->setText(text::T(text::kCancel));
+    connect(ui_->btn_cancel, &QPushButton::clicked, this, [this] {
+        ui_->btn_cancel->setEnabled(false);
+        emit CancelRequested();
+    });
     KeepButtonsOutOfFocus(this);
     SetProgress(0);
 }
@@ -38,6 +43,11 @@ void SProgressDlg::SetProgress(int value) {
     markerX_ = static_cast<int>(static_cast<float>(ui_->ui_progress->width()) * fraction) + 110;
     ui_->ui_wnd_progress->move(markerX_ - kMarkerHalfWidth, ui_->ui_wnd_progress->y());
     ui_->ui_txt_progress->setText(text::T(text::kPercentFormat).arg(value));
+}
+
+void SProgressDlg::showEvent(QShowEvent* event) {
+    ui_->btn_cancel->setEnabled(true);
+    QDialog::showEvent(event);
 }
 
 int SProgressDlg::value() const { return ui_->ui_progress->value(); }

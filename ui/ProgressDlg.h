@@ -1,6 +1,7 @@
 #pragma once
-// The modeless progress window of long jobs (import, insertion of a file, export). The main
-// window shows it on the first progress message and hides it when a value above 99 arrives.
+// The modeless progress window of long jobs (import, insertion of a file, an edit, export),
+// with a Cancel button that asks the running job to stop. The main window shows it on the
+// first progress message and hides it when the job has ended.
 
 #include <QDialog>
 #include <memory>
@@ -22,6 +23,13 @@ public:
     int value() const;
     // The marker's x: 110 plus the bar's width times the fraction done.
     int markerX() const { return markerX_; }
+
+signals:
+    // Cancel was pressed; the button stays off until the dialog is shown again.
+    void CancelRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::ProgressDlg> ui_;

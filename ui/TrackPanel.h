@@ -5,6 +5,8 @@
 
 #include <QRect>
 
+#include <functional>
+
 #include "engine/EditResult.h"
 
 class QWidget;
@@ -54,6 +56,10 @@ public:
     // A history was restored: the initial zoom for the current version, one picture slot per
     // version and the current version's picture built from its summary.
     virtual void OnSessionRestored(double currentDurationSeconds) = 0;
+
+    // `chosen` runs whenever the user has made a selection or placed the cursor on the track
+    // (the mouse released), on the UI thread.
+    virtual void OnSelectionChosen(std::function<void()> chosen) = 0;
 
     // The track's rectangle in the main window's coordinates.
     virtual QRect TrackRect() const = 0;

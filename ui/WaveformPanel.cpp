@@ -22,6 +22,12 @@ void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
     });
 }
 
+void WaveformPanel::OnSelectionChosen(std::function<void()> chosen) {
+    SAudioTrack* t = view_.track();
+    if (!t) return;
+    QObject::connect(t, &SAudioTrack::SelectionChosen, t, std::move(chosen));
+}
+
 Selection WaveformPanel::GetSelectionTimes() const {
     if (!view_.track()) return {};
     return view_.track()->GetSelectionTimes();

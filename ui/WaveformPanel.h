@@ -29,6 +29,7 @@ public:
     void SetWindowState(bool maximized) override { view_.SetWindowState(maximized ? 1 : 0); }
     void OnImportCompleted(double durationSeconds) override { view_.OnImportCompleted(durationSeconds); }
     void OnSessionRestored(double currentDurationSeconds) override { view_.OnSessionRestored(currentDurationSeconds); }
+    void OnSelectionChosen(std::function<void()> chosen) override;
     QRect TrackRect() const override;
     void Refresh() override { view_.InvalidatePanel(); }
     bool ClampToLength(double seconds) override;

@@ -1,28 +1,20 @@
 #pragma once
-// The messages worker threads and dialogs post to the main window. Each is a QEvent whose
-// type number is the message's number; posting one is the only way a worker thread reaches
-// the window.
+// The messages the playback, the panel and dialogs post to the main window. Each is a QEvent
+// whose type number is the message's number. Jobs reach the window through the session
+// controller instead.
 
 #include <QEvent>
+#include <QString>
 
 #include <cstdint>
-#include <filesystem>
-
-#include "base/Status.h"
-#include "engine/ActivityLease.h"
-#include "engine/ImportWorker.h"
-#include "engine/InsertFileJob.h"
+#include <utility>
 
 namespace vt::ui {
 
 inline constexpr int UM_PROGRESS = 1024;
 inline constexpr int UM_PLAY_POSITION = 1025;
 inline constexpr int UM_PLAY_FINISHED = 1026;
-inline constexpr int UM_IMPORT_DONE = 1029;
 inline constexpr int UM_INSERT_START = 1030;
-inline constexpr int UM_INSERT_DONE = 1031;
-// The end of an export, so that a failure is shown on the window's thread.
-inline constexpr int UM_EXPORT_DONE = 1032;
 
 constexpr QEvent::Type EventType(int message) { return static_cast<QEvent::Type>(message); }
 
@@ -48,34 +40,11 @@ public:
     PlayFinishedEvent() : QEvent(EventType(UM_PLAY_FINISHED)) {}
 };
 
-// Holds the session (Importing) until the window has adopted the file or dropped the outcome.
-class ImportDoneEvent : public QEvent {
-public:
-    explicit ImportDoneEvent(ImportOutcome result) : QEvent(EventType(UM_IMPORT_DONE)), outcome(std::move(result)) {}
-    ImportOutcome outcome;
-};
-
+// The insert dialog chose `file`: the insertion starts once the dialog has closed.
 class InsertStartEvent : public QEvent {
 public:
-    InsertStartEvent() : QEvent(EventType(UM_INSERT_START)) {}
-};
-
-// The file to insert is decoded and converted (or failed to be).
-class InsertDoneEvent : public QEvent {
-public:
-    explicit InsertDoneEvent(InsertOutcome result) : QEvent(EventType(UM_INSERT_DONE)), outcome(std::move(result)) {}
-    // Holds the session (Inserting) until the window has spliced, or dropped, what it prepared.
-    InsertOutcome outcome;
-};
-
-// Holds the session (Exporting) until the window has handled the end of the export.
-class ExportDoneEvent : public QEvent {
-public:
-    ExportDoneEvent(Status result, ActivityLease held, std::filesystem::path path = {})
-        : QEvent(EventType(UM_EXPORT_DONE)), status(std::move(result)), lease(std::move(held)), written(std::move(path)) {}
-    const Status status;
-    ActivityLease lease;
-    const std::filesystem::path written;  // the file the export wrote (its name may carry a counter)
+    explicit InsertStartEvent(QString chosen) : QEvent(EventType(UM_INSERT_START)), file(std::move(chosen)) {}
+    const QString file;
 };
 
 }  // namespace vt::ui

@@ -48,7 +48,10 @@ TEST(EndBySignal, KeepsTheWorkingFilesOnlyForUnexportedEdits) {
         window.WaitForJobs();
         ASSERT_TRUE(session.hasFile());
         panel->ShowSelection({0.5, 1.0});
-        for (const char* command : row.commands) ASSERT_EQ(window.OnCommand(QString::fromLatin1(command)), ui::CMainDlg::Route::Ran);
+        for (const char* command : row.commands) {
+            ASSERT_EQ(window.OnCommand(QString::fromLatin1(command)), ui::CMainDlg::Route::Ran);
+            window.WaitForJobs();
+        }
 
         window.EndBySignal();
         EXPECT_TRUE(window.closed());

@@ -62,7 +62,10 @@ public:
         f().dialogs.tips.clear();
     }
 
-    void Edit() { ASSERT_EQ(f().window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran); }
+    void Edit() {
+        ASSERT_EQ(f().window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
+        f().window->WaitForJobs();
+    }
 
     std::int64_t ClipboardBytes() { return GetFileSize64(f().session.ClipboardPath()); }
 
@@ -166,6 +169,8 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
         SCOPED_TRACE(row.name);
         row.arrange(*this);
         QTest::keyClick(f().window.get(), row.key.key(), row.key.keyboardModifiers());
+        // An edit's outcome shows when its job ends.
+        if (f().session.activity() == Activity::Editing) f().window->WaitForJobs();
         row.check(*this);
     }
 }

@@ -18,6 +18,7 @@
 #include "engine/PcmFileWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/HistoryRelay.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/WindowEvents.h"
@@ -230,6 +231,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
         SCOPED_TRACE(c.name);
         c.arrange(*this);
         ASSERT_EQ(f.window->OnCommand(QString::fromLatin1(c.name)), Route::Ran);
+        f.window->WaitForJobs();  // an edit shows its outcome when its job ends
         c.check(*this);
     }
     EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_unknown")), Route::NotHandled);
@@ -304,12 +306,13 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
     ASSERT_TRUE(f.dialogs.insertActions.insertSilence);
     f.dialogs.insertActions.insertSilence(1.5);
+    f.window->WaitForJobs();
     EXPECT_EQ(f.session.historyIndex(), 1);
     EXPECT_NEAR(f.session.GetCurrentDuration(), 13.5, 1e-9);
     EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{2.0, 3.5}));  // the silence is selected
 
-    // The splice runs on the window's thread after the decoding: the progress dialog stays up
-    // until it is done.
+    // The splice runs on the job's thread after the decoding, and the window hears of it
+    // (relayed) while the progress dialog is still up.
     struct SpliceWatch : IHistoryObserver {
         IHistoryObserver* track;
         const SProgressDlg* progress;
@@ -323,10 +326,11 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     } watch;
     watch.track = f.panel->track();
     watch.progress = f.window->progressDialog();
-    f.session.SetHistoryObserver(&watch);
+    HistoryRelay relay(f.window.get(), &watch);
+    f.session.SetHistoryObserver(&relay);
     f.panel->ShowSelection({0.0, 0.0});
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
-    ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2 && !f.session.IsBusy(); }));
     f.panel->track()->SetSession(&f.session);
     EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
@@ -477,6 +481,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
             ASSERT_TRUE(w.session.hasFile());
             w.panel->ShowSelection({1.0, 2.0});
             ASSERT_EQ(w.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);  // an unexported edit
+            w.window->WaitForJobs();
             w.dialogs.tipAnswers = {choice.answer};
             way.open(w, choice.path);
             w.window->WaitForJobs();
@@ -705,6 +710,7 @@ TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverythin
     EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{0.0, 100.0}));
     EXPECT_EQ(Text("end_time"), QStringLiteral("01:40.00"));
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    f.window->WaitForJobs();
     EXPECT_EQ(f.session.historyIndex(), 1);
     EXPECT_EQ(f.session.GetCurrentSamples(), 0);
 }
@@ -717,6 +723,7 @@ TEST_F(MainDlgTest, AClickedButtonDoesNotTakeTheKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     f.panel->ShowSelection({1.0, 2.0});
     QTest::mouseClick(f.control("btn_fadein"), Qt::LeftButton);
+    f.window->WaitForJobs();
     ASSERT_EQ(f.session.versionCount(), 2);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         QWidget* focused = QApplication::focusWidget();
@@ -787,6 +794,7 @@ TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
     f.panel->ShowSelection({1.0, 2.0});
     std::filesystem::remove(f.session.GetCurrentVersionPath());  // the version vanished under the editor
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
+    f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kEditFailed)});
     EXPECT_EQ(f.session.versionCount(), 1);
     EXPECT_EQ(f.session.historyIndex(), 0);
@@ -803,6 +811,7 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     ASSERT_EQ(Page(), 1);
     f.panel->ShowSelection({0.5, 2.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    f.window->WaitForJobs();
     ASSERT_EQ(f.session.historyIndex(), 1);
     EXPECT_NEAR(f.session.GetCurrentDuration(), 1.5, 1e-9);
     EXPECT_EQ(GetFileSize64(f.session.ClipboardPath()), 72000 * 2);  // 1.5 s of mono

@@ -182,6 +182,7 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
 
     f.panel->ShowSelection({7.1, 20.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("delete")), Route::Ran);
+    f.window->WaitForJobs();
     ASSERT_NEAR(f.session.GetCurrentDuration(), 7.1, 1e-3);
     struct Moment {
         const char* name;

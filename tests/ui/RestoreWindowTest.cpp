@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,7 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
         before.window->WaitForJobs();
         before.panel->ShowSelection({0.5, 1.0});
         ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_cut")), CMainDlg::Route::Ran);
+        before.window->WaitForJobs();
         before.panel->ShowSelection({0.25, 0.75});
         before.dialogs.folderToChoose = QStringLiteral("/srv/exports");
         before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
@@ -103,6 +105,38 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
     EXPECT_EQ(after.session.historyIndex(), 1);
     after.window->OnClose();
     EXPECT_TRUE(fs::is_empty(work_.path())) << "closing normally leaves a journal or versions";
+}
+
+// The window state reaches the journal from where it changes, with no command after it: a
+// selection dragged on the track, the output radios, a folder typed into its field.
+TEST_F(RestoreWindowTest, ASelectionMadeOnTheTrackAndTheOutputChoiceAreRestored) {
+    Selection dragged;
+    {
+        Editor before(work_.path());
+        before.window->show();
+        before.window->OnFilesDropped({QString::fromStdString((media_.path() / "My.Song.wav").string())});
+        before.window->WaitForJobs();
+        before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
+        auto* folder = qobject_cast<QLineEdit*>(before.window->control("txt_outpath"));
+        folder->setFocus();
+        QTest::keyClicks(folder, QStringLiteral("/srv/typed"));
+        QTest::keyClick(folder, Qt::Key_Return);
+        // Last, so that nothing after it hands the state over.
+        QWidget* track = before.window->control("audiotrack");
+        QTest::mousePress(track, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
+        QTest::mouseMove(track, QPoint(300, 40));
+        QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
+        dragged = before.panel->GetSelectionTimes();
+        ASSERT_GT(dragged.end, dragged.start);
+        // The editor dies here.
+    }
+
+    Editor after(work_.path());
+    after.dialogs.tipAnswers = {kTipOk};
+    ASSERT_TRUE(after.window->OfferRestore());
+    EXPECT_EQ(after.panel->GetSelectionTimes(), dragged);
+    EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/typed"));
 }
 
 TEST_F(RestoreWindowTest, WithoutARestoreTheFolderIsEmptied) {
