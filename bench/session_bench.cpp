@@ -65,6 +65,7 @@ constexpr double kStopAfterSeconds = 1.0;
 // of a step posts (repaints, queued reports) counts with that step.
 constexpr int kSettleMs = 100;
 constexpr int kStepTimeoutMs = 30 * 60 * 1000;
+constexpr const char* kIdleStep = "idle, no command";
 
 double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -125,6 +126,7 @@ struct StepFigure {
     std::string step;
     double wallMs = 0;
     double worstStallMs = 0;
+    double worstStallCpuMs = 0;  // the UI thread's CPU time within that stall
     int stalls = 0;
     LoadAverage load;
     std::string problem;  // empty when the step did what it should
@@ -149,6 +151,11 @@ public:
         const double length = minutes * 60.0;
         const double span = std::min(600.0, length / 6);  // the cut and the delete: 10 minutes
         const QString handed = QString::fromStdString(source.string());
+        // The floor: what the machine's load alone does to the event loop.
+        Step(kIdleStep, [] {
+            RunLoopFor(2000);
+            return true;
+        }, [] { return std::string(); });
         Step("import", [&] { return window_->OpenHandedFile(handed) == CMainDlg::Route::Ran; },
              [&] { return Expect(1, 0, length); });
         if (failed_) return std::move(figures_);
@@ -233,6 +240,7 @@ private:
         figure.wallMs = Milliseconds(timer);
         RunLoopFor(kSettleMs);
         figure.worstStallMs = probe_.worstMs();
+        figure.worstStallCpuMs = probe_.worstCpuMs();
         figure.stalls = probe_.stalls();
         figure.load = vt::bench::ReadLoadAverage();
         figure.problem = !ran ? "the command was refused" : !ended ? "did not end in time" : check();
@@ -242,8 +250,9 @@ private:
             figure.problem += (figure.problem.empty() ? "" : "; ") + std::string("notice: ") +
                               dialogs_.tips[i].text.toStdString();
         }
-        std::printf("%4d min  %-17s %9.2f s  %9.1f ms %6d   %5.2f/%5.2f  %s\n", figure.minutes, step,
-                    figure.wallMs / 1000, figure.worstStallMs, figure.stalls, figure.load.one, figure.load.five,
+        std::printf("%4d min  %-17s %9.2f s  %9.1f ms %9.1f ms %6d   %5.2f/%5.2f  %s\n", figure.minutes, step,
+                    figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs, figure.stalls,
+                    figure.load.one, figure.load.five,
                     figure.problem.empty() ? "" : ("FAILED: " + figure.problem).c_str());
         std::fflush(stdout);
         if (!figure.problem.empty()) failed_ = true;
@@ -310,7 +319,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     std::vector<StepFigure> steps;
-    std::printf("  length  step                  wall      longest stall  >=50ms  load 1/5 min\n");
+    std::printf("  length  step                  wall      longest stall  its CPU  >=50ms  load 1/5 min\n");
     for (const int minutes : sessions) {
         const fs::path source = MakeSource(media, minutes);
         if (source.empty()) {
@@ -326,7 +335,8 @@ int main(int argc, char** argv) {
         }
         for (const StepFigure& figure : figures) {
             if (!figure.problem.empty()) status = 1;
-            if (status == 0 && figure.worstStallMs >= StallProbe::kStallMs) status = 2;
+            const bool floor = figure.step == kIdleStep;  // the machine's, not a target
+            if (status == 0 && !floor && figure.worstStallMs >= StallProbe::kStallMs) status = 2;
         }
         steps.insert(steps.end(), figures.begin(), figures.end());
     }
@@ -347,11 +357,12 @@ int main(int argc, char** argv) {
     }
 
     // The same figures as Markdown rows, for bench/README.md.
-    std::printf("\n| length | step | wall s | longest stall ms | stalls >= 50 ms | load 1/5 min |\n"
+    std::printf("\n| length | step | wall s | longest stall ms (UI thread's CPU in it) | stalls >= 50 ms | load 1/5 min |\n"
                 "|---|---|---|---|---|---|\n");
     for (const StepFigure& figure : steps) {
-        std::printf("| %d min | %s | %.2f | %.1f | %d | %.2f/%.2f |%s\n", figure.minutes, figure.step.c_str(),
-                    figure.wallMs / 1000, figure.worstStallMs, figure.stalls, figure.load.one, figure.load.five,
+        std::printf("| %d min | %s | %.2f | %.1f (%.1f) | %d | %.2f/%.2f |%s\n", figure.minutes, figure.step.c_str(),
+                    figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs, figure.stalls, figure.load.one,
+                    figure.load.five,
                     figure.problem.empty() ? "" : (" FAILED: " + figure.problem).c_str());
     }
     if (!stops.empty()) {
