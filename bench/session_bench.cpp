@@ -66,6 +66,7 @@ constexpr double kStopAfterSeconds = 1.0;
 constexpr int kSettleMs = 100;
 constexpr int kStepTimeoutMs = 30 * 60 * 1000;
 constexpr const char* kIdleStep = "idle, no command";
+constexpr int kGraceMs = 2000;
 
 double Milliseconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -178,16 +179,24 @@ public:
         Command("redo", "btn_redo", [&] { return Expect(6, 5, std::nullopt); });
         const fs::path folder = source.parent_path();
         const std::set<fs::path> before = Mp3FilesIn(folder);
-        Command("export", "btn_save", [&] {
-            std::string problem = "no file was exported";
+        const auto exported = [&] {
+            std::vector<fs::path> files;
             for (const fs::path& file : Mp3FilesIn(folder)) {
-                if (before.count(file) != 0) continue;
-                std::error_code error;
-                if (fs::file_size(file, error) > 0) problem.clear();
-                fs::remove(file, error);
+                if (before.count(file) == 0) files.push_back(file);
             }
-            return problem;
+            return files;
+        };
+        Command("export", "btn_save", [&] {
+            std::error_code error;
+            for (const fs::path& file : exported()) {
+                if (fs::file_size(file, error) > 0) return std::string();
+            }
+            return std::string("no file was exported");
         });
+        for (const fs::path& file : exported()) {
+            std::error_code error;
+            fs::remove(file, error);
+        }
         Command("return to source", "btn_init", [&] { return Expect(6, 0, length); });
         return std::move(figures_);
     }
@@ -233,7 +242,15 @@ private:
         QElapsedTimer timer;
         timer.start();
         const bool ran = start();
-        const bool ended = ran && RunLoopUntil([&] { return !Busy(); }, kStepTimeoutMs);
+        bool ended = ran && RunLoopUntil([&] { return !Busy(); }, kStepTimeoutMs);
+        // A job the command starts through a posted event takes the session a moment after
+        // the command returned: until its outcome shows, or for a grace time, it may still come.
+        if (ended && !check().empty()) {
+            QElapsedTimer grace;
+            grace.start();
+            ended = RunLoopUntil([&] { return !Busy() && (check().empty() || grace.elapsed() >= kGraceMs); },
+                                 kStepTimeoutMs);
+        }
         StepFigure figure;
         figure.minutes = minutes_;
         figure.step = step;
