@@ -127,7 +127,8 @@ struct StepFigure {
     std::string step;
     double wallMs = 0;
     double worstStallMs = 0;
-    double worstStallCpuMs = 0;  // the UI thread's CPU time within that stall
+    double worstStallCpuMs = 0;     // the UI thread's CPU time within that stall
+    double worstStallQueuedMs = 0;  // and its time ready without a core (-1 unknown)
     int stalls = 0;
     LoadAverage load;
     std::string problem;  // empty when the step did what it should
@@ -224,8 +225,9 @@ private:
     // The session is held by a job, or a progress dialog still shows.
     bool Busy() const {
         if (session_.activity() != vt::Activity::Idle) return true;
-        for (const vt::ui::SProgressDlg* dialog : window_->findChildren<vt::ui::SProgressDlg*>()) {
-            if (dialog->isVisible()) return true;
+        // Any progress dialog, whether the window owns it or not.
+        for (const QWidget* widget : QApplication::allWidgets()) {
+            if (qobject_cast<const vt::ui::SProgressDlg*>(widget) != nullptr && widget->isVisible()) return true;
         }
         return false;
     }
@@ -258,6 +260,7 @@ private:
         RunLoopFor(kSettleMs);
         figure.worstStallMs = probe_.worstMs();
         figure.worstStallCpuMs = probe_.worstCpuMs();
+        figure.worstStallQueuedMs = probe_.worstQueuedMs();
         figure.stalls = probe_.stalls();
         figure.load = vt::bench::ReadLoadAverage();
         figure.problem = !ran ? "the command was refused" : !ended ? "did not end in time" : check();
@@ -267,9 +270,9 @@ private:
             figure.problem += (figure.problem.empty() ? "" : "; ") + std::string("notice: ") +
                               dialogs_.tips[i].text.toStdString();
         }
-        std::printf("%4d min  %-17s %9.2f s  %9.1f ms %9.1f ms %6d   %5.2f/%5.2f  %s\n", figure.minutes, step,
-                    figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs, figure.stalls,
-                    figure.load.one, figure.load.five,
+        std::printf("%4d min  %-17s %9.2f s  %9.1f ms %9.1f ms %9.1f ms %6d   %5.2f/%5.2f  %s\n", figure.minutes,
+                    step, figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs,
+                    figure.worstStallQueuedMs, figure.stalls, figure.load.one, figure.load.five,
                     figure.problem.empty() ? "" : ("FAILED: " + figure.problem).c_str());
         std::fflush(stdout);
         if (!figure.problem.empty()) failed_ = true;
@@ -336,7 +339,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     std::vector<StepFigure> steps;
-    std::printf("  length  step                  wall      longest stall  its CPU  >=50ms  load 1/5 min\n");
+    std::printf("  length  step                  wall      longest stall  its CPU   no core  >=50ms  load 1/5 min\n");
     for (const int minutes : sessions) {
         const fs::path source = MakeSource(media, minutes);
         if (source.empty()) {
@@ -374,12 +377,12 @@ int main(int argc, char** argv) {
     }
 
     // The same figures as Markdown rows, for bench/README.md.
-    std::printf("\n| length | step | wall s | longest stall ms (UI thread's CPU in it) | stalls >= 50 ms | load 1/5 min |\n"
-                "|---|---|---|---|---|---|\n");
+    std::printf("\n| length | step | wall s | longest stall ms (UI thread's CPU / without a core in it) | "
+                "stalls >= 50 ms | load 1/5 min |\n|---|---|---|---|---|---|\n");
     for (const StepFigure& figure : steps) {
-        std::printf("| %d min | %s | %.2f | %.1f (%.1f) | %d | %.2f/%.2f |%s\n", figure.minutes, figure.step.c_str(),
-                    figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs, figure.stalls, figure.load.one,
-                    figure.load.five,
+        std::printf("| %d min | %s | %.2f | %.1f (%.1f / %.1f) | %d | %.2f/%.2f |%s\n", figure.minutes,
+                    figure.step.c_str(), figure.wallMs / 1000, figure.worstStallMs, figure.worstStallCpuMs,
+                    figure.worstStallQueuedMs, figure.stalls, figure.load.one, figure.load.five,
                     figure.problem.empty() ? "" : (" FAILED: " + figure.problem).c_str());
     }
     if (!stops.empty()) {
