@@ -372,6 +372,8 @@ int main(int argc, char** argv) {
             std::printf("  %-28s stop->end %9.1f ms  whole run %9.1f ms  load %5.2f  %s%s, left %s\n",
                         stop.job.c_str(), stop.stopToEndMs, stop.runMs, stop.load1, stop.outcome.c_str(),
                         stop.endedBeforeStop ? " before the stop" : "", stop.left.c_str());
+            const bool failed = stop.outcome.rfind("failed", 0) == 0 || stop.outcome.rfind("not run", 0) == 0;
+            if (failed) status = 1;
             if (status == 0 && (stop.endedBeforeStop || stop.stopToEndMs >= kCancelTargetMs)) status = 2;
         }
     }
