@@ -84,6 +84,12 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
     return true;
 }
 
+std::int64_t PcmFileWriter::CopyChunk(std::int64_t remaining) const {
+    const std::int64_t block = peaks_.blockSamples();
+    const std::int64_t chunk = block * std::max<std::int64_t>(1, static_cast<std::int64_t>(kWorkBufferSamples) / block);
+    return std::min(remaining, chunk - samplesWritten_ % chunk);
+}
+
 void PcmFileWriter::AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks) {
     if (withPeaks_) peaks_.AddBlocks(firstBlock, peaks.data(), peaks.size());
 }

@@ -50,6 +50,10 @@ public:
     // lands at the same block phase; everything else is read back for the summary while
     // the copy runs. A range the file does not hold fails the write.
     bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
+    // How many of `remaining` samples the next AppendCopy of a long range should take, so that
+    // one kernel copy stays near kWorkBufferSamples and the chunks after the first start on a
+    // block of the summary (their peaks then come whole from the source's summary).
+    std::int64_t CopyChunk(std::int64_t remaining) const;
 
     // Takes `samples` samples written into the file by other means (pieces written at their
     // places through fd()), and the summary of each piece: `peaks[i]` is the peak of block
