@@ -65,18 +65,16 @@ std::int64_t ListSamples(const AudioInfo& info, const EditList& segments) {
     return total;
 }
 
-// Copies `count` samples from `offset` of `fd` in chunks the kernel finishes quickly; false
-// when a stop was requested between two of them. A failed copy is the writer's to report.
+// Copies `count` samples from `offset` of `fd`; false when a stop was requested between two
+// of the kernel's chunks. A failed copy is the writer's to report.
 bool CopyInChunks(PcmFileWriter& writer, int fd, std::int64_t offset, std::int64_t count,
                   const std::vector<std::uint16_t>* peaks, EditProgress& progress) {
-    while (count > 0 && !writer.failed()) {
-        const std::int64_t take = writer.CopyChunk(count);
-        writer.AppendCopy(fd, offset, take, peaks);
-        offset += take;
-        count -= take;
-        if (!progress.Advance(take)) return false;
-    }
-    return true;
+    bool stopped = false;
+    writer.AppendCopy(fd, offset, count, peaks, [&](std::int64_t copied) {
+        stopped = !progress.Advance(copied);
+        return !stopped;
+    });
+    return !stopped;
 }
 
 // Streams the list into `writer`. A failed write stops the stream and is reported when the
