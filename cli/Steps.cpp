@@ -154,18 +154,43 @@ Status All(CliContext& ctx, const StepArgs&) {
     return Status::Ok();
 }
 
-Status Copy(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCopy(ctx.session, CurrentSelection(ctx))); }
-Status Cut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnCut(ctx.session, CurrentSelection(ctx))); }
-Status Delete(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnDelete(ctx.session, CurrentSelection(ctx))); }
+// Runs one edit, its progress drawn as "<label> [###   ]" on a terminal, and applies its result.
+template <typename Edit>
+Status EditStep(CliContext& ctx, const char* label, Edit&& edit) {
+    EditResult result;
+    {
+        TerminalProgress progress(label);
+        result = edit(ctx.session, CurrentSelection(ctx),
+                      EditJob{nullptr, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr}});
+    }
+    return Apply(ctx, result);
+}
+
+Status Copy(CliContext& ctx, const StepArgs&) {
+    return EditStep(ctx, "Copying", [](AudioManage& s, Selection sel, const EditJob& job) { return OnCopy(s, sel, job); });
+}
+Status Cut(CliContext& ctx, const StepArgs&) {
+    return EditStep(ctx, "Cutting", [](AudioManage& s, Selection sel, const EditJob& job) { return OnCut(s, sel, job); });
+}
+Status Delete(CliContext& ctx, const StepArgs&) {
+    return EditStep(ctx, "Deleting",
+                    [](AudioManage& s, Selection sel, const EditJob& job) { return OnDelete(s, sel, job); });
+}
 Status Paste(CliContext& ctx, const StepArgs&) {
     if (GetFileSize64(ctx.session.ClipboardPath()) / 2 < ctx.session.info().channels) {
         SayNothingDone(ctx, "paste", "the clipboard is empty");
         return Status::Ok();
     }
-    return Apply(ctx, OnPaste(ctx.session, CurrentSelection(ctx)));
+    return EditStep(ctx, "Pasting", [](AudioManage& s, Selection sel, const EditJob& job) { return OnPaste(s, sel, job); });
 }
-Status FadeIn(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeIn(ctx.session, CurrentSelection(ctx))); }
-Status FadeOut(CliContext& ctx, const StepArgs&) { return Apply(ctx, OnFadeOut(ctx.session, CurrentSelection(ctx))); }
+Status FadeIn(CliContext& ctx, const StepArgs&) {
+    return EditStep(ctx, "Fading in",
+                    [](AudioManage& s, Selection sel, const EditJob& job) { return OnFadeIn(s, sel, job); });
+}
+Status FadeOut(CliContext& ctx, const StepArgs&) {
+    return EditStep(ctx, "Fading out",
+                    [](AudioManage& s, Selection sel, const EditJob& job) { return OnFadeOut(s, sel, job); });
+}
 
 Status Silence(CliContext& ctx, const StepArgs& args) {
     double seconds = 0;
@@ -173,11 +198,14 @@ Status Silence(CliContext& ctx, const StepArgs& args) {
     if (!(seconds > 0)) {
         return Status::Fail(ErrorKind::InvalidArgument, "'" + args.at(0) + "': the silence must be longer than 0 s");
     }
-    return Apply(ctx, InsertSilence(ctx.session, CurrentSelection(ctx), seconds));
+    return EditStep(ctx, "Inserting silence", [seconds](AudioManage& s, Selection sel, const EditJob& job) {
+        return InsertSilence(s, sel, seconds, job);
+    });
 }
 
 Status RemoveSilent(CliContext& ctx, const StepArgs&) {
-    return Apply(ctx, RemoveSilence(ctx.session, CurrentSelection(ctx)));
+    return EditStep(ctx, "Removing silence",
+                    [](AudioManage& s, Selection sel, const EditJob& job) { return RemoveSilence(s, sel, job); });
 }
 
 Status Insert(CliContext& ctx, const StepArgs& args) {
@@ -187,7 +215,8 @@ Status Insert(CliContext& ctx, const StepArgs& args) {
         prepared = PrepareInsertFile(ctx.session, args.at(0), JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr});
     }
     if (!prepared) return prepared;
-    return Apply(ctx, InsertPreparedFile(ctx.session, CurrentSelection(ctx)));
+    return EditStep(ctx, "Inserting",
+                    [](AudioManage& s, Selection sel, const EditJob& job) { return InsertPreparedFile(s, sel, job); });
 }
 
 }  // namespace

@@ -141,11 +141,14 @@ Status EncodeToFile(const EncodeJob& job, const JobControl& control, fs::path* w
     if (const int r = av_write_trailer(output.get()); r < 0) {
         return fail(Status::Fail(ErrorKind::WriteFailed, CannotMessage("finish", job.outputPath, AvErrorText(r))));
     }
+    // The last report, then the last look at a stop request before the file takes its name:
+    // a stop from that report still leaves nothing in the output folder.
+    if (control.progress) control.progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);
+    if (control.stopRequested()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
     const auto nameFor = [&job](int n) { return job.outputNameFor ? job.outputNameFor(n) : NumberedName(job.outputPath, n); };
     fs::path placedAt;
     if (Status s = file.CommitWithoutReplacing(nameFor, placedAt); !s) return s;
     if (writtenPath) *writtenPath = placedAt;
-    if (control.progress) control.progress->OnProgressEx(job.sourcePath, inputBytes, inputBytes);
     return Status::Ok();
 }
 

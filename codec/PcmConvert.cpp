@@ -65,7 +65,7 @@ SwrContextPtr MakeConverter(const PcmFormat& in, const PcmFormat& out) {
 // Streams the input through the converter into `out`. A failed write is left for the
 // commit to report.
 Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFormat& outFormat,
-                     TempWriteFile& out) {
+                     TempWriteFile& out, const std::stop_token& stop) {
     const auto inFrameBytes = static_cast<std::size_t>(BytesPerFrame(in));
     const auto outFrameBytes = static_cast<std::size_t>(BytesPerFrame(outFormat));
     std::vector<std::uint8_t> inBlock(inFrameBytes * static_cast<std::size_t>(FramesPerStep(in, outFormat)));
@@ -87,6 +87,7 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
 
     const Status convertFailed = Status::Fail(ErrorKind::NotDecodable, "the sample converter failed");
     for (;;) {
+        if (stop.stop_requested()) return Status::Fail(ErrorKind::Cancelled, "the conversion was stopped");
         const std::int64_t got = ReadFully(inFd, inBlock.data(), inBlock.size());
         if (got < 0) {
             return Status::Fail(ErrorKind::ReadFailed, std::string("cannot read the input: ") + std::strerror(errno));
@@ -107,7 +108,8 @@ Status ConvertStream(int inFd, SwrContext* swr, const PcmFormat& in, const PcmFo
 }  // namespace
 
 Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& inputFormat,
-                      const std::filesystem::path& output, const PcmFormat& outputFormat) try {
+                      const std::filesystem::path& output, const PcmFormat& outputFormat,
+                      const std::stop_token& stop) try {
     if (!IsUsable(inputFormat) || !IsUsable(outputFormat)) {
         return Status::Fail(ErrorKind::InvalidArgument, "cannot convert between these sample formats");
     }
@@ -134,7 +136,7 @@ Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& input
                                 std::to_string(inputFormat.rate) + " Hz to " + std::to_string(outputFormat.channels) +
                                 " channels at " + std::to_string(outputFormat.rate) + " Hz");
     }
-    if (Status s = ConvertStream(in.get(), swr.get(), inputFormat, outputFormat, out); !s) {
+    if (Status s = ConvertStream(in.get(), swr.get(), inputFormat, outputFormat, out, stop); !s) {
         out.Abandon();
         return Status::Fail(s.kind(), s.message() + " (" + input.string() + ")");
     }

@@ -3,6 +3,7 @@
 // count, in blocks of a fixed size through libswresample.
 
 #include <filesystem>
+#include <stop_token>
 
 #include "base/Status.h"
 #include "codec/PcmFormat.h"
@@ -15,7 +16,9 @@ namespace vt {
 // at the input's end is dropped; the converter is drained so the tail of the audio is kept. An
 // empty input gives an empty output. Equal formats copy the whole frames unchanged. Memory
 // stays within a few blocks whatever the rates; running out of it is a failure like any other.
+// A stop requested through `stop` ends it between two blocks with Cancelled and no output.
 Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& inputFormat,
-                      const std::filesystem::path& output, const PcmFormat& outputFormat);
+                      const std::filesystem::path& output, const PcmFormat& outputFormat,
+                      const std::stop_token& stop = {});
 
 }  // namespace vt

@@ -55,8 +55,9 @@ AudioManage::~AudioManage() = default;
 std::filesystem::path AudioManage::GetVersionPath(int n) const { return VersionPathIn(workFolder_, n); }
 
 std::int64_t AudioManage::GetVersionSamples(int n) const {
-    if (n < 0) return 0;
-    const std::int64_t bytes = GetFileSize64(GetVersionPath(n));
+    const std::lock_guard lock(versionsMutex_);
+    if (n < 0 || n >= static_cast<int>(versions_.size())) return 0;
+    const std::int64_t bytes = versions_[static_cast<std::size_t>(n)].file.bytes;
     return bytes > 0 ? bytes / 2 : 0;
 }
 
@@ -96,6 +97,7 @@ void AudioManage::DiscardVersionsFrom(int first) {
 void AudioManage::RemoveVersionsFrom(int first) {
     for (int v = first; v < versionCount(); ++v) RemoveVersionFiles(v);
     if (versionCount() > first) versionCount_.store(first);
+    const std::lock_guard lock(versionsMutex_);
     if (static_cast<int>(versions_.size()) > first) versions_.resize(static_cast<std::size_t>(first));
     ForgetExportFrom(first);
 }
@@ -131,6 +133,7 @@ Status AudioManage::CommitVersion(PcmFileWriter& writer) {
         RemoveVersionsFrom(next + 1);
     }
     ForgetExportFrom(next);
+    RecordVersion(next);
     versionCount_.store(next + 1);
     historyIndex_.store(next);
     NoteVersion(next);
@@ -154,10 +157,15 @@ bool AudioManage::Redo() {
     return true;
 }
 
-void AudioManage::ReturnToSource() {
-    if (historyIndex() == 0) return;
+bool AudioManage::ReturnToSource() {
+    // An edit, an insert or an import drives the history from its own thread while it holds
+    // the session; playback and an export only read it.
+    const Activity now = activity();
+    if (now != Activity::Idle && now != Activity::Playing && now != Activity::Exporting) return false;
+    if (historyIndex() == 0) return false;
     historyIndex_.store(0);
     WriteJournal();
+    return true;
 }
 
 bool AudioManage::Close() {
@@ -167,7 +175,10 @@ bool AudioManage::Close() {
     if (observer_) observer_->Reset();
     versionCount_.store(0);
     historyIndex_.store(0);
-    versions_.clear();
+    {
+        const std::lock_guard lock(versionsMutex_);
+        versions_.clear();
+    }
     exportedIndex_.store(-1);
     selection_ = {};
     return true;
@@ -181,10 +192,15 @@ void AudioManage::KeepJournal() {
     syncer_ = std::make_unique<VersionSyncer>(*journal_);
 }
 
-void AudioManage::NoteVersion(int n) {
+void AudioManage::RecordVersion(int n) {
+    const FileMark mark = MarkOf(GetVersionPath(n));
+    const std::lock_guard lock(versionsMutex_);
     versions_.resize(static_cast<std::size_t>(n));
-    const std::uint64_t serial = nextSerial_++;
-    versions_.push_back({MarkOf(GetVersionPath(n)), false, serial});
+    versions_.push_back({mark, false, nextSerial_++});
+}
+
+void AudioManage::NoteVersion(int n) {
+    const std::uint64_t serial = versions_[static_cast<std::size_t>(n)].serial;
     WriteJournal();
     // Queued after the journal's flush, which names it, so that flush does not wait behind
     // hundreds of megabytes on the same disk; and only once the journal names it, or its
@@ -300,10 +316,14 @@ Status AudioManage::Restore(const JournalRecord& record) {
     windowState_ = record.windowState;
     selection_ = record.selection;
     exportedIndex_.store(record.exportedIndex < count ? record.exportedIndex : -1);
-    versions_ = record.versions;
+    std::vector<JournalVersion> versions = record.versions;
+    for (JournalVersion& version : versions) version.serial = nextSerial_++;
+    {
+        const std::lock_guard lock(versionsMutex_);
+        versions_.swap(versions);
+    }
     for (int n = 0; n < count; ++n) {
-        JournalVersion& version = versions_[static_cast<std::size_t>(n)];
-        version.serial = nextSerial_++;
+        const JournalVersion& version = versions_[static_cast<std::size_t>(n)];
         if (syncer_ && !version.durable) syncer_->Add(n, version.serial, GetVersionPath(n));
     }
     versionCount_.store(count);
@@ -389,6 +409,12 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
     }
     const DecodeResult result = codec_.Decode(source, info.pcmPath, control);
     if (!result.status) return result.status;
+    // The last look at a stop request, after the decode's final report: a stopped import leaves
+    // no version file for anyone to adopt.
+    if (control.stopRequested()) {
+        RemoveVersionFiles(0);
+        return Status::Fail(ErrorKind::Cancelled, "importing " + source.string() + " was stopped");
+    }
     info.sampleRate = result.sampleRate;
     info.channels = result.channels;
     info.bitsPerSample = result.bitsPerSample;
@@ -404,6 +430,7 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     info_ = info;
     exportedIndex_.store(-1);
     selection_ = {};
+    RecordVersion(0);
     historyIndex_.store(0);
     versionCount_.store(1);
     NoteVersion(0);

@@ -2,16 +2,24 @@
 // One editing session: the working audio, its version files in the session's working
 // folder, and the edit history over them. The editor, the CLI and each test own their own.
 //
-// Threads: the history and `info` belong to the thread that drives the session (the UI
-// thread of the editor); an import job only calls ImportFile, which touches neither, and an
-// export job only ExportToFile.
-// The history counters are atomics so that readers on other threads see whole values.
+// Threads: the thread holding the session's lease drives the history. The history, `info`,
+// the journal and the window state belong to that thread: the session's own thread (the UI
+// thread of the editor) for undo, redo, close, restore and an import's adoption, and an edit
+// job's runner while the job's Editing (or Inserting) lease holds the session, from the edit's
+// start through its commit and journal. The front takes that lease on its own thread before
+// the job starts and releases it there only after it has handled the outcome, so nothing else
+// changes the history in between. Meanwhile other threads only read: the counters
+// (versionCount, historyIndex, exportedIndex), activity() and the version lengths
+// (GetVersionSamples and what builds on it), which are safe to read from any thread.
+// An import job only calls ImportFile, which changes no history, and an export job only
+// ExportToFile.
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,8 +74,9 @@ public:
     std::filesystem::path ClipboardPath() const { return workFolder_ / kClipboardFileName; }
     std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
 
-    // Samples (16-bit units) and seconds of version `n`'s file, or of the current version;
-    // 0 for a file that is not there, and for the current version while no file is open.
+    // Samples (16-bit units) and seconds of version `n`, or of the current version, as its
+    // file was when put in place (committed, imported or restored); 0 for a version that is
+    // not there, and for the current version while no file is open. Any thread.
     std::int64_t GetVersionSamples(int n) const;
     double GetVersionDuration(int n) const;
     std::int64_t GetCurrentSamples() const;
@@ -88,8 +97,10 @@ public:
     // Each does nothing (false) at its limit or while the session is busy.
     bool Undo();
     bool Redo();
-    // Back to version 0; works while busy. Redo versions stay.
-    void ReturnToSource();
+    // Back to version 0; works during playback and an export. Redo versions stay. Refused
+    // (false, nothing changes) while an edit, an insert or an import holds the session, whose
+    // thread drives the history then; also false when already at version 0.
+    bool ReturnToSource();
     // The current version holds edits no export has written: it is neither the imported
     // source (version 0) nor the version last exported. What closing, clearing or opening
     // another file asks about, and what decides whether a session ended by a signal keeps
@@ -150,7 +161,7 @@ public:
     // An import, an export, a playback and each edit, undo, redo and close need the session
     // to themselves: each takes it (TakeActivity) for its run and gives it back when it ends,
     // and refuses (Busy, naming what holds it) while anything else has it. ReturnToSource
-    // works while busy.
+    // works during playback and an export.
     ActivityLease TakeActivity(Activity activity) { return ActivityLease::Take(activity_, activity); }
     Activity activity() const { return activity_.load(); }
     // Whether `lease` holds this session for `activity`.
@@ -183,7 +194,8 @@ public:
     // history nor `info`; AdoptImport does that on the session's thread. Throws nothing: a
     // rate outside the working range is UnsupportedRate, a source whose size or modification
     // time changed while it was read SourceChanged, running out of memory a failure.
-    // `control` stops it and receives its progress. Holds the session (Importing) for its run.
+    // `control` stops it and receives its progress; a stop requested up to the decode's last
+    // report (done == total) leaves no version file. Holds the session (Importing) for its run.
     Status ImportFile(const std::filesystem::path& source, AudioInfo& info, const JobControl& control = {});
     // The same under an Importing lease the caller took and keeps until it adopts the file.
     Status ImportFile(const ActivityLease& held, const std::filesystem::path& source, AudioInfo& info,
@@ -215,7 +227,11 @@ private:
     void DiscardVersionsFrom(int first);
     // The same without the report: the caller reported it.
     void RemoveVersionsFrom(int first);
-    // Version `n` was just put in place: written into the journal, then queued for flushing.
+    // Version `n`'s file was just put in place: its mark (and length) recorded, before the
+    // counters name it.
+    void RecordVersion(int n);
+    // Version `n`, recorded, is now in the history: written into the journal, then queued for
+    // flushing.
     void NoteVersion(int n);
     void WriteJournal();
     // Versions from `first` on are gone or replaced: an export of one of them no longer counts.
@@ -232,8 +248,10 @@ private:
     std::atomic<int> versionCount_{0};
     std::atomic<int> historyIndex_{0};
     std::atomic<Activity> activity_{Activity::Idle};
-    // What the journal says of each version, version n at index n (session's thread).
+    // What the journal says of each version, version n at index n. Changed only by the thread
+    // driving the history, under versionsMutex_, which readers on other threads take.
     std::vector<JournalVersion> versions_;
+    mutable std::mutex versionsMutex_;
     std::uint64_t nextSerial_ = 1;
     std::atomic<int> exportedIndex_{-1};
     Selection selection_;

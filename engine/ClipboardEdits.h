@@ -27,11 +27,14 @@ EditResult OnPaste(AudioManage& session, Selection selection, const EditJob& job
 inline constexpr double kMaxSilenceSeconds = 24 * 60 * 60;
 // Inserts `seconds` of silence (whole frames); nothing when `seconds` is not positive.
 EditResult InsertSilence(AudioManage& session, Selection selection, double seconds, const EditJob& job = {});
-// Splices the prepared insert file (InsertFileJob.h) in place of the selection.
+// Splices the prepared insert file (InsertFileJob.h) in place of the selection. As the end of
+// an insert-file job, `job.held` is the job's Inserting lease, which holds the session from the
+// decode to here (an Editing lease does too); a stopped splice then leaves no insert file.
 EditResult InsertPreparedFile(AudioManage& session, Selection selection, const EditJob& job = {});
-// The same under the insert-file job's lease (InsertFileJob.h), which holds the session from
-// the decode to here; refused (Busy) unless `inserting` holds it for Inserting.
-EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting);
+// The same under the insert-file job's lease (InsertFileJob.h); refused (Busy) unless
+// `inserting` holds the session for Inserting.
+EditResult InsertPreparedFile(AudioManage& session, Selection selection, const ActivityLease& inserting,
+                              const JobControl& control = {});
 // The whole current version.
 Selection OnSelectAll(const AudioManage& session);
 

@@ -4,8 +4,10 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "engine/AudioManage.h"
+#include "engine/EditProgress.h"
 #include "engine/EditResult.h"
 
 namespace vt {
@@ -31,18 +33,22 @@ Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std:
 EditResult EditStopped(const std::exception& cause, Selection selection);
 
 // Runs one edit command: holds the session for the edit's run (or, for a job, checks that the
-// job's lease holds it for Editing), or returns why it may not run; runs `body`, and turns an
-// exception that stops it into a failure that changed nothing. The journal is written once,
-// after the edit, naming its version with the selection it leaves.
+// job's lease holds it for `heldFor`), or returns why it may not run; runs `body` with the
+// edit's progress (EditProgress.h, from the job's control), and turns an exception that stops
+// it into a failure that changed nothing. A stop requested before the edit begins ends it at
+// once with Cancelled. The journal is written once, after the edit, naming its version with
+// the selection it leaves.
 template <typename Body>
-EditResult RunEdit(AudioManage& session, Selection selection, const EditJob& job, Body&& body) {
+EditResult RunEditAs(AudioManage& session, Selection selection, const EditJob& job, Activity heldFor, Body&& body) {
     try {
         EditGuard guard;
-        if (job.held) guard.refusal = RefuseEditUnder(session, selection, *job.held, Activity::Editing);
+        if (job.held) guard.refusal = RefuseEditUnder(session, selection, *job.held, heldFor);
         else guard = GuardEdit(session, selection);
         if (guard.refusal) return *guard.refusal;
+        EditProgress progress(job.control, session.GetCurrentVersionPath().string());
+        if (progress.stopRequested()) return {EditProgress::Stopped(), selection};
         const AudioManage::JournalBatch batch(session);
-        EditResult result = body();
+        EditResult result = body(progress);
         if (result.status && result.newVersion) session.SetEditSelection(result.selection);
         return result;
     } catch (const std::exception& e) {
@@ -50,16 +56,10 @@ EditResult RunEdit(AudioManage& session, Selection selection, const EditJob& job
     }
 }
 
-// Runs one edit as RunEdit does, under `held` (for `activity`) instead of a lease of its own.
+// RunEditAs for an edit command proper: a job's lease holds the session for Editing.
 template <typename Body>
-EditResult RunEditUnder(AudioManage& session, Selection selection, const ActivityLease& held, Activity activity,
-                        Body&& body) {
-    try {
-        if (std::optional<EditResult> refusal = RefuseEditUnder(session, selection, held, activity)) return *refusal;
-        return body();
-    } catch (const std::exception& e) {
-        return EditStopped(e, selection);
-    }
+EditResult RunEdit(AudioManage& session, Selection selection, const EditJob& job, Body&& body) {
+    return RunEditAs(session, selection, job, Activity::Editing, std::forward<Body>(body));
 }
 
 }  // namespace vt

@@ -45,30 +45,32 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
 }
 
 EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn, const EditJob& job) {
-    return RunEdit(session, selection, job, [&]() -> EditResult {
+    return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
         const EditList segments{CurrentRange{{0, span.start}},
                                 TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
                                 CurrentRange{{span.end, session.GetCurrentSamples()}}};
-        if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+        if (Status s = WriteVersion(session, progress, segments); !s) return {s, selection};
         return {Status::Ok(), selection, true};
     });
 }
 
-// Reads the span once and returns its silent runs.
-Status FindSilentRuns(const AudioManage& session, const SampleSpan& span, std::vector<SampleSpan>& runs) {
+// Reads the span once and returns its silent runs; stops between chunks when asked.
+Status FindSilentRuns(const AudioManage& session, EditProgress& progress, const SampleSpan& span,
+                      std::vector<SampleSpan>& runs) {
     const auto path = session.GetCurrentVersionPath();
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
     std::vector<std::int16_t> buffer(kWorkBufferSamples);
     SilenceFinder finder(span.start);
     const Status read = ReadSampleSpan(fd.get(), span, buffer, path,
-                                       [&finder](std::int16_t* samples, std::size_t count, std::int64_t) {
+                                       [&](std::int16_t* samples, std::size_t count, std::int64_t) {
                                            finder.Scan(samples, count);
-                                           return true;
+                                           return progress.Advance(static_cast<std::int64_t>(count));
                                        });
     if (!read) return read;
+    if (progress.stopRequested()) return EditProgress::Stopped();
     runs = finder.Finish();
     return Status::Ok();
 }
@@ -142,11 +144,13 @@ EditResult OnFadeOut(AudioManage& session, Selection selection, const EditJob& j
 }
 
 EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJob& job) {
-    return RunEdit(session, selection, job, [&]() -> EditResult {
+    return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
         const SampleSpan span = session.GetEditRange(selection.start, selection.end);
         if (span.empty()) return {Status::Ok(), selection};
+        // The search reads the span, the version written holds at most the whole current one.
+        progress.ExpectMore(span.size() + session.GetCurrentSamples());
         std::vector<SampleSpan> runs;
-        if (Status s = FindSilentRuns(session, span, runs); !s) return {s, selection};
+        if (Status s = FindSilentRuns(session, progress, span, runs); !s) return {s, selection};
         runs = WholeFrameRuns(runs, session.info().channels);
         if (runs.empty()) return {Status::Ok(), selection};
 
@@ -158,7 +162,7 @@ EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJo
         }
         const std::int64_t end = session.GetCurrentSamples();
         if (end > read) segments.push_back(CurrentRange{{read, end}});
-        if (Status s = WriteVersion(session, segments); !s) return {s, selection};
+        if (Status s = WriteVersion(session, progress, segments); !s) return {s, selection};
         return {Status::Ok(), selection, true};
     });
 }

@@ -42,6 +42,15 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     // file's own rate where a later insert would splice it.
     const DecodeResult decoded = AudioCodec().Decode(file, decodedPath, control);
     if (!decoded.status) return decoded.status;
+    // A stop from the decode's last report (done == total) or during the conversion leaves no
+    // file for the splice.
+    const auto stopped = [&] {
+        ::unlink(decodedPath.c_str());
+        ::unlink(PeakPathFor(decodedPath).c_str());
+        ::unlink(insertPath.c_str());
+        return Status::Fail(ErrorKind::Cancelled, "preparing " + file.string() + " was stopped");
+    };
+    if (control.stopRequested()) return stopped();
     // The insert file is spliced whole; it needs no summary of its own.
     ::unlink(PeakPathFor(decodedPath).c_str());
     if (decoded.sampleRate == rate && decoded.channels == channels) {
@@ -62,7 +71,10 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     }
     ::unlink(decodedPath.c_str());
     const std::filesystem::path decodedByDescriptor = "/proc/self/fd/" + std::to_string(decodedFile.get());
-    return ConvertPcmFile(decodedByDescriptor, {decoded.sampleRate, decoded.channels}, insertPath, {rate, channels});
+    const Status converted =
+        ConvertPcmFile(decodedByDescriptor, {decoded.sampleRate, decoded.channels}, insertPath, {rate, channels}, control.stop);
+    if (converted.kind() == ErrorKind::Cancelled || (converted && control.stopRequested())) return stopped();
+    return converted;
 } catch (const std::exception& e) {
     ::unlink(insertPath.c_str());
     ::unlink(decodedPath.c_str());

@@ -48,7 +48,8 @@ bool PcmFileWriter::AppendZeros(std::int64_t count) {
 }
 
 bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
-                               const std::vector<std::uint16_t>* sourcePeaks) {
+                               const std::vector<std::uint16_t>* sourcePeaks,
+                               const std::function<bool(std::int64_t)>& afterChunk) {
     if (file_.failed()) return false;
     if (count <= 0) return true;
     if (!block_.empty() && !Flush()) return false;
@@ -77,9 +78,15 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
     }
     samplesWritten_ += count;
     const auto bytes = static_cast<std::int64_t>(sizeof(std::int16_t));
-    if (!CopyRange(fd, offset * bytes, count * bytes, file_.fd())) {
-        file_.MarkFailed();
-        return false;
+    for (std::int64_t left = count; left > 0;) {
+        const std::int64_t take = std::min<std::int64_t>(left, static_cast<std::int64_t>(kWorkBufferSamples));
+        if (!CopyRange(fd, offset * bytes, take * bytes, file_.fd())) {
+            file_.MarkFailed();
+            return false;
+        }
+        offset += take;
+        left -= take;
+        if (afterChunk && !afterChunk(take)) return false;
     }
     return true;
 }

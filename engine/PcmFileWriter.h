@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "base/Status.h"
@@ -49,7 +50,11 @@ public:
     // the summary of that file or null, supplies the peaks of whole blocks when the range
     // lands at the same block phase; everything else is read back for the summary while
     // the copy runs. A range the file does not hold fails the write.
-    bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks);
+    // The kernel copies kWorkBufferSamples at a time and hands `afterChunk` (may be empty) the
+    // samples each chunk moved; when it returns false the copy ends there, unfinished but not
+    // failed, and the caller abandons the file.
+    bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks,
+                    const std::function<bool(std::int64_t)>& afterChunk = {});
 
     // Takes `samples` samples written into the file by other means (pieces written at their
     // places through fd()), and the summary of each piece: `peaks[i]` is the peak of block

@@ -21,7 +21,9 @@ void PeakScanner::Reset(int channels) {
         std::lock_guard lock(mutex_);
         jobs_.clear();  // nobody waits for them
     }
+    dropping_.store(true);
     Stop();
+    dropping_.store(false);
     channels_ = channels;
     closing_ = false;
     readFailed_ = false;
@@ -72,7 +74,7 @@ void PeakScanner::Run() {
         const Status read = ReadSampleSpan(job.fd.get(), {job.offset, job.offset + job.count}, buffer, {},
                                            [&](std::int16_t* samples, std::size_t count, std::int64_t index) {
                                                scanned_.Add(job.outOffset + index, samples, count);
-                                               return true;
+                                               return !dropping_.load();
                                            });
         if (!read) {  // Wait reports it to the writer
             std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 // Threads: Queue and Wait are called by the writer's thread only; the helper thread owns
 // its buffer and its builder until Wait has joined it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -23,7 +24,8 @@ public:
     PeakScanner& operator=(const PeakScanner&) = delete;
     ~PeakScanner() { Stop(); }
 
-    // Starts over for a file of `channels` channels; drops any queued work.
+    // Starts over for a file of `channels` channels; drops any queued work, and the range being
+    // read ends at its next chunk (an abandoned file's summary is not needed).
     void Reset(int channels);
     // Queues the samples [offset, offset + count) of `fd`, which land at `outOffset` of the
     // file being written. The descriptor is duplicated. False when it cannot be.
@@ -47,6 +49,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool closing_ = false;
+    std::atomic<bool> dropping_{false};  // Reset: end the range being read
     bool readFailed_ = false;
     PeakSummaryBuilder scanned_;
     std::thread thread_;

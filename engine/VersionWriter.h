@@ -1,9 +1,12 @@
 #pragma once
 // Carries out an edit list: streams it into a new file under a temporary name, and only when
 // every read, write and the close succeeded renames it into place. Ranges copied unchanged go
-// through the kernel (copy_file_range); transformed ranges through the 2 MiB work buffer.
+// through the kernel (copy_file_range); transformed ranges through the 2 MiB work buffer. Both
+// go in bounded chunks, and the edit's stop request is looked at after each chunk and once more
+// when every file is written, before anything is renamed into place.
 
 #include "base/Status.h"
+#include "engine/EditProgress.h"
 #include "engine/EditSegments.h"
 
 namespace vt {
@@ -16,10 +19,12 @@ class AudioManage;
 // the version cannot follow. When the disk is full and there are redo versions, which the
 // edit discards anyway, they are discarded and the write is tried once more. On failure
 // nothing else changes: no partial file, no version number used, the history where it was,
-// the clipboard as it was.
-Status WriteVersion(AudioManage& session, const EditList& segments, const EditList* clipboard = nullptr);
+// the clipboard as it was. A stop requested through `progress` ends it the same way, with
+// Cancelled; its progress goes there too.
+Status WriteVersion(AudioManage& session, EditProgress& progress, const EditList& segments,
+                    const EditList* clipboard = nullptr);
 
 // Replaces the clipboard file with `segments` (a copy). Creates no version.
-Status WriteClipboard(AudioManage& session, const EditList& segments);
+Status WriteClipboard(AudioManage& session, EditProgress& progress, const EditList& segments);
 
 }  // namespace vt

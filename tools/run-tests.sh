@@ -28,7 +28,8 @@ sanitizer_build build-asan address base_tests codec_tests engine_tests cli_tests
 # private PulseAudio server the playback tests start); the import worker and the
 # insert-file job handing their results back; the export running beside the session's thread;
 # an export and a playback racing for the session;
-# every edit, whose summary is read back on a helper thread; the write-fault switch flipped on
+# every edit, whose summary is read back on a helper thread; an edit job committing on its own
+# thread while another reads the history and the version lengths; every job stopped part-way; the write-fault switch flipped on
 # one thread and read on another; the session journal, rewritten by the version syncer's thread
 # while the session's thread records the history. Tests that fork are left out (ThreadSanitizer does not follow
 # a fork of a threaded process). Races inside libpulse, which is not instrumented, are
@@ -54,7 +55,7 @@ race='PlaybackTest.ExportAndPlaybackStartedTogether*'
 tsan_run playback_tests "$tsan_dir/bin/playback_tests" --gtest_filter="-$race"
 tsan_run playback_race "$tsan_dir/bin/playback_tests" --gtest_filter="$race"
 tsan_run threaded_engine_tests "$tsan_dir/bin/engine_tests" \
-  --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ImportTest.*Pieces*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*:SessionRestoreTest.ARestored*:SessionRestoreTest.EveryCommitted*:SessionRestoreTest.AJournal*'
+  --gtest_filter='ImportTest.Worker*:ImportTest.TheImportJob*:ImportTest.Crafted*:ImportTest.*Pieces*:ClipboardEditsTest.*:EffectsTest.*:ExportTest.*:EditFailureTest.RunningOutOfMemory*:WriteFaultTable.EachWrite*:WriteFaultTable.EachRename*:WriteFaultTable.FailingClose*:SessionRestoreTest.ARestored*:SessionRestoreTest.EveryCommitted*:SessionRestoreTest.AJournal*:JobStopTest.*'
 
 # The import path on arbitrary bytes, about a minute.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tools/run-fuzz.sh

@@ -105,11 +105,13 @@ TEST_F(CliExportTest, EveryExportGetsItsOwnFileAndEmptyAudioIsRefused) {
 TEST_F(CliExportTest, DrawsProgressWhenStderrIsATerminal) {
     // script(1) runs the command on a pseudo-terminal and copies what it printed.
     const std::string command = ShellQuote((test::BinFolder() / "vellumtone-cli").string()) + " " +
-                                ShellQuote(source_.string()) + " export";
+                                ShellQuote(source_.string()) + " all fade-in export";
     std::string text;
     ASSERT_EQ(test::RunCommand("script -qefc " + ShellQuote(command) + " /dev/null </dev/null", &text), 0) << text;
     EXPECT_NE(text.find("Exporting ["), std::string::npos) << text;
     EXPECT_NE(text.find("100%"), std::string::npos) << text;
+    // An edit draws its own bar, ended before the next step's.
+    EXPECT_NE(text.find("Fading in [########################################] 100%"), std::string::npos) << text;
 }
 
 }  // namespace
