@@ -1,5 +1,5 @@
 #pragma once
-// Runs the front's long jobs (an import, an insert's decode, an export) one at a time on a
+// Runs the front's long jobs (an import, an insert, each edit, an export) one at a time on a
 // thread of their own. Each job gets that thread's stop token, so a stop requested here
 // ends it at its next block.
 //

@@ -95,7 +95,8 @@ Status SessionController::StartInsertFile(std::filesystem::path file, Selection 
                 end.prepared = Status::Fail(ErrorKind::Cancelled, "the insertion was cancelled");
                 return;
             }
-            end.spliced = InsertPreparedFile(session_, at, end.lease);
+            // The splice stops too; its progress would start the bar over, so the decode's 100 % stays.
+            end.spliced = InsertPreparedFile(session_, at, end.lease, JobControl{stop, nullptr});
         },
         std::move(done));
 }

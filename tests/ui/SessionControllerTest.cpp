@@ -327,9 +327,8 @@ TEST_F(SessionControllerTest, CancelFromTheDialogLeavesNothingForImportInsertAnd
     }
 }
 
-// Waits for edits that honour their stop and report progress; until then an edit runs to its
-// end whatever Cancel asks.
-TEST_F(SessionControllerTest, DISABLED_CancelFromTheDialogLeavesNothingForAnEdit) {
+// An edit honours its stop: cancelled at its first report or in its middle, it leaves nothing.
+TEST_F(SessionControllerTest, CancelFromTheDialogLeavesNothingForAnEdit) {
     for (const CancelPoint& point : kCancelPoints) {
         SCOPED_TRACE(point.name);
         Reopen();
