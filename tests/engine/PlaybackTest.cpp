@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,8 +112,12 @@ protected:
     // plays silence until the half is loaded. Only then is silence inside the sound dropped too
     // (the pattern holds no zero), so order and completeness are still checked; without an
     // underrun any gap at a half switch shows.
-    static std::vector<std::int16_t> PlayedSound(const AudioManage& session) {
-        std::vector<std::int16_t> played = test::WithoutOuterSilence(Captured().samples);
+    // `skip`: samples of the capture that earlier plays wrote (the stream stays open between
+    // plays, so they share one capture).
+    static std::vector<std::int16_t> PlayedSound(const AudioManage& session, std::size_t skip = 0) {
+        std::vector<std::int16_t> captured = Captured().samples;
+        captured.erase(captured.begin(), captured.begin() + static_cast<std::ptrdiff_t>(std::min(skip, captured.size())));
+        std::vector<std::int16_t> played = test::WithoutOuterSilence(captured);
         if (session.playback().stats().underruns > 0) std::erase(played, std::int16_t{0});
         return played;
     }
@@ -212,11 +217,12 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
     ASSERT_LT(static_cast<std::int64_t>(partial.size()), size);
     EXPECT_TRUE(partial == test::Pattern(first, static_cast<std::int64_t>(partial.size())));
 
+    const std::size_t before = Captured().samples.size();
     RecordingListener again;
     ASSERT_TRUE(fixture.session.Play(10.0, 150.0, &again).ok());
     ASSERT_TRUE(again.WaitFinished());
     EXPECT_TRUE(fixture.session.StopPlayback().ok());
-    EXPECT_TRUE(PlayedSound(fixture.session) == test::Pattern(first, size));
+    EXPECT_TRUE(PlayedSound(fixture.session, before) == test::Pattern(first, size));
     EXPECT_EQ(listener.finishes(), 0);
 }
 
