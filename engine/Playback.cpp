@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ namespace {
 constexpr std::chrono::milliseconds kPositionInterval{20};
 // Silence after the range is bounded, so a device whose clock stands still cannot hold the end.
 constexpr double kMaxPlayOutSeconds = 2.0;
+// A stream start that takes longer hangs (StartWithin); a slow one on a busy machine takes a
+// few hundred milliseconds.
+constexpr std::chrono::milliseconds kStartTimeLimit{1500};
 
 std::int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -34,8 +38,8 @@ Status DeviceError(const std::string& what, PaError error) {
 // An output stream with the format it was opened for. It stays open between plays, stopped,
 // so a play only starts it: opening goes through the sound server's handshake, which on a
 // busy desktop costs more than the rest of the start together. `run` is the playback its
-// callbacks serve; it changes only while the stream is stopped, and Pa_StartStream starts the
-// callback thread after it.
+// callbacks serve; it changes only while the stream is stopped (or abandoned, below), and
+// Pa_StartStream starts the callback thread after it.
 struct Playback::OpenStream {
     // Declared first so it is torn down last: the stream is closed while PortAudio runs.
     std::shared_ptr<PortAudioLibrary> library;
@@ -43,7 +47,7 @@ struct Playback::OpenStream {
     int sampleRate = 0;
     int channels = 0;
     double latency = 0;
-    Run* run = nullptr;
+    std::atomic<Playback::Run*> run{nullptr};
 
     bool Fits(const PlaybackRequest& request, double wantedLatency) const {
         return sampleRate == request.sampleRate && channels == request.channels && latency == wantedLatency;
@@ -65,6 +69,9 @@ struct Playback::Run {
     ActivityLease session;
 
     std::atomic<bool> stopRequested{false};
+    // Set once a stream has started for this playback: the end of a stream that failed to start
+    // gives nothing back, since the next attempt plays under the same lease.
+    std::atomic<bool> started{false};
     std::atomic<bool> streamRunning{false};  // cleared when the stream ends
     std::atomic<std::int64_t> callbacks{0};
     std::atomic<std::int64_t> totalCallbackNanos{0};
@@ -110,7 +117,13 @@ std::int64_t HeardAtNanos(const PaStreamCallbackTimeInfo* time, std::int64_t now
 // stream closed as soon as the last sample was handed over would cut off the end.
 int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                      PaStreamCallbackFlags flags, void* userData) {
-    auto& run = *static_cast<Playback::OpenStream*>(userData)->run;
+    auto& open = *static_cast<Playback::OpenStream*>(userData);
+    Playback::Run* const served = open.run.load(std::memory_order_acquire);
+    if (!served) {  // an abandoned stream that started after all: silence, and it ends
+        std::fill_n(static_cast<std::int16_t*>(output), frameCount * static_cast<unsigned long>(open.channels), 0);
+        return paAbort;
+    }
+    auto& run = *served;
     const auto frames = static_cast<std::int64_t>(frameCount);
     const std::int64_t started = NowNanos();
     if (flags & paOutputUnderflow) {
@@ -154,7 +167,13 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
 void PlaybackStreamFinished(void* userData) {
-    auto& run = *static_cast<Playback::OpenStream*>(userData)->run;
+    Playback::Run* const served = static_cast<Playback::OpenStream*>(userData)->run.load(std::memory_order_acquire);
+    if (!served) return;
+    auto& run = *served;
+    if (!run.started.load()) {
+        run.streamRunning.store(false);
+        return;
+    }
     // Given back before the playback thread can see the end and report it: whoever hears of
     // the end finds the session free.
     run.session.Release();
@@ -253,6 +272,27 @@ std::unique_ptr<Playback::OpenStream> OpenFor(int sampleRate, int channels, doub
     return nullptr;
 }
 
+// Starts `open`'s stream, giving up after `limit`. PortAudio starts an ALSA stream on the
+// stream's own new thread, which takes a lock its starter then waits for; when the device fails
+// to start there (a kept stream whose sound server went away), that thread ends without giving
+// the lock back, and Pa_StartStream never returns. So the start runs on a thread of its own;
+// paTimedOut when it did not return in time.
+PaError StartWithin(Playback::OpenStream& open, std::chrono::milliseconds limit) {
+    auto result = std::make_shared<std::promise<PaError>>();
+    std::future<PaError> started = result->get_future();
+    std::thread([stream = open.stream.get(), result] { result->set_value(Pa_StartStream(stream)); }).detach();
+    if (started.wait_for(limit) != std::future_status::ready) return paTimedOut;
+    return started.get();
+}
+
+// A stream whose start hangs inside PortAudio is never touched again: closing it would wait for
+// the same lock. It and its callbacks' target are left behind, serving no playback.
+void AbandonStream(std::unique_ptr<Playback::OpenStream> open) {
+    open->run.store(nullptr, std::memory_order_release);
+    (void)open->stream.release();
+    (void)open.release();
+}
+
 }  // namespace
 
 std::shared_ptr<PortAudioLibrary> SharedPortAudio(bool fresh) {
@@ -336,11 +376,15 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
             }
             attempt = 1;  // a stream just opened gets no second try
         }
-        stream_->run = run.get();
+        stream_->run.store(run.get(), std::memory_order_release);
         run->stream = stream_->stream.get();
         run->streamRunning.store(true);
-        started = Pa_StartStream(run->stream);
-        if (started == paNoError) break;
+        started = StartWithin(*stream_, kStartTimeLimit);
+        if (started == paNoError) {
+            run->started.store(true);
+            break;
+        }
+        if (started == paTimedOut) AbandonStream(std::move(stream_));
         stream_.reset();
     }
     if (started != paNoError) {
@@ -365,7 +409,7 @@ Status Playback::StopPlayback() {
     if (run_->thread.joinable()) run_->thread.join();
     lastStats_ = stats();
     Status result = std::move(run_->readStatus);
-    if (stream_) stream_->run = nullptr;
+    if (stream_) stream_->run.store(nullptr, std::memory_order_release);
     run_.reset();  // the stream stays open, stopped, for the next play
     buffers_.ReleaseFile();
     return result;

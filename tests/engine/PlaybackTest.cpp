@@ -291,6 +291,33 @@ TEST_P(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
     EXPECT_EQ(inOrder, played.size()) << "the selection did not play in order";
 }
 
+// The stream stays open between plays. When its sound server has gone meanwhile (restarted, or
+// another one took its place), the next play opens a stream on the server there is now.
+TEST_P(PacedDeviceTest, APlayAfterTheSoundServerWasReplacedReachesTheNewServer) {
+    PatternSession fixture(44100, 2, 44100);
+    RecordingListener first;
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.2, &first).ok());
+    ASSERT_TRUE(first.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+
+    environment_.clear();
+    server_.reset();
+    SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    test::SinkRecording recording(*server_);
+    ASSERT_TRUE(recording.WaitStarted());
+    RecordingListener second;
+    const Status played = fixture.session.Play(0.2, 0.7, &second);
+    ASSERT_TRUE(played.ok()) << played.message();
+    EXPECT_EQ(fixture.session.activity(), Activity::Playing) << "the stream that failed to start gave the session back";
+    ASSERT_TRUE(second.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    std::vector<std::int16_t> heard = recording.StopAfter(0.3);
+    std::erase(heard, std::int16_t{0});
+    ASSERT_FALSE(heard.empty()) << "the new server heard nothing";
+    EXPECT_EQ(heard.back(), test::Pattern(8820 * 2, 22050 * 2).back());
+}
+
 // Processes spinning on every core, twice over, for the length of a test: a desktop busy with a
 // build. Each is killed when the object goes.
 class BusyMachine {
