@@ -372,8 +372,9 @@ int main(int argc, char** argv) {
     } else if (!latency.empty()) {
         session.playback().SetOutputLatency(std::atof(latency.c_str()));
     }
-    // As the editor does once a file is open: PortAudio starts ahead of the first play.
-    session.playback().WarmUp();
+    // As the editor does once a file is open: PortAudio starts, and the stream for the file's
+    // format opens, ahead of the first play.
+    session.playback().WarmUp(kRate, kChannels);
 
     std::printf("%.0f s of 44,100 Hz stereo through a private PulseAudio server (null sink), stream latency %s; "
                 "load = %d processes spinning on %u cores\n",

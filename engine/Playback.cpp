@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ namespace {
 constexpr std::chrono::milliseconds kPositionInterval{20};
 // Silence after the range is bounded, so a device whose clock stands still cannot hold the end.
 constexpr double kMaxPlayOutSeconds = 2.0;
+// A stream start that takes longer hangs (StartWithin); a slow one on a busy machine takes a
+// few hundred milliseconds.
+constexpr std::chrono::milliseconds kStartTimeLimit{1500};
 
 std::int64_t NowNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -31,23 +35,43 @@ Status DeviceError(const std::string& what, PaError error) {
 
 }  // namespace
 
+// An output stream with the format it was opened for. It stays open between plays, stopped,
+// so a play only starts it: opening goes through the sound server's handshake, which on a
+// busy desktop costs more than the rest of the start together. `run` is the playback its
+// callbacks serve; it changes only while the stream is stopped (or abandoned, below), and
+// Pa_StartStream starts the callback thread after it.
+struct Playback::OpenStream {
+    // Declared first so it is torn down last: the stream is closed while PortAudio runs.
+    std::shared_ptr<PortAudioLibrary> library;
+    PaStreamPtr stream;
+    int sampleRate = 0;
+    int channels = 0;
+    double latency = 0;
+    std::atomic<Playback::Run*> run{nullptr};
+
+    bool Fits(const PlaybackRequest& request, double wantedLatency) const {
+        return sampleRate == request.sampleRate && channels == request.channels && latency == wantedLatency;
+    }
+};
+
 struct Playback::Run {
     Run(PlaybackBuffers& b, IPlaybackListener* l, SampleSpan r, int rate, ActivityLease lease)
         : buffers(b), listener(l), range(r), sampleRate(rate), session(std::move(lease)) {}
 
-    // Declared first so it is torn down last: the stream is closed while PortAudio runs.
-    std::shared_ptr<PortAudioLibrary> library;
     PlaybackBuffers& buffers;
     IPlaybackListener* const listener;
     const SampleSpan range;
     const int sampleRate;
-    PaStreamPtr stream;
+    PaStream* stream = nullptr;  // the open stream's, while this playback uses it
     std::thread thread;
     Status readStatus;  // written by the playback thread, read after it is joined
     // The session's Playing lease: given back by the stream's end, or with the run.
     ActivityLease session;
 
     std::atomic<bool> stopRequested{false};
+    // Set once a stream has started for this playback: the end of a stream that failed to start
+    // gives nothing back, since the next attempt plays under the same lease.
+    std::atomic<bool> started{false};
     std::atomic<bool> streamRunning{false};  // cleared when the stream ends
     std::atomic<std::int64_t> callbacks{0};
     std::atomic<std::int64_t> totalCallbackNanos{0};
@@ -93,7 +117,13 @@ std::int64_t HeardAtNanos(const PaStreamCallbackTimeInfo* time, std::int64_t now
 // stream closed as soon as the last sample was handed over would cut off the end.
 int PlaybackCallback(const void*, void* output, unsigned long frameCount, const PaStreamCallbackTimeInfo* time,
                      PaStreamCallbackFlags flags, void* userData) {
-    auto& run = *static_cast<Playback::Run*>(userData);
+    auto& open = *static_cast<Playback::OpenStream*>(userData);
+    Playback::Run* const served = open.run.load(std::memory_order_acquire);
+    if (!served) {  // an abandoned stream that started after all: silence, and it ends
+        std::fill_n(static_cast<std::int16_t*>(output), frameCount * static_cast<unsigned long>(open.channels), 0);
+        return paAbort;
+    }
+    auto& run = *served;
     const auto frames = static_cast<std::int64_t>(frameCount);
     const std::int64_t started = NowNanos();
     if (flags & paOutputUnderflow) {
@@ -137,7 +167,13 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
 void PlaybackStreamFinished(void* userData) {
-    auto& run = *static_cast<Playback::Run*>(userData);
+    Playback::Run* const served = static_cast<Playback::OpenStream*>(userData)->run.load(std::memory_order_acquire);
+    if (!served) return;
+    auto& run = *served;
+    if (!run.started.load()) {
+        run.streamRunning.store(false);
+        return;
+    }
     // Given back before the playback thread can see the end and report it: whoever hears of
     // the end finds the session free.
     run.session.Release();
@@ -192,19 +228,69 @@ void PlaybackThread(Playback::Run& run, int channels) {
 // Opens the output stream on PortAudio's default device. ALSA is made to read its configuration
 // again first, as a fresh start of PortAudio would have it do, so the device that "default"
 // names now (a changed .asoundrc, another sound server) is the one opened.
-PaError OpenOutput(PaStream** stream, const PlaybackRequest& request, double latency, Playback::Run* run) {
+PaError OpenOutput(PaStream** stream, int sampleRate, int channels, double latency, Playback::OpenStream* target) {
     snd_config_update_free_global();
     const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* deviceInfo = device == paNoDevice ? nullptr : Pa_GetDeviceInfo(device);
     if (!deviceInfo) return paDeviceUnavailable;
     PaStreamParameters output{};
     output.device = device;
-    output.channelCount = request.channels;
+    output.channelCount = channels;
     output.sampleFormat = paInt16;
     output.suggestedLatency = latency;
     output.hostApiSpecificStreamInfo = nullptr;
-    return Pa_OpenStream(stream, nullptr, &output, request.sampleRate, paFramesPerBufferUnspecified, paClipOff,
-                         &PlaybackCallback, run);
+    return Pa_OpenStream(stream, nullptr, &output, sampleRate, paFramesPerBufferUnspecified, paClipOff,
+                         &PlaybackCallback, target);
+}
+
+// A stream for the format, on the kept PortAudio first; a device it cannot open is looked for
+// again in a fresh probe. When none opens: the error of the last try, and whether it was
+// PortAudio itself that could not start.
+std::unique_ptr<Playback::OpenStream> OpenFor(int sampleRate, int channels, double latency, PaError& error,
+                                              bool& libraryFailed) {
+    libraryFailed = false;
+    auto open = std::make_unique<Playback::OpenStream>();
+    open->sampleRate = sampleRate;
+    open->channels = channels;
+    open->latency = latency;
+    for (const bool fresh : {false, true}) {
+        open->library = SharedPortAudio(fresh);
+        if (!open->library->ok()) {
+            error = open->library->error();
+            libraryFailed = true;
+            return nullptr;
+        }
+        PaStream* stream = nullptr;
+        error = OpenOutput(&stream, sampleRate, channels, latency, open.get());
+        if (error == paNoError) {
+            open->stream.reset(stream);
+            Pa_SetStreamFinishedCallback(stream, &PlaybackStreamFinished);
+            return open;
+        }
+        open->library.reset();
+    }
+    return nullptr;
+}
+
+// Starts `open`'s stream, giving up after `limit`. PortAudio starts an ALSA stream on the
+// stream's own new thread, which takes a lock its starter then waits for; when the device fails
+// to start there (a kept stream whose sound server went away), that thread ends without giving
+// the lock back, and Pa_StartStream never returns. So the start runs on a thread of its own;
+// paTimedOut when it did not return in time.
+PaError StartWithin(Playback::OpenStream& open, std::chrono::milliseconds limit) {
+    auto result = std::make_shared<std::promise<PaError>>();
+    std::future<PaError> started = result->get_future();
+    std::thread([stream = open.stream.get(), result] { result->set_value(Pa_StartStream(stream)); }).detach();
+    if (started.wait_for(limit) != std::future_status::ready) return paTimedOut;
+    return started.get();
+}
+
+// A stream whose start hangs inside PortAudio is never touched again: closing it would wait for
+// the same lock. It and its callbacks' target are left behind, serving no playback.
+void AbandonStream(std::unique_ptr<Playback::OpenStream> open) {
+    open->run.store(nullptr, std::memory_order_release);
+    (void)open->stream.release();
+    (void)open.release();
 }
 
 }  // namespace
@@ -228,14 +314,33 @@ Playback::Playback() = default;
 // Nobody is left to hear of a read error that cut the playback short. A warm-up still under
 // way is waited for: PortAudio must not be probing devices while the process exits.
 Playback::~Playback() {
+    JoinWarmUp();
     (void)StopPlayback();
+    stream_.reset();
+}
+
+void Playback::JoinWarmUp() {
     if (warmUp_.joinable()) warmUp_.join();
 }
 
-void Playback::WarmUp() {
-    if (warmUp_.joinable()) return;
-    // Holds SharedPortAudio's lock while PortAudio starts; the library is kept after.
-    warmUp_ = std::thread([] { (void)SharedPortAudio(false); });
+void Playback::WarmUp(int sampleRate, int channels) {
+    JoinWarmUp();
+    if (IsPlaybackActive()) return;  // the stream in use stays
+    (void)StopPlayback();
+    if (stream_ && sampleRate > 0 && stream_->sampleRate == sampleRate && stream_->channels == channels &&
+        stream_->latency == outputLatency_) {
+        return;
+    }
+    // Holds SharedPortAudio's lock while PortAudio starts; the library is kept after. The stream
+    // is this object's again once the thread has been joined (by the next play at the latest).
+    warmUp_ = std::thread([this, sampleRate, channels, latency = outputLatency_] {
+        (void)SharedPortAudio(false);
+        if (sampleRate <= 0 || channels <= 0) return;
+        stream_.reset();
+        PaError error = paNoError;
+        bool libraryFailed = false;
+        stream_ = OpenFor(sampleRate, channels, latency, error, libraryFailed);  // a failure shows at the play
+    });
 }
 
 Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session) {
@@ -245,33 +350,45 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
     if (request.sampleRate <= 0 || request.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, "no audio to play");
     }
+    JoinWarmUp();
 
     auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate, std::move(session));
-    PaStream* stream = nullptr;
-    PaError opened = paNoError;
-    // With the kept PortAudio first; a device it cannot open is looked for again in a fresh probe.
-    for (const bool fresh : {false, true}) {
-        run->library = SharedPortAudio(fresh);
-        if (!run->library->ok()) return DeviceError("cannot start the audio system", run->library->error());
-        opened = OpenOutput(&stream, request, outputLatency_, run.get());
-        if (opened == paNoError) break;
-        run->library.reset();
-    }
-    if (opened == paDeviceUnavailable) return Status::Fail(ErrorKind::DeviceFailed, "no audio output device");
-    if (opened != paNoError) {
-        return DeviceError("the audio device refuses " + std::to_string(request.channels) + " channels at " +
-                               std::to_string(request.sampleRate) + " Hz",
-                           opened);
-    }
-    run->stream.reset(stream);
+    if (stream_ && !stream_->Fits(request, outputLatency_)) stream_.reset();
     if (Status prepared = buffers_.Prepare(request.path, request.range, request.channels); !prepared) {
         buffers_.ReleaseFile();
         return prepared;
     }
-    Pa_SetStreamFinishedCallback(stream, &PlaybackStreamFinished);
-
-    run->streamRunning.store(true);
-    if (const PaError started = Pa_StartStream(stream); started != paNoError) {
+    // The kept stream first; one that no longer starts (its sound server went away, the device
+    // was unplugged) is closed and a new one opened.
+    PaError started = paNoError;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!stream_) {
+            PaError opened = paNoError;
+            bool libraryFailed = false;
+            stream_ = OpenFor(request.sampleRate, request.channels, outputLatency_, opened, libraryFailed);
+            if (!stream_) {
+                buffers_.ReleaseFile();
+                if (libraryFailed) return DeviceError("cannot start the audio system", opened);
+                if (opened == paDeviceUnavailable) return Status::Fail(ErrorKind::DeviceFailed, "no audio output device");
+                return DeviceError("the audio device refuses " + std::to_string(request.channels) + " channels at " +
+                                       std::to_string(request.sampleRate) + " Hz",
+                                   opened);
+            }
+            attempt = 1;  // a stream just opened gets no second try
+        }
+        stream_->run.store(run.get(), std::memory_order_release);
+        run->stream = stream_->stream.get();
+        run->streamRunning.store(true);
+        started = StartWithin(*stream_, kStartTimeLimit);
+        if (started == paNoError) {
+            run->started.store(true);
+            break;
+        }
+        if (started == paTimedOut) AbandonStream(std::move(stream_));
+        stream_.reset();
+    }
+    if (started != paNoError) {
+        run->streamRunning.store(false);
         buffers_.ReleaseFile();
         return DeviceError("cannot start the audio stream", started);
     }
@@ -285,13 +402,15 @@ Status Playback::StopPlayback() {
     // Marked first, so the end of the stream that follows is not taken for its natural end.
     run_->stopRequested.store(true);
     // Stops the sound at once, even while the playback thread is inside a read: what the
-    // device still holds is dropped, not played out.
-    if (Pa_IsStreamStopped(run_->stream.get()) == 0) Pa_AbortStream(run_->stream.get());
+    // device still holds is dropped, not played out. A stream that ended by itself is stopped
+    // too, so it can be started again.
+    if (Pa_IsStreamStopped(run_->stream) == 0) Pa_AbortStream(run_->stream);
     buffers_.Wake();
     if (run_->thread.joinable()) run_->thread.join();
     lastStats_ = stats();
     Status result = std::move(run_->readStatus);
-    run_.reset();  // closes the stream, then terminates PortAudio
+    if (stream_) stream_->run.store(nullptr, std::memory_order_release);
+    run_.reset();  // the stream stays open, stopped, for the next play
     buffers_.ReleaseFile();
     return result;
 }

@@ -6,7 +6,10 @@
 // memory (PlaybackBuffers), and one playback thread of its own loads the next chunk of the
 // file and calls the listener. PortAudio is initialised once and kept (SharedPortAudio): its
 // device probe would otherwise delay every sound, by most of a second on a busy machine. A
-// play whose device the kept PortAudio cannot open probes the devices afresh.
+// play whose device the kept PortAudio cannot open probes the devices afresh. The stream too
+// stays open between plays, stopped, while the format stays the same: opening it means a
+// handshake with the sound server, slow when the machine is busy, so a play only starts it. A
+// kept stream that no longer starts (the server restarted, the device went) is opened anew.
 //
 // The stream asks for kOutputLatencySeconds of buffer rather than the device's low latency.
 // On a desktop the default device is ALSA's pulse plug-in, and PortAudio's callback thread
@@ -68,8 +71,8 @@ public:
     // the session's Playing lease, is given back as soon as the stream becomes inactive
     // (played out, failed or stopped), or at once when the stream does not start.
     Status Play(const PlaybackRequest& request, IPlaybackListener* listener, ActivityLease session);
-    // Stops at once, joins the playback thread and releases the stream and PortAudio. Returns
-    // the read error that cut the playback short, if one did. Idle afterwards.
+    // Stops at once and joins the playback thread; the stream stays open, stopped, for the next
+    // play. Returns the read error that cut the playback short, if one did. Idle afterwards.
     Status StopPlayback();
     // The stream exists and has not ended.
     bool IsPlaybackActive() const;
@@ -79,21 +82,27 @@ public:
     // Of the current playback, or the last one after StopPlayback.
     PlaybackStats stats() const;
     // Starts PortAudio on a thread of its own, so that the first play does not wait for its
-    // probe of every device: the editor calls it once a file is open, the CLI beside the import
-    // when it will play. A Play meanwhile waits for the start under way instead of starting
-    // PortAudio a second time. Once per object; the destructor waits for it to end.
-    void WarmUp();
+    // probe of every device, and with a format also opens the stream for it, so that the first
+    // play only starts it: the editor calls it once a file is open, the CLI beside the import
+    // when it will play. A Play meanwhile waits for the warm-up under way instead of starting
+    // PortAudio a second time; the destructor waits for it to end. Does nothing while playing.
+    void WarmUp(int sampleRate = 0, int channels = 0);
     // The buffer later plays ask of the device, in seconds (the benchmark compares settings).
     void SetOutputLatency(double seconds) { outputLatency_ = seconds; }
 
-    struct Run;  // one playback: PortAudio, the stream, the playback thread
+    struct OpenStream;  // PortAudio and an open stream, kept between plays
+    struct Run;         // one playback: the stream's use, the playback thread
 
 private:
+    void JoinWarmUp();
+
     PlaybackBuffers buffers_;
+    // Before the run, so the stream outlives the playback that uses it.
+    std::unique_ptr<OpenStream> stream_;
     std::unique_ptr<Run> run_;
     PlaybackStats lastStats_;
     double outputLatency_ = kOutputLatencySeconds;
-    std::thread warmUp_;  // the owning thread's: started and joined there
+    std::thread warmUp_;  // the owning thread's: started and joined there; writes stream_
 };
 
 }  // namespace vt

@@ -99,7 +99,8 @@ void CMainDlg::OnImportDone(ImportEnd& done) {
     }
     session_.AdoptImport(done.info);
     done.lease.Release();
-    session_.playback().WarmUp();  // the first Space does not wait for PortAudio's start
+    // The first Space waits neither for PortAudio's start nor for the stream's open.
+    session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_->OnImportCompleted(duration);

@@ -86,7 +86,8 @@ void CMainDlg::ShowRestoredSession() {
     m_strSourceFolder = QString::fromStdString(info.folder.string());
     ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(info.fileName)));
     panel_->OnSessionRestored(session_.GetCurrentDuration());
-    session_.playback().WarmUp();  // the first Space does not wait for PortAudio's start
+    // The first Space waits neither for PortAudio's start nor for the stream's open.
+    session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
     ApplyWindowState(session_.windowState());

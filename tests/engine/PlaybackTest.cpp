@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,8 +112,12 @@ protected:
     // plays silence until the half is loaded. Only then is silence inside the sound dropped too
     // (the pattern holds no zero), so order and completeness are still checked; without an
     // underrun any gap at a half switch shows.
-    static std::vector<std::int16_t> PlayedSound(const AudioManage& session) {
-        std::vector<std::int16_t> played = test::WithoutOuterSilence(Captured().samples);
+    // `skip`: samples of the capture that earlier plays wrote (the stream stays open between
+    // plays, so they share one capture).
+    static std::vector<std::int16_t> PlayedSound(const AudioManage& session, std::size_t skip = 0) {
+        std::vector<std::int16_t> captured = Captured().samples;
+        captured.erase(captured.begin(), captured.begin() + static_cast<std::ptrdiff_t>(std::min(skip, captured.size())));
+        std::vector<std::int16_t> played = test::WithoutOuterSilence(captured);
         if (session.playback().stats().underruns > 0) std::erase(played, std::int16_t{0});
         return played;
     }
@@ -212,11 +217,12 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
     ASSERT_LT(static_cast<std::int64_t>(partial.size()), size);
     EXPECT_TRUE(partial == test::Pattern(first, static_cast<std::int64_t>(partial.size())));
 
+    const std::size_t before = Captured().samples.size();
     RecordingListener again;
     ASSERT_TRUE(fixture.session.Play(10.0, 150.0, &again).ok());
     ASSERT_TRUE(again.WaitFinished());
     EXPECT_TRUE(fixture.session.StopPlayback().ok());
-    EXPECT_TRUE(PlayedSound(fixture.session) == test::Pattern(first, size));
+    EXPECT_TRUE(PlayedSound(fixture.session, before) == test::Pattern(first, size));
     EXPECT_EQ(listener.finishes(), 0);
 }
 
@@ -283,6 +289,33 @@ TEST_P(PacedDeviceTest, NaturalEndIsReportedAfterTheLastSamplePlayed) {
         if (expected[at] == played[inOrder]) ++inOrder;
     }
     EXPECT_EQ(inOrder, played.size()) << "the selection did not play in order";
+}
+
+// The stream stays open between plays. When its sound server has gone meanwhile (restarted, or
+// another one took its place), the next play opens a stream on the server there is now.
+TEST_P(PacedDeviceTest, APlayAfterTheSoundServerWasReplacedReachesTheNewServer) {
+    PatternSession fixture(44100, 2, 44100);
+    RecordingListener first;
+    ASSERT_TRUE(fixture.session.Play(0.0, 0.2, &first).ok());
+    ASSERT_TRUE(first.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+
+    environment_.clear();
+    server_.reset();
+    SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    test::SinkRecording recording(*server_);
+    ASSERT_TRUE(recording.WaitStarted());
+    RecordingListener second;
+    const Status played = fixture.session.Play(0.2, 0.7, &second);
+    ASSERT_TRUE(played.ok()) << played.message();
+    EXPECT_EQ(fixture.session.activity(), Activity::Playing) << "the stream that failed to start gave the session back";
+    ASSERT_TRUE(second.WaitFinished());
+    EXPECT_TRUE(fixture.session.StopPlayback().ok());
+    std::vector<std::int16_t> heard = recording.StopAfter(0.3);
+    std::erase(heard, std::int16_t{0});
+    ASSERT_FALSE(heard.empty()) << "the new server heard nothing";
+    EXPECT_EQ(heard.back(), test::Pattern(8820 * 2, 22050 * 2).back());
 }
 
 // Processes spinning on every core, twice over, for the length of a test: a desktop busy with a
