@@ -338,8 +338,9 @@ Status AudioManage::Restore(const JournalRecord& record) {
 }
 
 ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
-                                              std::time_t when) const {
+                                              std::time_t when, ExportFormat format) const {
     ExportRequest request;
+    request.format = format;
     request.versionPath = GetCurrentVersionPath();
     request.versionIndex = historyIndex();
     request.name = MakeExportName(folder, baseName, when);

@@ -171,10 +171,10 @@ public:
     bool IsPlaybackActive() const { return playback_.IsPlaybackActive(); }
 
     // --- export ---------------------------------------------------------------------------
-    // The request for exporting the current version into `folder`, named from `baseName`
-    // and the local time of `when`.
+    // The request for exporting the current version into `folder` in `format`, named from
+    // `baseName` and the local time of `when`.
     ExportRequest BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
-                                     std::time_t when) const;
+                                     std::time_t when, ExportFormat format = {}) const;
     // Encodes the request's version into its output path; may run on a worker thread. Holds
     // the session (Exporting) for its whole run. On failure (running out of memory too) no
     // file is left. A file is never replaced: when the name is taken the next counter of the

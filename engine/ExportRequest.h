@@ -4,13 +4,14 @@
 
 #include <filesystem>
 
+#include "codec/ExportFormat.h"
 #include "codec/ExportName.h"
 #include "codec/Mp3Encoder.h"
 #include "engine/AudioInfo.h"
 
 namespace vt {
 
-// Every export is an MP3 at this bit rate.
+// The bit rate of an MP3 export when none is chosen.
 inline constexpr int kExportBitRateKbps = 320;
 
 struct ExportRequest {
@@ -19,6 +20,7 @@ struct ExportRequest {
     std::filesystem::path outputPath;   // the first choice: name.PathFor(1)
     ExportName name;                    // the next counter is tried while a name is taken
     int bitRateKbps = kExportBitRateKbps;
+    ExportFormat format;  // the format chosen when the export was asked for
     AudioInfo info;  // PCM layout and the source path named in progress reports
     double pieceSeconds = kDefaultPieceSeconds;  // the MP3 is encoded in pieces this long at once
 };

@@ -82,7 +82,7 @@ void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, c
 
 SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds) const {
     const TrackScale scale = Scale();
-    const int spu = scale.secondsPerUnit;
+    const double spu = scale.secondsPerUnit;
     Picture picture;
     picture.windowState = WindowState();
     picture.scale = scale;
@@ -94,7 +94,7 @@ SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& vers
     picture.width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + 10, INT32_MAX));
 
     // Every unit has its full count of bars except the last, which gets its share.
-    const double fraction = (durationSeconds - static_cast<double>(spu) * static_cast<double>(units - 1)) / spu;
+    const double fraction = (durationSeconds - spu * static_cast<double>(units - 1)) / spu;
     const auto lastBars = std::clamp<std::int64_t>(static_cast<std::int64_t>(fraction * kBarsPerUnit), 0, kBarsPerUnit);
     const std::int64_t bars = (units - 1) * kBarsPerUnit + lastBars;
 
@@ -106,7 +106,7 @@ SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& vers
     // Bar j covers [j, j + 1) / 23 of a unit; its height is the peak of every summary block
     // that overlaps that stretch.
     picture.barPeaks.resize(static_cast<std::size_t>(bars));
-    const std::int64_t framesTimes23PerBar = static_cast<std::int64_t>(spu) * rate;
+    const auto framesTimes23PerBar = static_cast<std::int64_t>(std::llround(spu * rate));
     for (std::int64_t j = 0; j < bars && !peaks.empty(); ++j) {
         const std::int64_t firstFrame = j * framesTimes23PerBar / kBarsPerUnit;
         const std::int64_t endFrame = (j + 1) * framesTimes23PerBar / kBarsPerUnit;

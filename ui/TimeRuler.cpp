@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/Attributes.h"
 #include "ui/Skin.h"
@@ -72,7 +73,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale 
         } else {
             mark.label = QRect(QPoint(xi - 21, kLabelTop), QPoint(xi + 48, height - 1));
         }
-        mark.text = LabelText(scale.UnitSeconds(k));
+        mark.text = LabelText(std::llround(scale.UnitSeconds(k)));
         marks.push_back(mark);
     }
     return marks;
@@ -85,7 +86,7 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     // The ruler's own unit width: without a positive one only the first mark is drawn.
-    const TrackScale scale{view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0], pixelsPerUnit_};
+    const TrackScale scale{static_cast<double>(view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0]), pixelsPerUnit_};
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a

@@ -18,7 +18,7 @@
 namespace vt::ui {
 
 struct TrackScale {
-    int secondsPerUnit = 1;
+    double secondsPerUnit = 1;  // a zoom unit may be a fraction of a second
     int pixelsPerUnit = 184;
 
     // The time of edge `x` (a fraction of a pixel is a fraction of its time).
@@ -32,7 +32,7 @@ struct TrackScale {
 
     // Unit k starts at edge k * pixelsPerUnit and at time k * secondsPerUnit.
     std::int64_t UnitX(std::int64_t k) const { return k * pixelsPerUnit; }
-    std::int64_t UnitSeconds(std::int64_t k) const { return k * secondsPerUnit; }
+    double UnitSeconds(std::int64_t k) const { return static_cast<double>(k) * secondsPerUnit; }
 
     friend bool operator==(const TrackScale&, const TrackScale&) = default;
 

@@ -98,7 +98,7 @@ void TrackView::PickInitialZoom(double durationSeconds) {
 
 int TrackView::InitialContentWidth(double durationSeconds, TrackScale scale) {
     const auto seconds = static_cast<std::int64_t>(std::ceil(std::max(durationSeconds, 0.0)));
-    return static_cast<int>(std::min<std::int64_t>(scale.UnitX(seconds / scale.secondsPerUnit), INT32_MAX));
+    return static_cast<int>(std::min<std::int64_t>(scale.UnitX(static_cast<std::int64_t>(static_cast<double>(seconds) / scale.secondsPerUnit)), INT32_MAX));
 }
 
 void TrackView::SetViewWidth(int width) {

@@ -58,7 +58,7 @@ public:
 
     // --- scale --------------------------------------------------------------------------
     // Every conversion between times and positions on the panel goes through this.
-    TrackScale Scale() const { return {SecondsPerUnit(), PixelsPerUnit()}; }
+    TrackScale Scale() const { return {static_cast<double>(SecondsPerUnit()), PixelsPerUnit()}; }
     int SecondsPerUnit() const { return kZoomTable[static_cast<std::size_t>(zoomIndex_)]; }
     // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
     int PixelsPerUnit() const;

@@ -322,7 +322,7 @@ TEST(TrackZoom, InitialZoomAndContentWidthFollowTheDuration) {
         view.PickInitialZoom(c.seconds);
         EXPECT_EQ(view.SecondsPerUnit(), c.secondsPerUnit) << c.seconds << " s";
         EXPECT_EQ(view.LargestZoomIndex(), view.ZoomIndex());
-        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, TrackScale{view.SecondsPerUnit(), 184}), c.contentWidth) << c.seconds;
+        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, TrackScale{static_cast<double>(view.SecondsPerUnit()), 184}), c.contentWidth) << c.seconds;
     }
 }
 

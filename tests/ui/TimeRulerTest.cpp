@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> Labels(int secondsPerUnit, int count) {
     std::vector<std::string> texts;
-    for (const auto& mark : TimeRuler::Marks(1600, 20, TrackScale{secondsPerUnit, 184})) {
+    for (const auto& mark : TimeRuler::Marks(1600, 20, TrackScale{static_cast<double>(secondsPerUnit), 184})) {
         if (static_cast<int>(texts.size()) < count) texts.push_back(mark.text.toStdString());
     }
     return texts;

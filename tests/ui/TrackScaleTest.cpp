@@ -47,7 +47,7 @@ TEST(TrackScale, ATimeStandsAtItsNearestEdge) {
 TEST(TrackScale, EveryEdgeConvertsBackToItself) {
     for (const int pixelsPerUnit : {184, 100, 7}) {
         for (const int secondsPerUnit : TrackView::kZoomTable) {
-            const TrackScale scale{secondsPerUnit, pixelsPerUnit};
+            const TrackScale scale{static_cast<double>(secondsPerUnit), pixelsPerUnit};
             const int last = static_cast<int>(scale.UnitX(3 * 3600 / secondsPerUnit));
             int wrong = 0;
             for (int x = -10; x <= last; ++x) wrong += scale.XOf(scale.SecondsAt(x)) != x;

@@ -71,7 +71,7 @@ TEST(PixelTimeText, FollowsTheScale) {
         {184 * 2, 3600, "120:00.00"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PixelTimeText(c.pixels, TrackScale{c.secondsPerUnit, 184}).toStdString(), c.text)
+        EXPECT_EQ(PixelTimeText(c.pixels, TrackScale{static_cast<double>(c.secondsPerUnit), 184}).toStdString(), c.text)
             << c.pixels << " px at " << c.secondsPerUnit;
     }
 }
