@@ -16,7 +16,7 @@ packages=(
   ffmpeg sox libsox-fmt-all
   fonts-noto-cjk
   xdg-utils
-  python3 xvfb xauth time openssl
+  python3 xvfb xauth xdotool time openssl
   librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db
 )
 
