@@ -113,12 +113,13 @@ int main(int argc, char** argv) {
     double worstRebuild = Milliseconds(timer);
 
     double worstPaint = 0;
-    int worstPaintSpu = 0;
+    double worstPaintSpu = 0;
     QScrollBar* bar = scroll.horizontalScrollBar();
     QImage frame(scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::printf("%8s %12s %10s %10s\n", "s/unit", "width px", "rebuild ms", "paint ms");
-    for (bool first = true; first || view.ZoomIndex() > 0; first = false) {
+    // From the first view (the whole audio fits) down to one second per unit.
+    for (bool first = true; first || view.SecondsPerUnit() > 1; first = false) {
         if (!first) {
             timer.restart();
             view.ZoomIn();
@@ -142,13 +143,13 @@ int main(int argc, char** argv) {
             worstPaint = levelWorst;
             worstPaintSpu = view.SecondsPerUnit();
         }
-        std::printf("%8d %12d %10.2f %10.3f\n", view.SecondsPerUnit(), track->width(), first ? worstRebuild : rebuild,
+        std::printf("%8g %12d %10.2f %10.3f\n", view.SecondsPerUnit(), track->width(), first ? worstRebuild : rebuild,
                     levelWorst);
     }
 
     const long peakKib = StatusKib("VmHWM");
     const long rssKib = StatusKib("VmRSS");
-    std::printf("worst paint: %.3f ms at %d s/unit (target < 16 ms)\n", worstPaint, worstPaintSpu);
+    std::printf("worst paint: %.3f ms at %g s/unit (target < 16 ms)\n", worstPaint, worstPaintSpu);
     std::printf("worst picture rebuild after a zoom step: %.2f ms\n", worstRebuild);
     std::printf("track holds: %.1f KiB for its pictures (target < 32 MB)\n", static_cast<double>(track->heldBytes()) / 1024);
     const auto mib = [](long kib) { return static_cast<double>(kib) / 1024; };

@@ -66,7 +66,7 @@ void SAudioTrack::SetSession(AudioManage* session) {
 }
 
 TrackScale SAudioTrack::Scale() const {
-    return view_ ? view_->Scale() : TrackScale{TrackView::kZoomTable[0], TrackView::kDefaultPixelsPerUnit};
+    return view_ ? view_->Scale() : TrackScale{TrackView::kLoneSecondsPerUnit, TrackView::kDefaultPixelsPerUnit};
 }
 
 int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }

@@ -61,7 +61,7 @@ public:
     int barSpacing() const { return barSpacing_; }
 
     // The panel the track belongs to; until it has one (or after it is gone) the track
-    // measures at the first zoom level and the standard unit width, and scrolls nothing.
+    // measures at one second per unit and the standard unit width, and scrolls nothing.
     void SetTrackView(TrackView* view) { view_ = view; }
     const TrackView* trackView() const { return view_; }
     // The session whose versions are shown; the track observes its history (through a relay

@@ -26,6 +26,9 @@ const KeyBinding kKeyBindings[] = {
     {Qt::CTRL | Qt::Key_Minus, "btn_track_small", "btn_track_small", true},
     {Qt::CTRL | Qt::Key_O, "btn_addFile", "btn_addFile", false},
     {Qt::CTRL | Qt::Key_E, "btn_save", "btn_save", true},
+    // The whole audio, and the selection, fill the view; named in the zoom buttons' tips.
+    {Qt::CTRL | Qt::Key_0, "zoom_fit", "btn_track_small", true},
+    {Qt::CTRL | Qt::Key_F, "zoom_selection", "btn_track_big", true},
 };
 
 }  // namespace

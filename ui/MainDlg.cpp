@@ -238,7 +238,7 @@ bool CMainDlg::OnWheel(QWheelEvent* wheel) {
         return true;
     }
     if (keys != Qt::ControlModifier) return false;
-    if (IsPlaybackActive()) return false;
+    // Zoom is the view's business: it goes on during playback, as the buttons do.
     if (session_.activity() == Activity::Exporting) return false;
     // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
     // Turning the other way drops what was left over from the old direction.

@@ -137,6 +137,8 @@ private:
     void OnInsertSilence(double seconds);
     void OnZoomIn();
     void OnZoomOut();
+    void OnZoomToFit();
+    void OnZoomToSelection();
     void OnCopy();
     void OnCut();
     void OnPaste();

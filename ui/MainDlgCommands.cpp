@@ -71,6 +71,8 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"stop_play", kNone, &CMainDlg::OnStopKey},
     {"cursor_start", kWithoutFile, &CMainDlg::OnCursorToStart},
     {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
+    {"zoom_fit", kWhileExporting, &CMainDlg::OnZoomToFit},
+    {"zoom_selection", kWhileExporting, &CMainDlg::OnZoomToSelection},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {
@@ -130,6 +132,10 @@ void CMainDlg::OnInsertAudio() {
 void CMainDlg::OnZoomIn() { panel_->ZoomIn(); }
 
 void CMainDlg::OnZoomOut() { panel_->ZoomOut(); }
+
+void CMainDlg::OnZoomToFit() { panel_->ZoomToFit(); }
+
+void CMainDlg::OnZoomToSelection() { panel_->ZoomToSelection(); }
 
 void CMainDlg::OnUndo() {
     if (!session_.Undo()) return;

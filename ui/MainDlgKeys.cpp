@@ -12,6 +12,7 @@
 #include "engine/ClipboardEdits.h"
 #include "ui/KeyBindings.h"
 #include "ui/MainDlg.h"
+#include "ui/Texts.h"
 #include "ui_MainDlg.h"
 
 namespace vt::ui {
@@ -34,6 +35,14 @@ void CMainDlg::InstallKeys() {
         const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
         const QString withKey = WithKey(tip, button->objectName().toLatin1().constData());
         if (withKey != tip) button->setToolTip(withKey);
+    }
+    // The zooms without a button of their own are named beside the zoom buttons.
+    const std::pair<QAbstractButton*, std::pair<const char*, const char*>> alsoNamed[] = {
+        {ui_->btn_track_big, {text::kTipZoomToSelection, "zoom_selection"}},
+        {ui_->btn_track_small, {text::kTipZoomToFit, "zoom_fit"}},
+    };
+    for (const auto& [button, also] : alsoNamed) {
+        button->setToolTip(button->toolTip() + QLatin1Char('\n') + WithKey(text::T(also.first), also.second));
     }
     // The window itself holds the keyboard at the start, not its first text field; a click on
     // the waveform takes the keyboard back from the text fields.

@@ -111,6 +111,9 @@ inline constexpr const char* kAllFilesFilter = "所有文件 (*)";
 inline constexpr const char* kNoFileChosen = "未选择文件，请选择要插入的文件! ";
 // No program opened the folder of an export; followed by the folder.
 inline constexpr const char* kOpenFolderFailed = "无法打开文件夹，导出的文件在: ";
+// The zoom buttons' tips name the keys of the two zooms without a button of their own.
+inline constexpr const char* kTipZoomToSelection = "放大到选区";
+inline constexpr const char* kTipZoomToFit = "显示全部";
 
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.

@@ -28,8 +28,26 @@ QFont MakeLabelFont() {
     return font;
 }
 
-QString LabelText(long long seconds) {
-    return QString::asprintf("%02lld:%02lld.00", seconds / 60, seconds % 60);
+// Labels count in ten-thousandths of a second, the finest any mark step needs.
+constexpr long long kTicksPerSecond = 10'000;
+
+// "mm:ss.hh" as for whole seconds, with as many decimals as the step between marks needs
+// (2, 3 or 4): "01:02.35", "00:00.005", "00:00.0005".
+QString LabelText(long long ticks, int decimals) {
+    long long fraction = ticks % kTicksPerSecond;
+    for (int d = 4; d > decimals; --d) fraction /= 10;
+    return QString::asprintf("%02lld:%02lld.%0*lld", ticks / kTicksPerSecond / 60, ticks / kTicksPerSecond % 60,
+                             decimals, fraction);
+}
+
+// The decimals a multiple of `stepTicks` needs: never fewer than the two of whole seconds.
+int DecimalsOf(long long stepTicks) {
+    int decimals = 4;
+    while (decimals > 2 && stepTicks % 10 == 0) {
+        stepTicks /= 10;
+        --decimals;
+    }
+    return decimals;
 }
 
 }  // namespace
@@ -47,20 +65,40 @@ bool TimeRuler::SetOwnAttribute(const QString& name, const QString& value) {
     return true;
 }
 
+double TimeRuler::MarkSeconds(double secondsPerUnit) {
+    // A zoom step is its own mark step; a level between steps (the whole audio fitted to the
+    // view) marks the next step above it, and beyond the table whole hours that divide a day
+    // or whole days.
+    constexpr double kSame = 1e-9;
+    for (const double step : TrackView::kZoomSteps) {
+        if (step >= secondsPerUnit * (1 - kSame)) return step;
+    }
+    for (const double hours : {2.0, 3.0, 6.0, 12.0}) {
+        if (hours * 3600 >= secondsPerUnit * (1 - kSame)) return hours * 3600;
+    }
+    return std::ceil(secondsPerUnit * (1 - kSame) / 86400) * 86400;
+}
+
 std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale scale, int fromX, int toX) {
-    const int pixelsPerUnit = scale.pixelsPerUnit;
     std::vector<Mark> marks;
     const int tickBottom = height - kTickGap;
+    const double stepSeconds = scale.secondsPerUnit > 0 ? MarkSeconds(scale.secondsPerUnit) : 1;
+    const long long stepTicks = std::max(1LL, std::llround(stepSeconds * kTicksPerSecond));
+    const int decimals = DecimalsOf(stepTicks);
+    // At a zoom step the marks stand on the unit edges exactly; between steps they are
+    // further apart than a unit, at the nearest edge of their time.
+    const bool onUnits = stepSeconds == scale.secondsPerUnit;
+    const double spacing = onUnits ? scale.pixelsPerUnit : stepSeconds / scale.secondsPerUnit * scale.pixelsPerUnit;
     // A label reaches at most this far either side of its tick.
     constexpr int kReachLeft = 37;
     constexpr int kReachRight = 48;
     // The first mark whose label reaches fromX.
     const long long reach = static_cast<long long>(fromX) - kReachRight;
-    const long long firstK = pixelsPerUnit > 0 && reach > 0 ? (reach + pixelsPerUnit - 1) / pixelsPerUnit : 0;
+    const long long firstK = spacing >= 1 && reach > 0 ? static_cast<long long>(std::ceil(static_cast<double>(reach) / spacing)) : 0;
     for (long long k = firstK;; ++k) {
-        const long long x = scale.UnitX(k);
+        const long long x = onUnits ? scale.UnitX(k) : std::llround(static_cast<double>(k) * spacing);
         // Without a positive unit the scale cannot advance past the first mark.
-        if (k > 0 && (pixelsPerUnit <= 0 || x + 1 >= width)) break;
+        if (k > 0 && (scale.pixelsPerUnit <= 0 || x + 1 >= width)) break;
         if (x - kReachLeft > toX) break;
         const int xi = static_cast<int>(x);
         Mark mark;
@@ -73,7 +111,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale 
         } else {
             mark.label = QRect(QPoint(xi - 21, kLabelTop), QPoint(xi + 48, height - 1));
         }
-        mark.text = LabelText(std::llround(scale.UnitSeconds(k)));
+        mark.text = LabelText(k * stepTicks, decimals);
         marks.push_back(mark);
     }
     return marks;
@@ -86,7 +124,7 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     // The ruler's own unit width: without a positive one only the first mark is drawn.
-    const TrackScale scale{static_cast<double>(view_ ? view_->SecondsPerUnit() : TrackView::kZoomTable[0]), pixelsPerUnit_};
+    const TrackScale scale{view_ ? view_->SecondsPerUnit() : TrackView::kLoneSecondsPerUnit, pixelsPerUnit_};
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a

@@ -43,9 +43,14 @@ public:
         QString text;
     };
     // The ticks and labels of a ruler `width` pixels wide and `height` high that reach into
-    // columns [fromX, toX]: tick k marks the start of unit k while its x + 1 < width; a label
-    // that would pass the right edge stands left of its tick.
+    // columns [fromX, toX]: tick k marks the start of unit k while its x + 1 < width (at a
+    // level between zoom steps, time k * MarkSeconds); a label that would pass the right edge
+    // stands left of its tick. Labels of whole seconds read "mm:ss.00"; finer steps show the
+    // decimals they need.
     static std::vector<Mark> Marks(int width, int height, TrackScale scale, int fromX = 0, int toX = INT_MAX);
+    // The time between two marks at `secondsPerUnit`: the level itself when it is a zoom
+    // step, else the next pleasant step above it.
+    static double MarkSeconds(double secondsPerUnit);
 
 protected:
     bool SetOwnAttribute(const QString& name, const QString& value) override;

@@ -33,9 +33,14 @@ public:
     // Playback reached `seconds`: turn the page past the visible edge, move the play line.
     virtual void FollowPlayTime(double seconds) = 0;
 
-    // One zoom step around the cursor or the selection's centre.
+    // One zoom step around the cursor or the selection's centre; zooming out stops where
+    // the whole audio fills the view.
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
+    // The whole audio fills the view.
+    virtual void ZoomToFit() = 0;
+    // The selection fills the view; a cursor changes nothing.
+    virtual void ZoomToSelection() = 0;
     // One zoom step around the time under `windowPos` (the main window's coordinates).
     virtual void ZoomAt(bool in, QPoint windowPos) = 0;
     // A wheel turned or a touchpad swiped by `angle` (120 a notch): scrolls the view along
@@ -43,17 +48,17 @@ public:
     virtual void ScrollWheel(int angle) = 0;
     // Scrolls `seconds` into view when it is out of view.
     virtual void RevealTime(double seconds) = 0;
-    virtual int SecondsPerUnit() const = 0;
+    virtual double SecondsPerUnit() const = 0;
     virtual int PixelsPerUnit() const = 0;
     virtual void SetViewWidth(int width) = 0;
     // The main window's maximized flag, which the track's pictures remember.
     virtual void SetWindowState(bool maximized) = 0;
 
-    // An import completed: initial zoom, content width and the first picture, which ends by
-    // sending the window a progress of 100.
+    // An import completed: the first view fits the whole audio; the content width and the
+    // first picture, which ends by sending the window a progress of 100.
     virtual void OnImportCompleted(double durationSeconds) = 0;
 
-    // A history was restored: the initial zoom for the current version, one picture slot per
+    // A history was restored: the current version fits the view, one picture slot per
     // version and the current version's picture built from its summary.
     virtual void OnSessionRestored(double currentDurationSeconds) = 0;
 

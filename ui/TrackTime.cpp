@@ -17,6 +17,9 @@ QString FormatSeconds(double seconds) {
 QString PixelTimeText(std::int64_t pixels, TrackScale scale) {
     if (scale.pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
     const double t = scale.SecondsAt(static_cast<double>(pixels));
+    // Units of a fraction of a second, or fitted to the view, start between whole seconds:
+    // the hundredths are the time's own.
+    if (scale.secondsPerUnit != std::floor(scale.secondsPerUnit)) return FormatSeconds(t);
     const auto minutes = static_cast<std::int64_t>(t / 60);
     auto seconds = static_cast<std::int64_t>(t);
     if (seconds >= 60) seconds %= 60;

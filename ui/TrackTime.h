@@ -14,8 +14,9 @@ QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
 // A time in seconds, its hundredths cut off (negative times show as zero).
 QString FormatSeconds(double seconds);
 
-// The time of a pixel offset (or pixel width) on the panel's scale. The hundredths come from
-// the offset within its unit, so whole units never pick up rounding noise.
+// The time of a pixel offset (or pixel width) on the panel's scale. At whole seconds per unit
+// the hundredths come from the offset within its unit, so whole units never pick up rounding
+// noise; at other levels from the time itself.
 QString PixelTimeText(std::int64_t pixels, TrackScale scale);
 
 // A silence length as minutes, seconds and hundredths.

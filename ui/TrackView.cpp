@@ -15,6 +15,7 @@ namespace vt::ui {
 
 TrackView::~TrackView() {
     QObject::disconnect(scrollLimitHook_);
+    QObject::disconnect(userScrollHook_);
     if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
     if (ruler_ && ruler_->trackView() == this) ruler_->SetTrackView(nullptr);
 }
@@ -22,7 +23,9 @@ TrackView::~TrackView() {
 void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position,
                        QLabel* start, QLabel* end, QLabel* length) {
     QObject::disconnect(scrollLimitHook_);
+    QObject::disconnect(userScrollHook_);
     scrollLimitHook_ = {};
+    userScrollHook_ = {};
     track_ = track;
     ruler_ = ruler;
     scroll_ = scroll;
@@ -51,14 +54,97 @@ int TrackView::PixelsPerUnit() const {
     return offset > 0 ? offset : kDefaultPixelsPerUnit;
 }
 
-void TrackView::ZoomIn(std::optional<double> anchorSeconds) { ZoomTo(std::max(zoomIndex_ - 1, 0), anchorSeconds); }
+namespace {
+// Two levels closer than this are the same level (a fit level computed afresh, a step).
+bool SameLevel(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
+}  // namespace
 
-void TrackView::ZoomOut(std::optional<double> anchorSeconds) {
-    ZoomTo(std::min(zoomIndex_ + 1, largestZoomIndex_), anchorSeconds);
+double TrackView::FinestSecondsPerUnit(double durationSeconds, int pixelsPerUnit) {
+    if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || pixelsPerUnit <= 0) return kFinestSecondsPerUnit;
+    // The whole audio stays within the widest content a widget can have.
+    return std::max(kFinestSecondsPerUnit, durationSeconds * pixelsPerUnit / kWidestContent);
 }
 
-void TrackView::ZoomTo(int index, std::optional<double> anchorSeconds) {
-    if (index == zoomIndex_) {
+double TrackView::FitSecondsPerUnit(double durationSeconds, int visibleWidth, int pixelsPerUnit) {
+    const double finest = FinestSecondsPerUnit(durationSeconds, pixelsPerUnit);
+    if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || visibleWidth <= 0 || pixelsPerUnit <= 0) return finest;
+    return std::max(finest, durationSeconds * pixelsPerUnit / visibleWidth);
+}
+
+double TrackView::FitSecondsPerUnit() const {
+    return FitSecondsPerUnit(track_ ? track_->AudioEndSeconds() : 0, VisibleWidth(), PixelsPerUnit());
+}
+
+double TrackView::FinestSecondsPerUnit() const {
+    return FinestSecondsPerUnit(track_ ? track_->AudioEndSeconds() : 0, PixelsPerUnit());
+}
+
+void TrackView::ZoomIn(std::optional<double> anchorSeconds) {
+    // The next table step finer than the shown level; none below the finest.
+    double next = secondsPerUnit_;
+    for (auto it = kZoomSteps.rbegin(); it != kZoomSteps.rend(); ++it) {
+        if (*it < secondsPerUnit_ && !SameLevel(*it, secondsPerUnit_)) {
+            next = *it;
+            break;
+        }
+    }
+    next = std::max(next, FinestSecondsPerUnit());
+    atFit_ = false;
+    SetLevel(next, anchorSeconds);
+}
+
+void TrackView::ZoomOut(std::optional<double> anchorSeconds) {
+    const double fit = FitSecondsPerUnit();
+    // At fit, or coarser (the audio got shorter since), there is nothing more to see.
+    if (secondsPerUnit_ > fit || SameLevel(secondsPerUnit_, fit)) {
+        SetLevel(secondsPerUnit_, anchorSeconds);
+        return;
+    }
+    double next = fit;
+    for (const double step : kZoomSteps) {
+        if (step > secondsPerUnit_ && !SameLevel(step, secondsPerUnit_)) {
+            next = step;
+            break;
+        }
+    }
+    atFit_ = next > fit || SameLevel(next, fit);
+    SetLevel(std::min(next, fit), anchorSeconds);
+}
+
+void TrackView::ZoomToFit() {
+    atFit_ = true;
+    fitWidth_ = VisibleWidth();
+    SetLevel(FitSecondsPerUnit(), 0.0);
+}
+
+void TrackView::ZoomToSelection() {
+    if (!track_) return;
+    const Selection selection = track_->GetSelectionTimes();
+    const int visible = VisibleWidth();
+    if (!(selection.end > selection.start) || visible <= 0) {
+        InvalidatePanel();
+        return;
+    }
+    const double fit = FitSecondsPerUnit();
+    const double wanted = (selection.end - selection.start) * PixelsPerUnit() / visible;
+    atFit_ = wanted > fit || SameLevel(wanted, fit);
+    SetLevel(atFit_ ? fit : std::max(wanted, FinestSecondsPerUnit()), std::nullopt);
+    // The selection's start at the view's left edge (centred when the finest level leaves room).
+    if (scroll_) {
+        const int width = Scale().XOf(selection.end) - Scale().XOf(selection.start);
+        scroll_->horizontalScrollBar()->setValue(Scale().XOf(selection.start) - std::max(visible - width, 0) / 2);
+    }
+}
+
+void TrackView::ZoomTo(double secondsPerUnit, std::optional<double> anchorSeconds) {
+    if (!(secondsPerUnit > 0) || !std::isfinite(secondsPerUnit)) return;
+    atFit_ = false;
+    SetLevel(std::max(secondsPerUnit, FinestSecondsPerUnit()), anchorSeconds);
+}
+
+void TrackView::SetLevel(double secondsPerUnit, std::optional<double> anchorSeconds) {
+    if (atFit_) fitWidth_ = VisibleWidth();
+    if (secondsPerUnit == secondsPerUnit_) {
         InvalidatePanel();
         return;
     }
@@ -72,7 +158,9 @@ void TrackView::ZoomTo(int index, std::optional<double> anchorSeconds) {
     const int visible = VisibleWidth();
     int anchorInView = Scale().XOf(anchor) - ScrollX();
     if (anchorInView < 0 || anchorInView > visible) anchorInView = visible / 2;
-    zoomIndex_ = index;
+    secondsPerUnit_ = secondsPerUnit;
+    // The play line, wherever the zoom put it, is followed again.
+    viewMovedByUser_ = false;
     if (track_) track_->OnZoomChanged();
     // The new picture sets the content width; the scroll position follows it.
     InvalidatePanel();
@@ -80,25 +168,6 @@ void TrackView::ZoomTo(int index, std::optional<double> anchorSeconds) {
         LimitScrollRange();
         scroll_->horizontalScrollBar()->setValue(Scale().XOf(anchor) - anchorInView);
     }
-}
-
-int TrackView::InitialZoomIndex(double durationSeconds) {
-    const double c = std::ceil(durationSeconds);
-    // The longest duration (whole seconds) each zoom level opens; longer audio opens at 3600.
-    static constexpr std::array<int, 8> kLongest{4, 14, 29, 59, 299, 899, 1799, 3599};
-    for (std::size_t i = 0; i < kLongest.size(); ++i) {
-        if (c <= kLongest[i]) return static_cast<int>(i);
-    }
-    return static_cast<int>(kLongest.size());
-}
-
-void TrackView::PickInitialZoom(double durationSeconds) {
-    zoomIndex_ = largestZoomIndex_ = InitialZoomIndex(durationSeconds);
-}
-
-int TrackView::InitialContentWidth(double durationSeconds, TrackScale scale) {
-    const auto seconds = static_cast<std::int64_t>(std::ceil(std::max(durationSeconds, 0.0)));
-    return static_cast<int>(std::min<std::int64_t>(scale.UnitX(static_cast<std::int64_t>(static_cast<double>(seconds) / scale.secondsPerUnit)), INT32_MAX));
 }
 
 void TrackView::SetViewWidth(int width) {
@@ -135,6 +204,7 @@ int TrackView::ViewportX(int trackX) const {
 
 void TrackView::ScrollLines(int lines) {
     if (!scroll_) return;
+    viewMovedByUser_ = true;
     const auto action = lines > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub;
     for (int i = 0; i < std::abs(lines); ++i) scroll_->horizontalScrollBar()->triggerAction(action);
 }
@@ -145,6 +215,7 @@ void TrackView::ScrollPageRight() {
 
 void TrackView::ScrollWheel(int angle) {
     if (!scroll_) return;
+    viewMovedByUser_ = true;
     QScrollBar* bar = scroll_->horizontalScrollBar();
     const int lines = QApplication::wheelScrollLines();
     bar->setValue(bar->value() - static_cast<int>(static_cast<long long>(angle) * lines * bar->singleStep() / 120));
@@ -154,13 +225,14 @@ void TrackView::RevealTime(double seconds) {
     if (!scroll_) return;
     const int x = Scale().XOf(seconds);
     if (x >= ScrollX() && x < ScrollX() + VisibleWidth()) return;
+    viewMovedByUser_ = true;
     scroll_->horizontalScrollBar()->setValue(x - VisibleWidth() / 2);
 }
 
 int TrackView::ScrollLimit() const {
     // Without audio (an infinite end) the limit saturates: nothing limits the scroll.
     const double end = track_ ? track_->AudioEndSeconds() : std::numeric_limits<double>::infinity();
-    return Scale().XOf(end);
+    return std::max(Scale().XOf(end) - VisibleWidth(), 0);
 }
 
 void TrackView::LimitScrollRange() {
@@ -168,7 +240,9 @@ void TrackView::LimitScrollRange() {
     QScrollBar* bar = scroll_->horizontalScrollBar();
     if (!scrollLimitHook_) {
         // The scroll area sets the range afresh whenever the content or the viewport resizes.
-        scrollLimitHook_ = QObject::connect(bar, &QScrollBar::rangeChanged, [this](int, int) { LimitScrollRange(); });
+        scrollLimitHook_ = QObject::connect(bar, &QScrollBar::rangeChanged, [this](int, int) { OnScrollRangeChanged(); });
+        // The bar's own buttons, a drag of its handle or a click beside it.
+        userScrollHook_ = QObject::connect(bar, &QScrollBar::actionTriggered, [this](int) { viewMovedByUser_ = true; });
     }
     // The content's fixed width: its geometry follows only once the scroll area lays it out.
     const int content = std::max(scroll_->widget()->minimumWidth(), 0);
@@ -177,22 +251,58 @@ void TrackView::LimitScrollRange() {
     if (bar->maximum() != maximum) bar->setRange(0, maximum);
 }
 
-void TrackView::OnImportCompleted(double durationSeconds) {
-    PickInitialZoom(durationSeconds);
-    const int width = InitialContentWidth(durationSeconds, Scale());
-    if (width > kMinViewWidth) SetViewWidth(width);
+void TrackView::OnScrollRangeChanged() {
+    // A view at fit stays at fit as it resizes (the window shown, maximized or restored).
+    if (atFit_ && VisibleWidth() > 0 && VisibleWidth() != fitWidth_ && track_ &&
+        std::isfinite(track_->AudioEndSeconds())) {
+        fitWidth_ = VisibleWidth();
+        const double fit = FitSecondsPerUnit();
+        if (!SameLevel(fit, secondsPerUnit_)) {
+            SetLevel(fit, 0.0);
+            return;
+        }
+    }
+    LimitScrollRange();
+}
+
+void TrackView::ShowFirstView(double durationSeconds, std::optional<double> secondsPerUnit) {
+    atFit_ = !secondsPerUnit;
+    fitWidth_ = VisibleWidth();
+    secondsPerUnit_ = secondsPerUnit ? std::max(*secondsPerUnit, FinestSecondsPerUnit(durationSeconds, PixelsPerUnit()))
+                                     : FitSecondsPerUnit(durationSeconds, fitWidth_, PixelsPerUnit());
+    viewMovedByUser_ = false;
+    if (scroll_) scroll_->horizontalScrollBar()->setValue(0);
+}
+
+void TrackView::OnImportCompleted(double durationSeconds, std::optional<double> secondsPerUnit) {
+    ShowFirstView(durationSeconds, secondsPerUnit);
+    // The picture fits the view's width to itself.
     if (track_) track_->BuildInitialPicture();
+    LimitScrollRange();
 }
 
 void TrackView::OnSessionRestored(double currentDurationSeconds) {
-    PickInitialZoom(currentDurationSeconds);
-    const int width = InitialContentWidth(currentDurationSeconds, Scale());
-    if (width > kMinViewWidth) SetViewWidth(width);
+    ShowFirstView(currentDurationSeconds, std::nullopt);
     if (track_) track_->RestorePictures();
+    LimitScrollRange();
 }
 
 void TrackView::FollowPlayTime(double seconds) {
-    if (seconds >= SecondsAt(VisibleWidth() + ScrollX())) ScrollPageRight();
+    const int left = ScrollX();
+    const int visible = VisibleWidth();
+    const int x = Scale().XOf(seconds);
+    const bool inView = x >= left && x < left + visible;
+    if (inView) viewMovedByUser_ = false;
+    if (scroll_ && !inView && !viewMovedByUser_ && visible > 0) {
+        QScrollBar* bar = scroll_->horizontalScrollBar();
+        if (x >= left + visible) {
+            // Whole pages, as many as the time moved past the edge (one, unless zoomed in far).
+            const long long pages = (static_cast<long long>(x) - left) / visible;
+            bar->setValue(static_cast<int>(std::min<long long>(left + pages * bar->pageStep(), INT32_MAX)));
+        } else {
+            bar->setValue(x);  // back to the start of a loop or a seek: the line at the left edge
+        }
+    }
     if (track_) track_->ShowPlayTime(seconds);
 }
 

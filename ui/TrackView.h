@@ -19,7 +19,19 @@ namespace vt::ui {
 
 class TrackView {
 public:
-    static constexpr std::array<int, 9> kZoomTable{1, 5, 15, 30, 60, 300, 900, 1800, 3600};
+    // The zoom steps in seconds per unit, finest first: pleasant fractions of a second down to
+    // where a sample of 44.1 kHz audio is 8 pixels wide (184 px per 0.5 ms: 8.3 px), then the
+    // whole-second levels. Zooming out goes on past the table to "fit", where the whole audio
+    // fills the visible view, and stops there.
+    static constexpr std::array<double, 19> kZoomSteps{0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05,
+                                                       0.1,    0.2,   0.5,   1,     5,    15,   30,
+                                                       60,     300,   900,   1800,  3600};
+    static constexpr double kFinestSecondsPerUnit = kZoomSteps[0];
+    // The level of a track or ruler without a panel.
+    static constexpr double kLoneSecondsPerUnit = 1;
+    // Content no wider than a widget may be (QWIDGETSIZE_MAX, less the picture's margin): the
+    // finest level of long audio is the finest at which all of it is reachable.
+    static constexpr int kWidestContent = 16'777'215 - 16;
     // The panel's narrowest content width, and the unit width when no ruler gives one.
     static constexpr int kMinViewWidth = 1600;
     static constexpr int kDefaultPixelsPerUnit = 184;
@@ -58,25 +70,35 @@ public:
 
     // --- scale --------------------------------------------------------------------------
     // Every conversion between times and positions on the panel goes through this.
-    TrackScale Scale() const { return {static_cast<double>(SecondsPerUnit()), PixelsPerUnit()}; }
-    int SecondsPerUnit() const { return kZoomTable[static_cast<std::size_t>(zoomIndex_)]; }
+    TrackScale Scale() const { return {secondsPerUnit_, PixelsPerUnit()}; }
+    double SecondsPerUnit() const { return secondsPerUnit_; }
     // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
     int PixelsPerUnit() const;
-    int ZoomIndex() const { return zoomIndex_; }
-    int LargestZoomIndex() const { return largestZoomIndex_; }
     // The time at a content x (0 is time 0).
     double SecondsAt(double contentX) const { return Scale().SecondsAt(contentX); }
 
+    // The level at which `durationSeconds` fills `visibleWidth` pixels, and the finest level
+    // for it; both within [kFinestSecondsPerUnit, ...).
+    static double FitSecondsPerUnit(double durationSeconds, int visibleWidth, int pixelsPerUnit);
+    static double FinestSecondsPerUnit(double durationSeconds, int pixelsPerUnit);
+    // The same for the shown audio and view (the finest level without audio).
+    double FitSecondsPerUnit() const;
+    double FinestSecondsPerUnit() const;
+    // True while the view shows the whole audio at fit and keeps it so as the view resizes.
+    bool AtFit() const { return atFit_; }
+
     // One zoom step around the selection's centre (the cursor), or around `anchorSeconds`:
     // the anchor keeps its place in the view, or comes to the view's middle when it was out
-    // of view, so that what the user looks at stays in view.
+    // of view, so that what the user looks at stays in view. Zooming in stops at the finest
+    // level, zooming out at fit.
     void ZoomIn(std::optional<double> anchorSeconds = std::nullopt);
     void ZoomOut(std::optional<double> anchorSeconds = std::nullopt);
-    static int InitialZoomIndex(double durationSeconds);
-    void PickInitialZoom(double durationSeconds);
-    // The content width of a freshly imported file at its initial zoom: the whole units in
-    // its duration rounded up to whole seconds.
-    static int InitialContentWidth(double durationSeconds, TrackScale scale);
+    // The whole audio fills the view.
+    void ZoomToFit();
+    // The selection fills the view (no finer than the finest level); a cursor changes nothing.
+    void ZoomToSelection();
+    // Any level (no finer than the finest), around the anchor as a zoom step is.
+    void ZoomTo(double secondsPerUnit, std::optional<double> anchorSeconds = std::nullopt);
 
     // The width of the scroll view's content, the track and the ruler.
     void SetViewWidth(int width);
@@ -98,36 +120,45 @@ public:
     void ScrollWheel(int angle);
     // Centres `seconds` in the view when it lies outside it.
     void RevealTime(double seconds);
-    // The furthest scroll position: the audio's end at the view's left edge, so the view
-    // never shows more than one view width past the end.
+    // The furthest scroll position: the audio's end at the view's right edge, so the scroll
+    // bar never runs past the audio.
     int ScrollLimit() const;
 
     // --- protocols ----------------------------------------------------------------------
-    // An import completed: initial zoom, content width, the first picture.
-    void OnImportCompleted(double durationSeconds);
+    // An import completed: the first view (the whole audio fits, or `secondsPerUnit` when
+    // given), content width, the first picture.
+    void OnImportCompleted(double durationSeconds, std::optional<double> secondsPerUnit = std::nullopt);
     // The same for a restored history, whose current version may be any of its versions.
     void OnSessionRestored(double currentDurationSeconds);
-    // Playback reached `seconds`: turns the page when the time passed the visible right
-    // edge, then moves the play line there.
+    // Playback reached `seconds`: moves the play line there and keeps it in view, turning
+    // whole pages when it passed the right edge and going back with it (a loop, a seek),
+    // unless the user moved the view away from it; it follows again once back in view.
     void FollowPlayTime(double seconds);
 
 private:
-    void ZoomTo(int index, std::optional<double> anchorSeconds);
-    // Keeps the scroll bar's range within ScrollLimit().
+    void SetLevel(double secondsPerUnit, std::optional<double> anchorSeconds);
+    // The first view of a history taken over: fit, or the given level, from the start.
+    void ShowFirstView(double durationSeconds, std::optional<double> secondsPerUnit);
+    // Keeps the scroll bar's range within ScrollLimit(); re-fits a view at fit whose width
+    // changed.
     void LimitScrollRange();
+    void OnScrollRangeChanged();
 
     QPointer<SAudioTrack> track_;
     QPointer<TimeRuler> ruler_;
     QPointer<QScrollArea> scroll_;
     QMetaObject::Connection scrollLimitHook_;
+    QMetaObject::Connection userScrollHook_;
     QPointer<QLabel> position_;
     QPointer<QLabel> start_;
     QPointer<QLabel> end_;
     QPointer<QLabel> length_;
     std::function<void(int)> progressSink_;
     int windowState_ = 0;
-    int zoomIndex_ = 0;
-    int largestZoomIndex_ = 0;
+    double secondsPerUnit_ = 1;
+    bool atFit_ = false;
+    int fitWidth_ = 0;          // the visible width the fit level was taken for
+    bool viewMovedByUser_ = false;  // since the play line was last followed
 };
 
 }  // namespace vt::ui

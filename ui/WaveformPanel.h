@@ -20,10 +20,12 @@ public:
     void FollowPlayTime(double seconds) override { view_.FollowPlayTime(seconds); }
     void ZoomIn() override { view_.ZoomIn(); }
     void ZoomOut() override { view_.ZoomOut(); }
+    void ZoomToFit() override { view_.ZoomToFit(); }
+    void ZoomToSelection() override { view_.ZoomToSelection(); }
     void ZoomAt(bool in, QPoint windowPos) override;
     void ScrollWheel(int angle) override { view_.ScrollWheel(angle); }
     void RevealTime(double seconds) override { view_.RevealTime(seconds); }
-    int SecondsPerUnit() const override { return view_.SecondsPerUnit(); }
+    double SecondsPerUnit() const override { return view_.SecondsPerUnit(); }
     int PixelsPerUnit() const override { return view_.PixelsPerUnit(); }
     void SetViewWidth(int width) override { view_.SetViewWidth(width); }
     void SetWindowState(bool maximized) override { view_.SetWindowState(maximized ? 1 : 0); }

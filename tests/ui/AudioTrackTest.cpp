@@ -77,10 +77,12 @@ public:
         }
     }
 
-    void Open(AudioManage& session) {
+    // Opens the session's audio with the first view at `secondsPerUnit` (the window's
+    // first view fits the whole audio; these tests measure at known levels).
+    void Open(AudioManage& session, std::optional<double> secondsPerUnit = 1.0) {
         track->SetSession(&session);
         const auto& info = session.info();
-        view.OnImportCompleted(static_cast<double>(info.frames) / info.sampleRate);
+        view.OnImportCompleted(static_cast<double>(info.frames) / info.sampleRate, secondsPerUnit);
         QApplication::processEvents();
     }
 
@@ -215,7 +217,7 @@ TEST(TrackPictures, AHistoryTakenOverBuildsOnlyTheShownPictureAtItsZoom) {
     ASSERT_TRUE(audio.Commit(4 * kRate, Constant(30000)));
     ASSERT_TRUE(audio.session().Undo());
     Panel panel;
-    panel.view.PickInitialZoom(3600 * 3);
+    panel.view.ZoomTo(3600);
     panel.track->SetSession(&audio.session());
     // What the session reports when it restores this history.
     panel.track->Reset();
@@ -224,16 +226,18 @@ TEST(TrackPictures, AHistoryTakenOverBuildsOnlyTheShownPictureAtItsZoom) {
     EXPECT_EQ(panel.track->barCount(1), 0);
 
     panel.view.OnSessionRestored(audio.session().GetCurrentDuration());
-    ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
-    EXPECT_EQ(panel.track->barCount(1), 3 * 23);
+    // The restored version fills the view (3 s over the 1600-pixel track).
+    ASSERT_DOUBLE_EQ(panel.view.SecondsPerUnit(), 3.0 * 184 / 1600);
+    EXPECT_GT(panel.track->barCount(1), 0);
     EXPECT_EQ(panel.track->barCount(0), 0);
     EXPECT_EQ(panel.track->barCount(2), 0);
     // The others when shown.
     ASSERT_TRUE(audio.session().Redo());
     panel.view.InvalidatePanel();
-    EXPECT_EQ(panel.track->barCount(2), 4 * 23);
+    EXPECT_GT(panel.track->barCount(2), panel.track->barCount(1));
     EXPECT_EQ(panel.track->barCount(0), 0);
-    EXPECT_EQ(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).size(), 4u * 23);
+    EXPECT_EQ(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).size(),
+              static_cast<std::size_t>(panel.track->barCount(2)));
 }
 
 // An edit's job commits on its own thread; the report reaches the track on the UI thread,
@@ -307,23 +311,107 @@ TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
 
 // --- zoom -----------------------------------------------------------------------------------
 
-TEST(TrackZoom, InitialZoomAndContentWidthFollowTheDuration) {
-    struct Case {
-        double seconds;
-        int secondsPerUnit;
-        int contentWidth;
-    } cases[] = {
-        {3, 1, 552},      {4, 1, 736},       {4.2, 5, 184},      {14, 5, 368},      {29, 15, 184},
-        {59, 30, 184},    {100, 60, 184},    {299, 60, 736},     {300, 300, 184},   {899, 300, 368},
-        {1799, 900, 184}, {3599, 1800, 184}, {3600, 3600, 184},  {7200, 3600, 368},
-    };
-    TrackView view;
-    for (const auto& c : cases) {
-        view.PickInitialZoom(c.seconds);
-        EXPECT_EQ(view.SecondsPerUnit(), c.secondsPerUnit) << c.seconds << " s";
-        EXPECT_EQ(view.LargestZoomIndex(), view.ZoomIndex());
-        EXPECT_EQ(TrackView::InitialContentWidth(c.seconds, TrackScale{static_cast<double>(view.SecondsPerUnit()), 184}), c.contentWidth) << c.seconds;
+// The first view shows the whole audio filling the view, and the scroll bar has nowhere to
+// go; it still fits once the view is resized. Long audio fits the same way.
+TEST(TrackZoom, TheFirstViewFitsTheWholeAudio) {
+    for (const double seconds : {0.5, 9.0, 100.0}) {
+        SCOPED_TRACE(seconds);
+        vt::test::TestSession audio(kRate, 1, std::llround(seconds * kRate), Constant(30000));
+        Panel panel(true);
+        panel.Open(audio.session(), std::nullopt);
+        for (const int viewWidth : {800, 1300, 700}) {
+            panel.scroll.resize(viewWidth, 300);
+            QApplication::processEvents();
+            const int visible = panel.view.VisibleWidth();
+            ASSERT_GT(visible, viewWidth - 30);
+            EXPECT_TRUE(panel.view.AtFit());
+            EXPECT_DOUBLE_EQ(panel.view.SecondsPerUnit(), seconds * 184 / visible);
+            EXPECT_EQ(panel.view.Scale().XOf(seconds), visible);
+            EXPECT_EQ(panel.scroll.horizontalScrollBar()->maximum(), 0);
+        }
     }
+    for (const double seconds : {3600.0, 12 * 3600.0}) {
+        EXPECT_DOUBLE_EQ(TrackView::FitSecondsPerUnit(seconds, 780, 184), seconds * 184 / 780) << seconds;
+    }
+}
+
+// Zooming in steps down the table to the finest level, where a sample of 44.1 kHz audio is
+// at least 8 pixels wide, and stops there; zooming out steps back up and stops at fit.
+TEST(TrackZoom, StepsRunFromFitToTheFinestLevelAndBack) {
+    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session(), std::nullopt);
+    const double fit = panel.view.SecondsPerUnit();
+    ASSERT_DOUBLE_EQ(fit, 30.0 * 184 / panel.view.VisibleWidth());
+    const std::vector<double> in{5, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0005, 0.0005};
+    for (const double expected : in) {
+        panel.view.ZoomIn();
+        EXPECT_EQ(panel.view.SecondsPerUnit(), expected);
+        EXPECT_FALSE(panel.view.AtFit());
+    }
+    EXPECT_GE(184 / (panel.view.SecondsPerUnit() * 44100), 8.0);
+    const std::vector<double> out{0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 5, fit, fit};
+    for (const double expected : out) {
+        panel.view.ZoomOut();
+        EXPECT_DOUBLE_EQ(panel.view.SecondsPerUnit(), expected);
+    }
+    EXPECT_TRUE(panel.view.AtFit());
+    // Audio too long for a widget at the finest step stops where all of it is still reachable.
+    const double finest = TrackView::FinestSecondsPerUnit(3600, 184);
+    EXPECT_GT(finest, TrackView::kFinestSecondsPerUnit);
+    EXPECT_LE((TrackScale{finest, 184}.XOf(3600)), TrackView::kWidestContent);
+}
+
+// Fit and zoom to the selection, from a zoomed-in view scrolled elsewhere.
+TEST(TrackZoom, FitAndZoomToSelectionShowWhatTheyName) {
+    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    struct Row {
+        const char* what;
+        Selection selection;
+        bool fit;  // Ctrl+0, else zoom to the selection
+        // The view shows [shownFrom, shownTo]; NaN: the selection in the middle of the view
+        // at the finest level.
+        double shownFrom;
+        double shownTo;
+    } rows[] = {
+        {"fit", {12, 12}, true, 0, 30},
+        {"a selection", {10, 12.5}, false, 10, 12.5},
+        {"a selection wider than the audio's fit", {0, 30}, false, 0, 30},
+        {"a selection of a millisecond", {20, 20.001}, false, std::nan(""), std::nan("")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Panel panel(true);
+        panel.Open(audio.session(), 1.0);
+        panel.scroll.horizontalScrollBar()->setValue(2000);
+        panel.track->ShowSelection(row.selection);
+        if (row.fit) {
+            panel.view.ZoomToFit();
+        } else {
+            panel.view.ZoomToSelection();
+        }
+        QApplication::processEvents();
+        const int visible = panel.view.VisibleWidth();
+        const double pixel = panel.view.SecondsAt(1);
+        double from = row.shownFrom, to = row.shownTo;
+        if (std::isnan(from)) {
+            ASSERT_EQ(panel.view.SecondsPerUnit(), TrackView::kFinestSecondsPerUnit);
+            const double centre = (row.selection.start + row.selection.end) / 2;
+            from = centre - visible / 2 * pixel;
+            to = centre + visible / 2 * pixel;
+        }
+        EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX()), from, 1.5 * pixel);
+        EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), to, 1.5 * pixel);
+        EXPECT_EQ(panel.view.AtFit(), to - from == 30);
+        // The selection keeps its times.
+        EXPECT_EQ(panel.track->GetSelectionTimes(), (row.fit ? Selection{12, 12} : row.selection));
+    }
+    // A cursor: nothing to zoom to.
+    Panel panel(true);
+    panel.Open(audio.session(), 1.0);
+    panel.track->ShowSelection({5, 5});
+    panel.view.ZoomToSelection();
+    EXPECT_EQ(panel.view.SecondsPerUnit(), 1);
 }
 
 // The window binds the track to its session before the import completes: a paint meanwhile
@@ -333,28 +421,17 @@ TEST(TrackZoom, APaintBeforeTheImportPicksItsZoomLeavesNoWidthBehind) {
     Panel panel(true);
     panel.track->SetSession(&audio.session());
     panel.track->repaint();
-    panel.view.OnImportCompleted(100);
+    panel.view.OnImportCompleted(100, 60.0);
     QApplication::processEvents();
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
     EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
     EXPECT_EQ(panel.track->barCount(0), 23 + 15);  // 1 2/3 units
 }
 
-TEST(TrackZoom, ZoomStopsAtIndexZeroAndAtTheImportLevel) {
-    TrackView view;
-    view.PickInitialZoom(100);
-    view.ZoomOut();
-    EXPECT_EQ(view.SecondsPerUnit(), 60);
-    for (int i = 0; i < 6; ++i) view.ZoomIn();
-    EXPECT_EQ(view.SecondsPerUnit(), 1);
-    view.ZoomOut();
-    EXPECT_EQ(view.SecondsPerUnit(), 5);
-}
-
 TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes) {
     vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
     Panel panel(true);
-    panel.Open(audio.session());
+    panel.Open(audio.session(), 60.0);
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
     EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
     panel.Press(92);
@@ -374,9 +451,11 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     EXPECT_EQ(panel.track->GetSelectionTimes().start, times.start);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, times.end);
 
-    for (int i = 0; i < 4; ++i) panel.view.ZoomOut();
+    // Zooming out stops at fit (23 s per unit here, where the old levels went on to 60).
+    while (!panel.view.AtFit()) panel.view.ZoomOut();
     EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
-    EXPECT_EQ(panel.track->selection(), (PixelSpan{91, 184}));
+    EXPECT_EQ(panel.track->selection(),
+              (PixelSpan{panel.view.Scale().XOf(times.start), panel.view.Scale().XOf(times.end)}));
 }
 
 // Zoom keeps what the user looks at in view: the cursor (or the selection's centre, or the
@@ -385,25 +464,25 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
 TEST(TrackZoom, ZoomKeepsItsAnchorInView) {
     struct Row {
         const char* name;
-        int startIndex;  // zoom level before the step
+        double startLevel;  // seconds per unit before the step
         int scroll;
         Selection selection;
         std::optional<double> anchor;  // the mouse's time; else the selection's centre
         bool in;
         std::optional<int> anchorInView;  // else the middle of the view
     } rows[] = {
-        {"a cursor in view keeps its place", 1, 1000, {1300.0 / 184 * 5, 1300.0 / 184 * 5}, {}, true, 300},
-        {"a selection's centre keeps its place", 1, 1000, {30, 40}, {}, true, 35 * 184 / 5 - 1000},
-        {"a cursor out of view comes to the middle", 1, 0, {80, 80}, {}, true, std::nullopt},
-        {"the mouse's time keeps its place", 0, 5000, {0, 0}, 5400.0 / 184, false, 400},
-        {"zooming out far right keeps the cursor's place", 0, 15000, {15400.0 / 184, 15400.0 / 184}, {}, false, 400},
+        {"a cursor in view keeps its place", 5, 1000, {1300.0 / 184 * 5, 1300.0 / 184 * 5}, {}, true, 300},
+        {"a selection's centre keeps its place", 5, 1000, {30, 40}, {}, true, 35 * 184 / 5 - 1000},
+        {"a cursor out of view comes to the middle", 5, 0, {80, 80}, {}, true, std::nullopt},
+        {"the mouse's time keeps its place", 1, 5000, {0, 0}, 5400.0 / 184, false, 400},
+        {"zooming out far right keeps the cursor's place", 1, 15000, {15400.0 / 184, 15400.0 / 184}, {}, false, 400},
+        {"below a second, a cursor keeps its place", 0.01, 5000, {5300 * 0.01 / 184, 5300 * 0.01 / 184}, {}, true, 300},
     };
     vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Panel panel(true);
-        panel.Open(audio.session());
-        while (panel.view.ZoomIndex() > row.startIndex) panel.view.ZoomIn(0.0);
+        panel.Open(audio.session(), row.startLevel);
         QApplication::processEvents();
         panel.scroll.horizontalScrollBar()->setValue(row.scroll);
         ASSERT_EQ(panel.view.ScrollX(), row.scroll);
@@ -420,26 +499,25 @@ TEST(TrackZoom, ZoomKeepsItsAnchorInView) {
     }
 }
 
-// The view scrolls at most until the audio's end reaches its left edge, however wide the
-// content is, also after an edit shortened the audio.
-TEST(TrackZoom, TheViewScrollsAtMostOneViewWidthPastTheEnd) {
+// The view scrolls at most until the audio's end reaches its right edge, however wide the
+// content is, also after an edit shortened the audio: the scroll bar never runs past the audio.
+TEST(TrackZoom, TheViewScrollsAtMostUntilTheEndReachesTheRightEdge) {
     struct Row {
         double seconds;
-        int zoomInSteps;
+        double level;  // seconds per unit
         double cutTo;  // the audio is cut to this length first when positive
-        int furthest;  // -1: as far as the content goes
     } rows[] = {
-        {3, 0, 0, 552},
-        {100, 0, 0, 307},  // 60 s per unit: the audio ends at 306.7
-        {100, 4, 0, -1},
-        {3, 0, 1, 184},
+        {3, 1, 0},    // all of it in view: nothing to scroll
+        {100, 60, 0},
+        {100, 1, 0},
+        {100, 0.01, 0},
+        {30, 1, 10},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.seconds);
+        SCOPED_TRACE(testing::Message() << row.seconds << " s at " << row.level);
         vt::test::TestSession audio(kRate, 1, std::llround(row.seconds * kRate), Constant(30000));
         Panel panel(true);
-        panel.Open(audio.session());
-        for (int i = 0; i < row.zoomInSteps; ++i) panel.view.ZoomIn();
+        panel.Open(audio.session(), row.level);
         if (row.cutTo > 0) {
             ASSERT_TRUE(OnCut(audio.session(), {row.cutTo, row.seconds}).status);
             panel.view.InvalidatePanel();
@@ -447,12 +525,12 @@ TEST(TrackZoom, TheViewScrollsAtMostOneViewWidthPastTheEnd) {
         QApplication::processEvents();
         QScrollBar* bar = panel.scroll.horizontalScrollBar();
         bar->setValue(bar->maximum());
-        const int content = panel.scroll.widget()->width() - panel.scroll.viewport()->width();
-        EXPECT_EQ(panel.view.ScrollX(), row.furthest < 0 ? content : row.furthest);
+        const double end = row.cutTo > 0 ? row.cutTo : row.seconds;
+        EXPECT_EQ(panel.view.ScrollX(), std::max(panel.view.Scale().XOf(end) - panel.view.VisibleWidth(), 0));
     }
 }
 
-TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
+TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtOneSecondPerUnit) {
     QWidget host;
     auto* ruler = new TimeRuler(&host);
     auto* track = new SAudioTrack(&host);
@@ -460,7 +538,7 @@ TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtTheFirstLevel) {
     {
         TrackView view;
         view.Attach(track, ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
-        view.PickInitialZoom(100);
+        view.ZoomTo(60);
         ASSERT_EQ(track->trackView(), &view);
     }
     EXPECT_EQ(track->trackView(), nullptr);
@@ -560,7 +638,7 @@ TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
 TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
     vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
     Panel panel;
-    panel.Open(audio.session());
+    panel.Open(audio.session(), 30.0);
     ASSERT_EQ(panel.view.SecondsPerUnit(), 30);
     panel.track->ShowSelection({1.0, 3.5});
     EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
@@ -587,7 +665,7 @@ TEST(TrackMouse, ATimeHasOneEdgeForCursorSelectionPlayLineAndEnd) {
     const double end = static_cast<double>(kFrames) / kRate;
     vt::test::TestSession audio(kRate, 1, kFrames, Constant(30000));
     Panel panel(true);
-    panel.Open(audio.session());
+    panel.Open(audio.session(), 60.0);
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
     const std::pair<double, int> edges[] = {{10.0, 31}, {40.1, 123}, {50.08, 154}, {end, 306}};
     for (const auto& [t, x] : edges) {
@@ -605,9 +683,12 @@ TEST(TrackMouse, ATimeHasOneEdgeForCursorSelectionPlayLineAndEnd) {
     EXPECT_EQ(panel.track->selection().right, 306);
     EXPECT_EQ(panel.track->GetSelectionTimes().end, end);
     EXPECT_EQ(panel.end.text(), FormatSeconds(end));
+    // The view scrolls until that edge reaches its right side (at a level where it can).
+    panel.view.ZoomTo(1, 0.0);
+    QApplication::processEvents();
     QScrollBar* bar = panel.scroll.horizontalScrollBar();
     bar->setValue(bar->maximum());
-    EXPECT_EQ(panel.view.ScrollX(), 306);
+    EXPECT_EQ(panel.view.ScrollX() + panel.view.VisibleWidth(), 18378);  // 18377.9
 }
 
 TEST(TrackMouse, DraggingPastTheVisibleEdgesScrollsOneLinePerMove) {
@@ -677,7 +758,8 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
 }
 
 TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
-    vt::test::TestSession audio(kRate, 1, 30 * kRate, Constant(30000));
+    // Long enough that 15 s per unit is finer than the whole audio fitted to the view.
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
     Panel panel(true);
     panel.Open(audio.session());
     panel.ZoomInToOneSecondPerUnit();
@@ -698,6 +780,44 @@ TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {
     for (const auto& [zoom, x] : zooms) {
         (panel.view.*zoom)(std::nullopt);
         EXPECT_EQ(panel.track->playLineX(), x) << panel.view.SecondsPerUnit() << " s per unit";
+    }
+}
+
+// The view keeps the play line in view, by whole pages forward and back to it after a jump
+// (a loop's wrap, a seek), unless the user moved the view away; once the line is back in
+// view it follows again.
+TEST(TrackPlayback, TheViewFollowsThePlayLineUnlessTheUserMovedItAway) {
+    vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
+    Panel panel(true);
+    panel.Open(audio.session(), 0.01);  // 18,400 pixels a second
+    QScrollBar* bar = panel.scroll.horizontalScrollBar();
+    const int visible = panel.view.VisibleWidth();
+    ASSERT_EQ(bar->pageStep(), visible);
+    const auto lineInView = [&] {
+        const int x = panel.track->playLineX();
+        return x >= panel.view.ScrollX() && x < panel.view.ScrollX() + visible;
+    };
+    struct Row {
+        const char* what;
+        double seconds;
+        int userPages;  // pages the user moves the view first
+        bool followed;  // the line is in view afterwards
+        int scroll;     // -1: wherever following put it
+    } rows[] = {
+        {"in view", 0.01, 0, true, 0},
+        {"many pages on at once", 0.5, 0, true, 9200 / visible * visible},
+        {"back to the start of a loop", 0.1, 0, true, 1840},
+        {"after the user moved the view on", 0.2, 5, false, 1840 + 5 * visible},
+        {"back in view: followed again", (1840 + 5.5 * visible) / 18400.0, 0, true, 1840 + 5 * visible},
+        {"and on past the edge", (1840 + 6.5 * visible) / 18400.0, 0, true, 1840 + 6 * visible},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int i = 0; i < row.userPages; ++i) bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        panel.view.FollowPlayTime(row.seconds);
+        EXPECT_EQ(panel.track->playLineX(), panel.view.Scale().XOf(row.seconds));
+        EXPECT_EQ(lineInView(), row.followed);
+        EXPECT_EQ(panel.view.ScrollX(), row.scroll);
     }
 }
 

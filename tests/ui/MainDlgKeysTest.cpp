@@ -123,9 +123,22 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
         {"Home puts the cursor at the start", Qt::Key_Home, nothing,
          [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{0.0, 0.0})); }},
         {"Ctrl+= zooms in", Qt::CTRL | Qt::Key_Equal, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->view().ZoomIndex(), 0); }},
+         [](MainDlgKeysTest& t) { EXPECT_FALSE(t.f().panel->view().AtFit()); }},
         {"Ctrl+- zooms out", Qt::CTRL | Qt::Key_Minus, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->view().ZoomIndex(), 1); }},
+         [](MainDlgKeysTest& t) { EXPECT_TRUE(t.f().panel->view().AtFit()); }},
+        {"Ctrl+F zooms to the selection", Qt::CTRL | Qt::Key_F, select(1, 2),
+         [](MainDlgKeysTest& t) {
+             const TrackView& view = t.f().panel->view();
+             EXPECT_NEAR(view.SecondsAt(view.ScrollX()), 1.0, view.SecondsAt(2));
+             EXPECT_NEAR(view.SecondsAt(view.ScrollX() + view.VisibleWidth()), 2.0, view.SecondsAt(2));
+         }},
+        {"Ctrl+0 fits", Qt::CTRL | Qt::Key_0, nothing,
+         [](MainDlgKeysTest& t) {
+             const TrackView& view = t.f().panel->view();
+             EXPECT_TRUE(view.AtFit());
+             EXPECT_EQ(view.ScrollX(), 0);
+             EXPECT_EQ(view.Scale().XOf(t.f().session.GetCurrentDuration()), view.VisibleWidth());
+         }},
         {"Ctrl+A selects everything", Qt::CTRL | Qt::Key_A, nothing,
          [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{0.0, 9.0})); }},
         // Refused or disabled: nothing changes.
@@ -178,7 +191,9 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
 TEST_F(MainDlgKeysTest, TipsNameTheKeys) {
     const std::pair<const char*, const char*> rows[] = {
         {"btn_cut", "剪切 (Ctrl+X)"}, {"btn_undo", "撤销 (Ctrl+Z)"}, {"btn_play", "播放 (Space)"},
-        {"btn_save", "导出 (Ctrl+E)"}, {"btn_track_big", "放大 (Ctrl+=)"},
+        {"btn_save", "导出 (Ctrl+E)"},
+        // The zoom buttons name the two zooms without a button of their own.
+        {"btn_track_big", "放大 (Ctrl+=)\n放大到选区 (Ctrl+F)"}, {"btn_track_small", "缩小 (Ctrl+-)\n显示全部 (Ctrl+0)"},
     };
     for (const auto& [name, tip] : rows) EXPECT_EQ(f().control(name)->toolTip(), QString::fromUtf8(tip)) << name;
 }
@@ -287,6 +302,7 @@ void Wheel(QWidget* target, QPoint local, QPoint angle, Qt::KeyboardModifiers ke
 TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
     auto* track = f().panel->track();
     TrackView& view = f().panel->view();
+    ASSERT_TRUE(view.AtFit());  // the first view: 12 s fill the view
     f().window->OnCommand(QStringLiteral("btn_track_big"));  // 1 s per unit: 12 s are wider than the view
     ASSERT_EQ(view.SecondsPerUnit(), 1);
     ASSERT_GT(track->width(), view.VisibleWidth());
@@ -309,14 +325,14 @@ TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
         const int before = bar->value();
         Wheel(track, {view.ScrollX() + 100, 50}, row.angle, row.keys);
         EXPECT_EQ(bar->value() - before, row.scrolled * notch);
-        EXPECT_EQ(view.ZoomIndex(), 0);
+        EXPECT_EQ(view.SecondsPerUnit(), 1);
     }
 
-    // Zooming out and in again around the time under the mouse keeps it there.
+    // Zooming in and out again around the time under the mouse keeps it there.
     bar->setValue(1000);
     const int mouseInView = 50;
     const double timeUnderMouse = view.SecondsAt(view.ScrollX() + mouseInView);
-    for (const auto& [angle, secondsPerUnit] : {std::pair{-120, 5}, std::pair{120, 1}}) {
+    for (const auto& [angle, secondsPerUnit] : {std::pair{120, 0.5}, std::pair{-120, 1.0}}) {
         Wheel(track, {view.ScrollX() + mouseInView, 50}, {0, angle}, Qt::ControlModifier);
         ASSERT_EQ(view.SecondsPerUnit(), secondsPerUnit);
         EXPECT_NEAR(view.SecondsAt(view.ScrollX() + mouseInView), timeUnderMouse, 5.0 / 184) << secondsPerUnit;

@@ -130,8 +130,8 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
         {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMaximized()); }},
         {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->isMaximized()); }},
         {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
-        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 0); }},
-        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.panel->view().ZoomIndex(), 1); }},
+        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.panel->view().AtFit()); }},
+        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.panel->view().AtFit()); }},
         {"btn_undo", [](MainDlgTest& t) { t.AddVersion(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
         {"btn_redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
@@ -254,6 +254,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
         {"btn_clear", Route::Refused},        {"btn_restore", Route::Ran},
         {"btn_addmulu", Route::Ran},          {"btn_web", Route::Ran},
         {"all_select", Route::Ran},           {"btn_init", Route::Ran},
+        {"zoom_fit", Route::Refused},         {"zoom_selection", Route::Refused},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
@@ -261,7 +262,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_EQ(f.dialogs.insertDialogs, 0);
     EXPECT_EQ(f.dialogs.fileChoices, 0);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
+    EXPECT_TRUE(f.panel->view().AtFit());
     EXPECT_EQ(f.session.versionCount(), 2);
     EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
     EXPECT_TRUE(f.session.hasFile());
@@ -650,25 +651,28 @@ TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
 TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     Import("My.Song.wav");
     f.window->show();
-    ASSERT_EQ(f.panel->view().ZoomIndex(), 1);
+    const TrackView& view = f.panel->view();
+    ASSERT_TRUE(view.AtFit());
+    const double fit = view.SecondsPerUnit();
     QWidget* track = f.control("audiotrack");
     const auto wheel = &MainDlgTest::Wheel;
     wheel(track, InView(50, 20), 120, Qt::NoModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);  // without Ctrl the wheel does not zoom
+    EXPECT_EQ(view.SecondsPerUnit(), fit);  // without Ctrl the wheel does not zoom
     wheel(track, InView(50, 20), 120, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
+    EXPECT_EQ(view.SecondsPerUnit(), fit);
     wheel(track, InView(50, 20), 120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
-    wheel(track, InView(50, 20), 120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // at the limit
-    wheel(f.control("btn_cut"), {5, 5}, -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);  // outside the track
+    const double in = view.SecondsPerUnit();
+    EXPECT_LT(in, fit);
+    wheel(f.control("btn_cut"), {5, 5}, 120, Qt::ControlModifier);
+    EXPECT_EQ(view.SecondsPerUnit(), in);  // outside the track
     ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     wheel(track, InView(50, 20), -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 0);
+    EXPECT_EQ(view.SecondsPerUnit(), in);
     exporting.Release();
     wheel(track, InView(50, 20), -120, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->view().ZoomIndex(), 1);
+    EXPECT_EQ(view.SecondsPerUnit(), fit);
+    wheel(track, InView(50, 20), -120, Qt::ControlModifier);
+    EXPECT_EQ(view.SecondsPerUnit(), fit);  // at the limit: the whole audio fills the view
 }
 
 // One zoom step per notch of 120, however the wheel splits it; turning the other way starts
@@ -676,16 +680,18 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
 TEST_F(MainDlgTest, CtrlWheelStepsOncePerNotchOfAngle) {
     Import("long.wav");
     f.window->show();
-    ASSERT_EQ(f.panel->view().ZoomIndex(), 4);
-    const std::pair<std::vector<int>, int> cases[] = {
-        {{30, 30, 30}, 4}, {{30}, 3},           {{240}, 1},  {{90, -30}, 1},
-        {{-90}, 2},        {{-120, -120}, 4},   {{-120}, 4}, {{-30, 150}, 3},
+    ASSERT_TRUE(f.panel->view().AtFit());
+    const double fit = f.panel->SecondsPerUnit();
+    ASSERT_GT(fit, 15);  // 100 s in less than 1,227 pixels
+    const std::pair<std::vector<int>, double> cases[] = {
+        {{30, 30, 30}, fit}, {{30}, 15},           {{240}, 1},    {{90, -30}, 1},
+        {{-90}, 5},          {{-120, -120}, fit},  {{-120}, fit}, {{-30, 150}, 15},
     };
     int row = 0;
-    for (const auto& [deltas, zoomIndex] : cases) {
+    for (const auto& [deltas, level] : cases) {
         SCOPED_TRACE(row++);
         for (int delta : deltas) Wheel(f.control("audiotrack"), InView(50, 20), delta, Qt::ControlModifier);
-        EXPECT_EQ(f.panel->view().ZoomIndex(), zoomIndex);
+        EXPECT_EQ(f.panel->SecondsPerUnit(), level);
     }
 }
 
@@ -705,6 +711,7 @@ TEST_F(MainDlgTest, CtrlASelectsEverything) {
 
 TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverything) {
     Import("long.wav");
+    f.panel->view().ZoomTo(60);
     ASSERT_EQ(f.panel->SecondsPerUnit(), 60);  // a pixel is a third of a second
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("all_select")), Route::Ran);
     EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{0.0, 100.0}));

@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +145,29 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
 }
 
 // Space plays the selection and stops; Escape stops; while playing, an edit's key does nothing.
+// The view stays usable while playing: the zoom buttons (so their keys) and Ctrl+wheel zoom,
+// and the edit buttons stay off.
+TEST_F(PlaybackWindowTest, ZoomStaysUsableWhilePlaying) {
+    f.window->show();
+    Play({0.0, 19.0});
+    EXPECT_TRUE(EditControlsDisabled());
+    EXPECT_TRUE(f.enabled("btn_track_big"));
+    EXPECT_TRUE(f.enabled("btn_track_small"));
+    const TrackView& view = f.panel->view();
+    const double fit = view.SecondsPerUnit();
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_track_big")), Route::Ran);
+    EXPECT_LT(view.SecondsPerUnit(), fit);
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("zoom_fit")), Route::Ran);
+    EXPECT_EQ(view.SecondsPerUnit(), fit);
+    QWidget* track = f.control("audiotrack");
+    const QPoint at(view.ScrollX() + 50, 20);
+    QWheelEvent wheel(QPointF(at), track->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(track, &wheel);
+    EXPECT_LT(view.SecondsPerUnit(), fit);
+    EXPECT_TRUE(f.window->IsPlaybackActive());
+}
+
 TEST_F(PlaybackWindowTest, SpaceAndEscapeStartAndStopPlayback) {
     f.window->show();
     f.window->activateWindow();

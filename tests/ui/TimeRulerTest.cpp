@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ui/TimeRuler.h"
 #include "ui/TrackView.h"
@@ -12,10 +13,11 @@
 namespace vt::ui {
 namespace {
 
-std::vector<std::string> Labels(int secondsPerUnit, int count) {
+std::vector<std::string> Labels(double secondsPerUnit, int count, int fromX = 0) {
     std::vector<std::string> texts;
-    for (const auto& mark : TimeRuler::Marks(1600, 20, TrackScale{static_cast<double>(secondsPerUnit), 184})) {
-        if (static_cast<int>(texts.size()) < count) texts.push_back(mark.text.toStdString());
+    for (const auto& mark : TimeRuler::Marks(INT32_MAX, 20, TrackScale{secondsPerUnit, 184}, fromX, fromX + 184 * (count + 1))) {
+        if (static_cast<int>(texts.size()) == count) break;
+        texts.push_back(mark.text.toStdString());
     }
     return texts;
 }
@@ -27,11 +29,41 @@ TEST(TimeRuler, LabelsCountWholeUnits) {
     EXPECT_EQ(Labels(3600, 3), (Texts{"00:00.00", "60:00.00", "120:00.00"}));
 }
 
-QImage GrabRuler(int width, int secondsPerUnit, TrackView& view, TimeRuler& ruler) {
+// Below a second per unit the labels show the decimals their step needs; a level between
+// the steps (the whole audio fitted to the view) marks the next step above it, at its time.
+TEST(TimeRuler, LabelsBelowASecondAndAtFit) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        double secondsPerUnit;
+        int fromX;
+        Texts labels;
+    } rows[] = {
+        {0.5, 0, {"00:00.00", "00:00.50", "00:01.00"}},
+        {0.05, 184 * 1247, {"01:02.35", "01:02.40"}},
+        {0.01, 184 * 6000, {"01:00.00", "01:00.01"}},
+        {0.005, 184 * 12470, {"01:02.350", "01:02.355"}},
+        {0.001, 184 * 62350, {"01:02.350", "01:02.351"}},
+        {0.0005, 184 * 124701, {"01:02.3505", "01:02.3510"}},
+        {2.83, 0, {"00:00.00", "00:05.00", "00:10.00"}},
+        {0.0123, 0, {"00:00.00", "00:00.02", "00:00.04"}},
+        {10190, 0, {"00:00.00", "180:00.00", "360:00.00"}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(Labels(row.secondsPerUnit, static_cast<int>(row.labels.size()), row.fromX), row.labels)
+            << row.secondsPerUnit;
+    }
+    // At fit each mark stands at the nearest edge of its time, further apart than a unit.
+    const auto marks = TimeRuler::Marks(1600, 20, TrackScale{2.83, 184});
+    ASSERT_GE(marks.size(), 3u);
+    EXPECT_EQ(marks[1].tick.left(), TrackScale({2.83, 184}).XOf(5));
+    EXPECT_EQ(marks[2].tick.left(), TrackScale({2.83, 184}).XOf(10));
+}
+
+QImage GrabRuler(int width, double secondsPerUnit, TrackView& view, TimeRuler& ruler) {
     ruler.SetAttribute(QStringLiteral("OFFSET"), QStringLiteral("0xb8"));
     ruler.resize(width, 20);
     view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
-    view.PickInitialZoom(secondsPerUnit == 1 ? 1 : 100);
+    view.ZoomTo(secondsPerUnit);
     return ruler.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 

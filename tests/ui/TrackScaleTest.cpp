@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -46,9 +47,10 @@ TEST(TrackScale, ATimeStandsAtItsNearestEdge) {
 // content: nothing drifts by a pixel between where a position is taken and where it is shown.
 TEST(TrackScale, EveryEdgeConvertsBackToItself) {
     for (const int pixelsPerUnit : {184, 100, 7}) {
-        for (const int secondsPerUnit : TrackView::kZoomTable) {
-            const TrackScale scale{static_cast<double>(secondsPerUnit), pixelsPerUnit};
-            const int last = static_cast<int>(scale.UnitX(3 * 3600 / secondsPerUnit));
+        for (const double secondsPerUnit : TrackView::kZoomSteps) {
+            const TrackScale scale{secondsPerUnit, pixelsPerUnit};
+            // Three hours, or the first million pixels where they are wider than that.
+            const int last = static_cast<int>(std::min<double>(scale.XOf(3 * 3600), 1'000'000));
             int wrong = 0;
             for (int x = -10; x <= last; ++x) wrong += scale.XOf(scale.SecondsAt(x)) != x;
             EXPECT_EQ(wrong, 0) << secondsPerUnit << " s per " << pixelsPerUnit << " px";

@@ -58,7 +58,7 @@ TEST(LengthText, ALongTextIsBoundedAndCannotOverflow) {
 TEST(PixelTimeText, FollowsTheScale) {
     struct Case {
         std::int64_t pixels;
-        int secondsPerUnit;
+        double secondsPerUnit;
         const char* text;
     } cases[] = {
         {0, 1, "00:00.00"},
@@ -69,9 +69,14 @@ TEST(PixelTimeText, FollowsTheScale) {
         {184 * 3 + 92, 60, "03:30.00"},
         {1, 3600, "00:19.56"},
         {184 * 2, 3600, "120:00.00"},
+        // Units below a second, or fitted to the view, start between whole seconds.
+        {184 * 3 + 92, 0.5, "00:01.75"},
+        {184 * 124701, 0.0005, "01:02.35"},
+        {184 * 3, 0.29, "00:00.87"},
+        {100, 23.06, "00:12.53"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PixelTimeText(c.pixels, TrackScale{static_cast<double>(c.secondsPerUnit), 184}).toStdString(), c.text)
+        EXPECT_EQ(PixelTimeText(c.pixels, TrackScale{c.secondsPerUnit, 184}).toStdString(), c.text)
             << c.pixels << " px at " << c.secondsPerUnit;
     }
 }

@@ -387,5 +387,13 @@
         <source>无法打开文件夹，导出的文件在: </source>
         <translation>The folder could not be opened; the exported file is in: </translation>
     </message>
+    <message>
+        <source>放大到选区</source>
+        <translation>Zoom to selection</translation>
+    </message>
+    <message>
+        <source>显示全部</source>
+        <translation>Show all</translation>
+    </message>
 </context>
 </TS>
