@@ -24,6 +24,7 @@
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ExpectedPeaks.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -475,18 +476,13 @@ TEST_F(ImportTest, VersionZeroCarriesItsPeakSummary) {
                              test::ShellQuote(file.string())));
     ASSERT_TRUE(Import(file));
     const auto samples = test::ReadPcm(session_->GetVersionPath(0));
-    const auto peaks = ReadPeakFile(session_->GetVersionPath(0));
-    const std::size_t block = static_cast<std::size_t>(kPeakBlockFrames) * 2;
-    ASSERT_EQ(peaks.size(), (samples.size() + block - 1) / block);
-    for (std::size_t b = 0; b < peaks.size(); ++b) {
-        int expected = 0;
-        for (std::size_t i = b * block; i < std::min(samples.size(), (b + 1) * block); ++i) {
-            expected = std::max(expected, std::abs(static_cast<int>(samples[i])));
-        }
-        ASSERT_EQ(peaks[b], expected) << "block " << b;
-    }
-    EXPECT_EQ(peaks.front(), 0);
-    EXPECT_GT(peaks.back(), 28000);
+    const auto peaks = ReadPeakLevel(session_->GetVersionPath(0), 2, static_cast<std::int64_t>(samples.size()));
+    ASSERT_EQ(peaks, test::ExpectedPeaks(samples, 2));
+    // Silence first; then the tone in the left channel only, both halves of it.
+    EXPECT_EQ(peaks.front(), (PeakPair{0, 0}));
+    EXPECT_GT(peaks[peaks.size() - 2].max, 28000);
+    EXPECT_LT(peaks[peaks.size() - 2].min, -28000);
+    EXPECT_EQ(peaks.back(), (PeakPair{0, 0}));
 }
 
 // Where a test puts the start of the second piece.
