@@ -167,8 +167,7 @@ double ScaleLevels(const vt::AudioManage& session, std::int64_t frames, int runs
     levels.push_back({"8 px/sample", static_cast<double>(kPixelsPerUnit) / (8.0 * kRate)});
 
     QObject context;
-    int arrivals = 0;
-    vt::ui::WaveformPictures pictures(&context, [&arrivals] { ++arrivals; });
+    vt::ui::WaveformPictures pictures(&context, [] {});
     pictures.Assign(1);
     const vt::ui::VersionFile file{session.GetVersionPath(0), kChannels, frames};
     pictures.Load(0, file);
@@ -188,10 +187,8 @@ double ScaleLevels(const vt::AudioManage& session, std::int64_t frames, int runs
                 const int left = static_cast<int>(std::min<std::int64_t>(origin + std::int64_t{run} * kVisible, std::max<std::int64_t>(content - kVisible, 0)));
                 const int right = left + kVisible - 1;
                 // The first paint asks for what the view needs; the timed one draws it.
-                const int before = arrivals;
-                if (!pictures.SpanFor(0, file, layout, left, right) || arrivals == before) {
-                    WaitFor([&] { return arrivals > before; });
-                }
+                (void)pictures.SpanFor(0, file, layout, left, right);
+                WaitFor([&] { return !pictures.pending(); });
                 QElapsedTimer timer;
                 timer.start();
                 QPainter painter(&image);
@@ -216,6 +213,7 @@ double ScaleLevels(const vt::AudioManage& session, std::int64_t frames, int runs
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<std::int64_t> minutes;
     for (int i = 2; i < argc; ++i) minutes.push_back(std::atoll(argv[i]));

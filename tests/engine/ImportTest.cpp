@@ -587,6 +587,11 @@ TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
         EXPECT_EQ(split.frames, one.frames);
         EXPECT_TRUE(test::ReadText(pieces) == test::ReadText(whole)) << "the pieces differ from the whole";
         EXPECT_TRUE(test::ReadText(PeakPathFor(pieces)) == test::ReadText(PeakPathFor(whole))) << "summaries differ";
+        // ... and describes the file written, length included: a reader takes it as it is.
+        const auto decoded = test::ReadPcm(pieces);
+        EXPECT_TRUE(ReadPeakLevel(pieces, split.channels, static_cast<std::int64_t>(decoded.size())) ==
+                    test::ExpectedPeaks(decoded, split.channels))
+            << "the summary does not describe the version";
         // The ffmpeg tool converts frames whose channel count changed; the editor leaves them out.
         if (row.makeArgs) {
             EXPECT_TRUE(test::ReadPcm(pieces) == test::FfmpegDecode(file)) << "samples differ from ffmpeg's";
