@@ -25,6 +25,7 @@
 
 #include "base/ScopedTempFolder.h"
 #include "base/UniqueFd.h"
+#include "bench/MadeUpSummary.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
@@ -47,13 +48,7 @@ bool MakeVersion(const std::filesystem::path& pcm, std::int64_t minutes) {
     const std::int64_t frames = minutes * 60 * kRate;
     vt::UniqueFd fd(::open(pcm.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd.valid() || ::ftruncate(fd.get(), frames * kChannels * 2) != 0) return false;
-    std::vector<std::uint16_t> peaks(static_cast<std::size_t>((frames + vt::kPeakBlockFrames - 1) / vt::kPeakBlockFrames));
-    for (std::size_t i = 0; i < peaks.size(); ++i) {
-        peaks[i] = static_cast<std::uint16_t>(16000 + 16000 * std::sin(static_cast<double>(i) * 0.0007));
-    }
-    std::ofstream out(vt::PeakPathFor(pcm), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(peaks.data()), static_cast<std::streamsize>(peaks.size() * 2));
-    return static_cast<bool>(out);
+    return vt::bench::WriteMadeUpSummary(pcm, frames, kChannels);
 }
 
 struct Spread {
@@ -154,12 +149,16 @@ int RestoreTime() {
     timer.start();
     const bool restored = window.OfferRestore();
     const double offer = Milliseconds(timer);
-    // The paint that shows it: the track as the screen gets it.
+    // The summary arrives from the track's reader; then the paint that shows it, the track as
+    // the screen gets it.
     vt::ui::SAudioTrack* track = panel->track();
+    while (restored && !track->waveformLoaded(kVersions - 1) && timer.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     QImage frame(track->size(), QImage::Format_ARGB32_Premultiplied);
     track->render(&frame);
     const double shown = Milliseconds(timer);
-    if (!restored || track->barCount(kVersions - 1) == 0) {
+    if (!restored || !track->waveformLoaded(kVersions - 1)) {
         std::fprintf(stderr, "the restore did not show the waveform\n");
         return 1;
     }

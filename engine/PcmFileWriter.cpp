@@ -36,7 +36,8 @@ bool PcmFileWriter::Append(const std::int16_t* samples, std::size_t count) {
 
 bool PcmFileWriter::AppendZeros(std::int64_t count) {
     if (file_.failed()) return false;
-    samplesWritten_ += count;  // zeros leave the summary's blocks as they are
+    if (withPeaks_) peaks_.AddZeros(samplesWritten_, count);
+    samplesWritten_ += count;
     while (count > 0) {
         const auto take = static_cast<std::size_t>(
             std::min<std::int64_t>(count, static_cast<std::int64_t>(kWorkBufferSamples - block_.size())));
@@ -48,7 +49,7 @@ bool PcmFileWriter::AppendZeros(std::int64_t count) {
 }
 
 bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
-                               const std::vector<std::uint16_t>* sourcePeaks,
+                               const PeakLevel* sourcePeaks,
                                const std::function<bool(std::int64_t)>& afterChunk) {
     if (file_.failed()) return false;
     if (count <= 0) return true;
@@ -62,13 +63,14 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
             head = std::min(count, (block - outOffset % block) % block);
             wholeBlocks = (count - head) / block;
             const std::int64_t firstSourceBlock = (offset + head) / block;
-            if (firstSourceBlock + wholeBlocks > static_cast<std::int64_t>(sourcePeaks->size())) {
+            if (firstSourceBlock + wholeBlocks > static_cast<std::int64_t>(sourcePeaks->size()) / peaks_.channels()) {
                 head = count;
                 wholeBlocks = 0;
             }
         }
         const std::int64_t tailStart = head + wholeBlocks * block;
-        peaks_.AddBlocks((outOffset + head) / block, sourcePeaks ? sourcePeaks->data() + (offset + head) / block : nullptr,
+        peaks_.AddBlocks((outOffset + head) / block,
+                         sourcePeaks ? sourcePeaks->data() + (offset + head) / block * peaks_.channels() : nullptr,
                          static_cast<std::size_t>(wholeBlocks));
         if (!scanner_.Queue(fd, offset, head, outOffset) ||
             !scanner_.Queue(fd, offset + tailStart, count - tailStart, outOffset + tailStart)) {
@@ -91,8 +93,10 @@ bool PcmFileWriter::AppendCopy(int fd, std::int64_t offset, std::int64_t count,
     return true;
 }
 
-void PcmFileWriter::AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks) {
-    if (withPeaks_) peaks_.AddBlocks(firstBlock, peaks.data(), peaks.size());
+void PcmFileWriter::AdoptPlacedPeaks(std::int64_t firstBlock, const PeakLevel& peaks) {
+    if (withPeaks_) {
+        peaks_.AddBlocks(firstBlock, peaks.data(), peaks.size() / static_cast<std::size_t>(peaks_.channels()));
+    }
 }
 
 bool PcmFileWriter::outOfSpace() const {
@@ -118,12 +122,13 @@ Status PcmFileWriter::Finish() {
         return Status::Fail(ErrorKind::WriteFailed, "cannot read back the audio written to " + target);
     }
     if (withPeaks_) {
-        const std::vector<std::uint16_t> peaks = peaks_.Finish(samplesWritten_);
+        const int channels = peaks_.channels();
+        const PeakLevel peaks = peaks_.Finish(samplesWritten_);
         if (Status s = peakFile_.Open(PeakPathFor(file_.target())); !s) {
             file_.Abandon();
             return s;
         }
-        peakFile_.Write(peaks.data(), peaks.size() * sizeof(std::uint16_t));
+        WritePeakFile(peakFile_, channels, samplesWritten_, peaks);
         if (Status s = peakFile_.Finish(); !s) {
             file_.Abandon();
             return s;

@@ -47,20 +47,20 @@ public:
     bool Append(const std::int16_t* samples, std::size_t count) override;
     bool AppendZeros(std::int64_t count);
     // Copies `count` samples from `offset` (16-bit units) of the file `fd`. `sourcePeaks`,
-    // the summary of that file or null, supplies the peaks of whole blocks when the range
+    // the summary of that file or null, supplies the pairs of whole blocks when the range
     // lands at the same block phase; everything else is read back for the summary while
     // the copy runs. A range the file does not hold fails the write.
     // The kernel copies kWorkBufferSamples at a time and hands `afterChunk` (may be empty) the
     // samples each chunk moved; when it returns false the copy ends there, unfinished but not
     // failed, and the caller abandons the file.
-    bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const std::vector<std::uint16_t>* sourcePeaks,
+    bool AppendCopy(int fd, std::int64_t offset, std::int64_t count, const PeakLevel* sourcePeaks,
                     const std::function<bool(std::int64_t)>& afterChunk = {});
 
     // Takes `samples` samples written into the file by other means (pieces written at their
-    // places through fd()), and the summary of each piece: `peaks[i]` is the peak of block
-    // `firstBlock + i`. Nothing may be appended after.
+    // places through fd()), and the summary of each piece: `peaks` holds the blocks from
+    // block `firstBlock` on. Nothing may be appended after.
     void AdoptPlaced(std::int64_t samples) { samplesWritten_ = samples; }
-    void AdoptPlacedPeaks(std::int64_t firstBlock, const std::vector<std::uint16_t>& peaks);
+    void AdoptPlacedPeaks(std::int64_t firstBlock, const PeakLevel& peaks);
     int fd() const { return file_.fd(); }
 
     std::int64_t samplesWritten() const { return samplesWritten_; }

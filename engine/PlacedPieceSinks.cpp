@@ -38,8 +38,9 @@ public:
         return Status::Ok();
     }
 
-    // The peaks of the piece's blocks, the first of which is block firstBlock() of the file.
-    std::vector<std::uint16_t> TakePeaks() { return peaks_.Finish(end_ - origin_); }
+    // The pairs of the piece's blocks, the first of which is block firstBlock() of the file;
+    // those of a block it shares with another piece hold only its own samples.
+    PeakLevel TakePeaks() { return peaks_.TakeBlocks(end_ - origin_); }
     std::int64_t firstBlock() const { return origin_ / peaks_.blockSamples(); }
 
 private:

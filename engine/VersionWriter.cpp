@@ -34,15 +34,15 @@ struct SourceVersion {
     std::filesystem::path path;
     UniqueFd fd;
     std::int64_t samples = 0;
-    std::vector<std::uint16_t> peaks;
+    PeakLevel peaks;
 
     Status Open(const AudioManage& session) {
         path = session.GetCurrentVersionPath();
         fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
         samples = GetFileSize64(path) / kSampleBytes;
-        peaks = ReadPeakFile(path);
-        if (static_cast<std::int64_t>(peaks.size()) != PeakBlockCount(samples, session.info().channels)) peaks.clear();
+        // A summary of another shape or version only costs reading the range back.
+        peaks = ReadPeakLevel(path, session.info().channels, samples);
         return Status::Ok();
     }
 };
@@ -68,7 +68,7 @@ std::int64_t ListSamples(const AudioInfo& info, const EditList& segments) {
 // Copies `count` samples from `offset` of `fd`; false when a stop was requested between two
 // of the kernel's chunks. A failed copy is the writer's to report.
 bool CopyInChunks(PcmFileWriter& writer, int fd, std::int64_t offset, std::int64_t count,
-                  const std::vector<std::uint16_t>* peaks, EditProgress& progress) {
+                  const PeakLevel* peaks, EditProgress& progress) {
     bool stopped = false;
     writer.AppendCopy(fd, offset, count, peaks, [&](std::int64_t copied) {
         stopped = !progress.Advance(copied);
@@ -82,7 +82,7 @@ bool CopyInChunks(PcmFileWriter& writer, int fd, std::int64_t offset, std::int64
 Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const EditList& segments,
                       PcmFileWriter& writer, EditProgress& progress) {
     std::vector<std::int16_t> buffer;  // allocated by the first transformed range
-    const std::vector<std::uint16_t>* sourcePeaks = source.peaks.empty() ? nullptr : &source.peaks;
+    const PeakLevel* sourcePeaks = source.peaks.empty() ? nullptr : &source.peaks;
     auto inSource = [&](const SampleSpan& span) {
         return span.start >= 0 && span.start <= span.end && span.end <= source.samples;
     };

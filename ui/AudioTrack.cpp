@@ -10,8 +10,6 @@
 #include <limits>
 
 #include "engine/AudioManage.h"
-#include "engine/PeakLoader.h"
-#include "engine/PeakSummary.h"
 #include "ui/Attributes.h"
 #include "ui/HistoryRelay.h"
 #include "ui/TrackTime.h"
@@ -19,24 +17,8 @@
 
 namespace vt::ui {
 
-namespace {
-
-constexpr int kFullScale = 32768;
-
-// The largest peak over summary blocks [first, last), clamped to the summary.
-std::uint16_t PeakOver(const std::vector<std::uint16_t>& peaks, std::int64_t first, std::int64_t last) {
-    const auto size = static_cast<std::int64_t>(peaks.size());
-    first = std::min(first, size);
-    last = std::min(last, size);
-    std::uint16_t peak = 0;
-    for (std::int64_t b = first; b < last; ++b) peak = std::max(peak, peaks[static_cast<std::size_t>(b)]);
-    return peak;
-}
-
-}  // namespace
-
 SAudioTrack::SAudioTrack(QWidget* parent)
-    : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)) {
+    : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)), pictures_(this, [this] { update(); }) {
     setObjectName(QStringLiteral("audiotrack"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     ResetSelection();
@@ -57,8 +39,7 @@ void SAudioTrack::SetSession(AudioManage* session) {
     session_ = session;
     // What the session already holds was reported to no one: a slot per version, built when
     // shown, and the shown one once the window has picked the zoom.
-    pictures_.assign(session_ && session_->hasFile() ? static_cast<std::size_t>(session_->versionCount()) : 0u,
-                     Picture{});
+    pictures_.Assign(session_ && session_->hasFile() ? static_cast<std::size_t>(session_->versionCount()) : 0u);
     awaitingZoom_ = true;
     if (!relay_) relay_ = std::make_unique<HistoryRelay>(this, this);
     if (session_) session_->SetHistoryObserver(relay_.get());
@@ -80,42 +61,26 @@ void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, c
 
 // --- pictures -------------------------------------------------------------------------------
 
-SAudioTrack::Picture SAudioTrack::BuildPicture(const std::filesystem::path& version, double durationSeconds) const {
+VersionFile SAudioTrack::FileOf(int index) const {
+    if (!session_ || session_->info().channels <= 0) return {};
+    const int channels = session_->info().channels;
+    return VersionFile{session_->GetVersionPath(index), channels, session_->GetVersionSamples(index) / channels};
+}
+
+void SAudioTrack::BuildPicture(int index) {
+    Picture* picture = pictures_.At(index);
+    if (!picture) return;
     const TrackScale scale = Scale();
-    const double spu = scale.secondsPerUnit;
-    Picture picture;
-    picture.windowState = WindowState();
-    picture.scale = scale;
-    if (!(durationSeconds > 0)) {
-        picture.width = 10;
-        return picture;
+    picture->windowState = WindowState();
+    picture->scale = scale;
+    const double duration = VersionDuration(index);
+    if (duration > 0) {
+        const auto units = static_cast<std::int64_t>(std::ceil(duration / scale.secondsPerUnit));
+        picture->width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + 10, INT32_MAX));
+    } else {
+        picture->width = 10;
     }
-    const auto units = static_cast<std::int64_t>(std::ceil(durationSeconds / spu));
-    picture.width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + 10, INT32_MAX));
-
-    // Every unit has its full count of bars except the last, which gets its share.
-    const double fraction = (durationSeconds - spu * static_cast<double>(units - 1)) / spu;
-    const auto lastBars = std::clamp<std::int64_t>(static_cast<std::int64_t>(fraction * kBarsPerUnit), 0, kBarsPerUnit);
-    const std::int64_t bars = (units - 1) * kBarsPerUnit + lastBars;
-
-    const int rate = session_ ? session_->info().sampleRate : 0;
-    const int channels = session_ ? session_->info().channels : 0;
-    std::vector<std::uint16_t> peaks;
-    if (rate > 0 && channels > 0) peaks = LoadPeaks(version, channels);
-
-    // Bar j covers [j, j + 1) / 23 of a unit; its height is the peak of every summary block
-    // that overlaps that stretch.
-    picture.barPeaks.resize(static_cast<std::size_t>(bars));
-    const auto framesTimes23PerBar = static_cast<std::int64_t>(std::llround(spu * rate));
-    for (std::int64_t j = 0; j < bars && !peaks.empty(); ++j) {
-        const std::int64_t firstFrame = j * framesTimes23PerBar / kBarsPerUnit;
-        const std::int64_t endFrame = (j + 1) * framesTimes23PerBar / kBarsPerUnit;
-        const std::int64_t firstBlock = firstFrame / kPeakBlockFrames;
-        const std::int64_t endBlock =
-            std::max(firstBlock + 1, (endFrame + kPeakBlockFrames - 1) / kPeakBlockFrames);
-        picture.barPeaks[static_cast<std::size_t>(j)] = PeakOver(peaks, firstBlock, endBlock);
-    }
-    return picture;
+    pictures_.Load(index, FileOf(index));
 }
 
 double SAudioTrack::VersionDuration(int index) const { return session_ ? session_->GetVersionDuration(index) : 0; }
@@ -157,29 +122,25 @@ void SAudioTrack::VersionAdded(int n) {
     if (!session_ || n < 0) return;
     // The slot of version n is its own: later ones went with VersionsDiscarded, and missing
     // earlier ones (reports this track never heard) are built when shown.
-    pictures_.resize(static_cast<std::size_t>(n));
-    pictures_.emplace_back();
+    pictures_.Renew(n);
     if (awaitingZoom_ || n != session_->historyIndex()) return;
-    pictures_.back() = BuildPicture(session_->GetVersionPath(n), VersionDuration(n));
+    BuildPicture(n);
     FitViewWidth(false);
 }
 
 void SAudioTrack::VersionsDiscarded(int from) {
-    if (from >= 0 && static_cast<std::size_t>(from) < pictures_.size()) pictures_.resize(static_cast<std::size_t>(from));
+    pictures_.Truncate(from);
 }
 
 void SAudioTrack::Reset() {
-    pictures_.clear();
-    pictures_.shrink_to_fit();
+    pictures_.Assign(0);
     awaitingZoom_ = true;
     update();
 }
 
 SAudioTrack::Picture* SAudioTrack::CurrentPicture() {
     if (!session_) return nullptr;
-    const int index = session_->historyIndex();
-    if (index < 0 || index >= static_cast<int>(pictures_.size())) return nullptr;
-    return &pictures_[static_cast<std::size_t>(index)];
+    return pictures_.At(session_->historyIndex());
 }
 
 bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
@@ -187,8 +148,7 @@ bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
     Picture* picture = awaitingZoom_ ? nullptr : CurrentPicture();
     if (!picture) return false;
     if (picture->windowState == WindowState() && picture->scale == Scale()) return false;
-    const int index = session_->historyIndex();
-    *picture = BuildPicture(session_->GetVersionPath(index), VersionDuration(index));
+    BuildPicture(session_->historyIndex());
     FitViewWidth(deferWidth);
     rebuiltSincePaint_ = true;
     return true;
@@ -196,21 +156,12 @@ bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
 
 void SAudioTrack::EnsureCurrentPicture() { RebuildCurrentPictureIfStale(false); }
 
-int SAudioTrack::barCount(int index) const {
-    if (index < 0 || index >= static_cast<int>(pictures_.size())) return 0;
-    return static_cast<int>(pictures_[static_cast<std::size_t>(index)].barPeaks.size());
-}
-
 int SAudioTrack::pictureWidth(int index) const {
-    if (index < 0 || index >= static_cast<int>(pictures_.size())) return 0;
-    return pictures_[static_cast<std::size_t>(index)].width;
+    const Picture* picture = pictures_.At(index);
+    return picture ? picture->width : 0;
 }
 
-std::size_t SAudioTrack::heldBytes() const {
-    std::size_t bytes = pictures_.capacity() * sizeof(Picture);
-    for (const auto& p : pictures_) bytes += p.barPeaks.capacity() * sizeof(std::uint16_t);
-    return bytes;
-}
+std::size_t SAudioTrack::heldBytes() const { return pictures_.heldBytes(); }
 
 // --- selection ------------------------------------------------------------------------------
 
@@ -374,21 +325,23 @@ void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
 
 // --- paint ----------------------------------------------------------------------------------
 
-void SAudioTrack::PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const {
-    const int spacing = barSpacing_;
-    const auto bars = static_cast<std::int64_t>(picture.barPeaks.size());
-    if (spacing <= 0 || bars == 0) return;
-    // Bar k (from 1) stands at x = k * spacing; only those reaching into `area` are drawn.
-    const std::int64_t first = std::max<std::int64_t>(1, (area.left() - kBarWidth) / spacing);
-    const std::int64_t last = std::min<std::int64_t>(bars, area.right() / spacing + 1);
-    const int centre = height() / 2;
-    const int fullBar = std::max(1, kFullBarPer242 * height() / 242);
-    for (std::int64_t k = first; k <= last; ++k) {
-        const int peak = picture.barPeaks[static_cast<std::size_t>(k - 1)];
-        const int half = (peak * fullBar + kFullScale - 1) / kFullScale;
-        if (half == 0) continue;
-        painter.fillRect(QRect(static_cast<int>(k * spacing), centre - half, kBarWidth, 2 * half), kBarColor);
-    }
+std::pair<int, int> SAudioTrack::VisibleColumns() const {
+    if (!view_ || !view_->scroll()) return {0, width() - 1};
+    const int left = -view_->ViewportX(0);
+    return {left, left + view_->VisibleWidth() - 1};
+}
+
+void SAudioTrack::PaintWave(QPainter& painter, const QRect& area) {
+    if (!session_) return;
+    const int index = session_->historyIndex();
+    const VersionFile file = FileOf(index);
+    const WaveformLayout layout{height(), file.channels, session_->info().sampleRate, file.frames, Scale()};
+    // What the view shows is read for, not just the part being painted, so that a paint
+    // of a few columns asks for no read of its own.
+    auto [left, right] = VisibleColumns();
+    left = std::min(left, area.left());
+    right = std::max(right, area.right());
+    PaintWaveform(painter, area, layout, pictures_.SpanFor(index, file, layout, left, right));
 }
 
 void SAudioTrack::DrawMarkLine(QPainter& painter, int x, const QColor& color) const {
@@ -404,9 +357,8 @@ void SAudioTrack::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, background());
     const bool rebuilt = RebuildCurrentPictureIfStale(true) || rebuiltSincePaint_;
     rebuiltSincePaint_ = false;
-    const Picture* picture = CurrentPicture();
-    if (!picture) return;
-    PaintBars(painter, *picture, area);
+    if (!CurrentPicture()) return;
+    if (!awaitingZoom_) PaintWave(painter, area);
 
     if (selection_.isCursor()) {
         DrawMarkLine(painter, std::max(selection_.left, 0), kCursorColor);

@@ -1,13 +1,14 @@
 #pragma once
-// The waveform track: one bar per 1/23 of a zoom unit whose height is the peak level of the
-// audio under it, a cursor or selection placed with the mouse, and the play line.
+// The waveform track: each channel's smallest and largest samples under every pixel column
+// (the samples themselves when zoomed in close), a cursor or selection placed with the mouse,
+// and the play line.
 //
 // Positions here are track coordinates: x = 0 is time 0 and x grows with time over the
 // whole content, however far the scroll view has moved; times and positions convert through
-// the panel's TrackScale. Each version of the history has its own picture (the peak under
-// every bar at the zoom it was built for), kept by version number as the session's history
-// reports versions added and discarded; only the visible part of it is drawn, so the cost of
-// a paint does not grow with the length of the audio. Everything here runs on the UI thread.
+// the panel's TrackScale. Each version of the history has its own picture (WaveformPicture.h),
+// kept by version number as the session's history reports versions added and discarded; what
+// it draws is read off the UI thread, and only the visible part is drawn, so the cost of a
+// paint does not grow with the length of the audio. Everything here runs on the UI thread.
 
 #include <QColor>
 #include <cstddef>
@@ -20,6 +21,8 @@
 #include "engine/HistoryObserver.h"
 #include "ui/AttributeWidget.h"
 #include "ui/TrackScale.h"
+#include "ui/WaveformPainter.h"
+#include "ui/WaveformPicture.h"
 
 namespace vt {
 class AudioManage;
@@ -44,11 +47,7 @@ class SAudioTrack : public AttributeWidget, public IHistoryObserver {
     Q_OBJECT
 
 public:
-    static constexpr int kBarsPerUnit = 23;
-    static constexpr int kBarWidth = 3;
-    // Bar half-heights reach this many pixels of every 242 of track height at full scale.
-    static constexpr int kFullBarPer242 = 99;
-    static inline const QColor kBarColor{221, 36, 33};
+    static inline const QColor kBarColor = kWaveColor;
     static inline const QColor kCursorColor{0, 162, 255};
     static inline const QColor kSelectionColor{213, 213, 213, 180};
     static inline const QColor kPlayLineColor{75, 224, 68};
@@ -57,7 +56,8 @@ public:
     explicit SAudioTrack(QWidget* parent = nullptr);
     ~SAudioTrack() override;
 
-    // Attributes: "track_offset" (the bar spacing, decimal or 0x hex) and "colorBkgnd".
+    // Attributes: "track_offset" (decimal or 0x hex; the spacing of the bars the track once
+    // drew, read and kept but no longer drawn) and "colorBkgnd".
     int barSpacing() const { return barSpacing_; }
 
     // The panel the track belongs to; until it has one (or after it is gone) the track
@@ -70,9 +70,10 @@ public:
     void SetSession(AudioManage* session);
 
     // --- pictures -----------------------------------------------------------------------
-    // Version n's picture is built when version n is added while shown, else when it is
-    // first shown; the versions of a history just taken over (an import, a restore) wait for
-    // the window to pick its zoom, and then only the shown one is built.
+    // Version n's summary is read (off the UI thread) when version n is added while shown,
+    // else when it is first shown; the versions of a history just taken over (an import, a
+    // restore) are shown once the window has picked the zoom, and then only the shown one is
+    // read.
     // A file was imported and the zoom picked: a cursor at the start, no play line, the
     // shown picture brought up to date and the view fitted to it; then reports progress 100.
     void BuildInitialPicture();
@@ -82,8 +83,7 @@ public:
     void VersionAdded(int n) override;
     void VersionsDiscarded(int from) override;
     void Reset() override;
-    // Rebuilds the shown version's picture when the zoom or window state changed since it
-    // was built.
+    // Brings the shown version's picture up to the zoom and window state.
     void EnsureCurrentPicture();
     // The zoom changed: the selection and the play line keep their times and move to them.
     void OnZoomChanged();
@@ -109,8 +109,11 @@ public:
     PixelSpan selection() const { return selection_; }
     int playLineX() const { return playLineX_; }
     int pictureCount() const { return static_cast<int>(pictures_.size()); }
-    // Bars in the picture of version `index`, and the content width it needs.
-    int barCount(int index) const;
+    // The coarse levels of version `index`'s summary have arrived: its waveform can be drawn.
+    bool waveformLoaded(int index) const { return pictures_.Loaded(index); }
+    // A read the waveform asked for has not arrived yet.
+    bool waveformPending() const { return pictures_.pending(); }
+    // The content width the picture of version `index` needs at the zoom it was shown at.
     int pictureWidth(int index) const;
     // Bytes the cached pictures hold.
     std::size_t heldBytes() const;
@@ -127,14 +130,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct Picture {
-        std::vector<std::uint16_t> barPeaks;  // the peak under each bar, 0 to 32768
-        int windowState = 0;
-        TrackScale scale{0, 0};  // never a real scale while the slot is empty
-        int width = 0;           // the content width the bars need
-    };
+    using Picture = WaveformPictures::Picture;
 
-    Picture BuildPicture(const std::filesystem::path& version, double durationSeconds) const;
+    // Shows version `index`'s picture at the current zoom and window state: its width, and
+    // its summary asked for.
+    void BuildPicture(int index);
+    VersionFile FileOf(int index) const;
     // Rebuilds the shown version's picture if stale; true when it did.
     bool RebuildCurrentPictureIfStale(bool deferWidth);
     // Fits the view's width to the shown picture, now or right after the paint in progress.
@@ -152,7 +153,9 @@ private:
     int AudioEndX() const { return Scale().XOf(AudioEnd()); }
     // `span` cut at the audio's end; wholly past it, a cursor at the end.
     PixelSpan WithinAudio(PixelSpan span) const;
-    void PaintBars(QPainter& painter, const Picture& picture, const QRect& area) const;
+    void PaintWave(QPainter& painter, const QRect& area);
+    // The columns the view shows (the whole track without a view).
+    std::pair<int, int> VisibleColumns() const;
     // The dashed cursor or play line over column x.
     void DrawMarkLine(QPainter& painter, int x, const QColor& color) const;
     // The panel's scale and state, or a lone track's (the first zoom level, the standard unit).
@@ -165,7 +168,7 @@ private:
     std::unique_ptr<HistoryRelay> relay_;
     int barSpacing_ = 8;
 
-    std::vector<Picture> pictures_;  // indexed by version number; an empty slot is built when shown
+    WaveformPictures pictures_;  // by version number; an empty slot is built when shown
     // A history was just taken over: its pictures wait for BuildInitialPicture or
     // RestorePictures, which come once the window picked the zoom for it.
     bool awaitingZoom_ = true;

@@ -3,6 +3,8 @@ target_sources(vt_ui PRIVATE
   Attributes.cpp Attributes.h
   AttributeWidget.cpp AttributeWidget.h
   AudioTrack.cpp AudioTrack.h HistoryRelay.h
+  WaveSpan.h WaveformPainter.cpp WaveformPainter.h WaveformPicture.cpp WaveformPicture.h
+  WaveformReader.cpp WaveformReader.h
   InsertAudioDlg.cpp InsertAudioDlg.h
   SpinButton.cpp SpinButton.h
   TimeRuler.cpp TimeRuler.h

@@ -10,6 +10,7 @@
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ExpectedPeaks.h"
 #include "tests/support/RawVersion.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,15 +59,14 @@ protected:
     // The summary beside the current version describes its samples exactly.
     void ExpectSummaryMatches() const {
         const Samples samples = Current();
-        const auto peaks = ReadPeakFile(session_.GetCurrentVersionPath());
-        const auto block = static_cast<std::size_t>(kPeakBlockFrames * session_.info().channels);
-        ASSERT_EQ(peaks.size(), (samples.size() + block - 1) / block);
-        for (std::size_t b = 0; b < peaks.size(); ++b) {
-            int expected = 0;
-            for (std::size_t i = b * block; i < std::min(samples.size(), (b + 1) * block); ++i) {
-                expected = std::max(expected, std::abs(static_cast<int>(samples[i])));
-            }
-            ASSERT_EQ(peaks[b], expected) << "block " << b << " of " << peaks.size();
+        const int channels = session_.info().channels;
+        const auto count = static_cast<std::int64_t>(samples.size());
+        const PeakLevel expected = ExpectedPeaks(samples, channels);
+        const PeakLevel peaks = ReadPeakLevel(session_.GetCurrentVersionPath(), channels, count);
+        ASSERT_EQ(peaks.size(), expected.size());
+        for (std::size_t i = 0; i < peaks.size(); ++i) {
+            ASSERT_EQ(peaks[i], expected[i]) << "block " << i / channels << " channel " << i % channels << " of "
+                                             << peaks.size() / channels;
         }
     }
 

@@ -24,6 +24,7 @@
 #include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "engine/PeakSummary.h"
+#include "tests/support/ExpectedPeaks.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -475,18 +476,13 @@ TEST_F(ImportTest, VersionZeroCarriesItsPeakSummary) {
                              test::ShellQuote(file.string())));
     ASSERT_TRUE(Import(file));
     const auto samples = test::ReadPcm(session_->GetVersionPath(0));
-    const auto peaks = ReadPeakFile(session_->GetVersionPath(0));
-    const std::size_t block = static_cast<std::size_t>(kPeakBlockFrames) * 2;
-    ASSERT_EQ(peaks.size(), (samples.size() + block - 1) / block);
-    for (std::size_t b = 0; b < peaks.size(); ++b) {
-        int expected = 0;
-        for (std::size_t i = b * block; i < std::min(samples.size(), (b + 1) * block); ++i) {
-            expected = std::max(expected, std::abs(static_cast<int>(samples[i])));
-        }
-        ASSERT_EQ(peaks[b], expected) << "block " << b;
-    }
-    EXPECT_EQ(peaks.front(), 0);
-    EXPECT_GT(peaks.back(), 28000);
+    const auto peaks = ReadPeakLevel(session_->GetVersionPath(0), 2, static_cast<std::int64_t>(samples.size()));
+    ASSERT_EQ(peaks, test::ExpectedPeaks(samples, 2));
+    // Silence first; then the tone in the left channel only, both halves of it.
+    EXPECT_EQ(peaks.front(), (PeakPair{0, 0}));
+    EXPECT_GT(peaks[peaks.size() - 2].max, 28000);
+    EXPECT_LT(peaks[peaks.size() - 2].min, -28000);
+    EXPECT_EQ(peaks.back(), (PeakPair{0, 0}));
 }
 
 // Where a test puts the start of the second piece.
@@ -591,6 +587,11 @@ TEST_F(ImportTest, PiecesDecodedSideBySideEqualTheOneThreadDecodeByteForByte) {
         EXPECT_EQ(split.frames, one.frames);
         EXPECT_TRUE(test::ReadText(pieces) == test::ReadText(whole)) << "the pieces differ from the whole";
         EXPECT_TRUE(test::ReadText(PeakPathFor(pieces)) == test::ReadText(PeakPathFor(whole))) << "summaries differ";
+        // ... and describes the file written, length included: a reader takes it as it is.
+        const auto decoded = test::ReadPcm(pieces);
+        EXPECT_TRUE(ReadPeakLevel(pieces, split.channels, static_cast<std::int64_t>(decoded.size())) ==
+                    test::ExpectedPeaks(decoded, split.channels))
+            << "the summary does not describe the version";
         // The ffmpeg tool converts frames whose channel count changed; the editor leaves them out.
         if (row.makeArgs) {
             EXPECT_TRUE(test::ReadPcm(pieces) == test::FfmpegDecode(file)) << "samples differ from ffmpeg's";

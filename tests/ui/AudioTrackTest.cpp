@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -16,6 +17,8 @@
 
 #include "engine/ClipboardEdits.h"
 #include "engine/PeakSummary.h"
+#include "ui/WaveformPainter.h"
+#include "ui/WaveformReader.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/TrackTestSupport.h"
 #include "ui/AudioTrack.h"
@@ -27,22 +30,14 @@
 namespace vt::ui {
 namespace {
 
-// One second is exactly 32 summary blocks at this rate, so bars never straddle seconds.
+// One second is exactly 32 summary blocks at this rate.
 constexpr int kRate = 8192;
 constexpr int kHeight = 242;
-constexpr int kCentre = kHeight / 2;
+// The row a constant 30000 is drawn on in a mono track: 91 rows above the centre (121).
+constexpr int kRowOf30000 = 121 - 91;
 
 test::SampleFunction Constant(std::int16_t value) {
     return [value](std::int64_t, int) { return value; };
-}
-
-// Seconds of silence, then full scale on the right channel only, then half scale on the left.
-std::int16_t SilentFullHalf(std::int64_t frame, int channel) {
-    const std::int64_t second = frame / kRate;
-    const std::int16_t sign = frame % 2 ? 1 : -1;
-    if (second == 1 && channel == 1) return static_cast<std::int16_t>(sign * 32767);
-    if (second == 2 && channel == 0) return static_cast<std::int16_t>(sign * 16384);
-    return 0;
 }
 
 // The track with its ruler and texts, alone (the track 1600 x 242) or inside a shown
@@ -83,7 +78,9 @@ public:
         track->SetSession(&session);
         const auto& info = session.info();
         view.OnImportCompleted(static_cast<double>(info.frames) / info.sampleRate, secondsPerUnit);
-        QApplication::processEvents();
+        vt::test::WaitForWaveform(*track);
+        track->grab();  // a first paint asks for what the view needs
+        vt::test::WaitForWaveform(*track);
     }
 
     void ZoomInToOneSecondPerUnit() {
@@ -91,7 +88,15 @@ public:
         QApplication::processEvents();
     }
 
-    QImage Grab() { return track->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // The track as painted, once what the paint asked for has been read.
+    QImage Grab() {
+        QImage image = track->grab().toImage();
+        if (track->waveformPending()) {
+            vt::test::WaitForWaveform(*track);
+            image = track->grab().toImage();
+        }
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
 
     void Mouse(QEvent::Type type, double x, Qt::MouseButtons buttons) {
         const QPointF local(x, 100);
@@ -114,64 +119,183 @@ public:
     SAudioTrack* track;
 };
 
-// Rows of column `x` painted in the bar colour.
-int BarRows(const QImage& image, int x) {
-    int rows = 0;
-    for (int y = 0; y < image.height(); ++y) rows += vt::test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor);
-    return rows;
-}
-
 double At(int x) { return x / 184.0; }
 
-// --- bars -----------------------------------------------------------------------------------
+// --- waveform -------------------------------------------------------------------------------
 
-TEST(TrackBars, TwentyThreeBarsPerUnitAndTheLastUnitByItsFraction) {
-    struct Case {
-        double seconds;
-        int bars;
-        int lastBarX;
-    } cases[] = {{2.0, 46, 368}, {2.5, 57, 456}, {1.0, 23, 184}, {0.1, 2, 16}};
-    for (const auto& c : cases) {
-        vt::test::TestSession audio(kRate, 1, std::llround(c.seconds * kRate), Constant(20000));
-        Panel panel;
-        panel.Open(audio.session());
-        ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
-        const auto runs = vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor);
-        ASSERT_EQ(static_cast<int>(runs.size()), c.bars) << c.seconds << " s";
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            EXPECT_EQ(runs[k], std::make_pair(8 * static_cast<int>(k + 1), 8 * static_cast<int>(k + 1) + 3));
+// The columns of `row` painted in the waveform's colour, [first, last + 1), from column 1 (the
+// cursor's dashes stand on column 0 after an import); {-1, -1} when none.
+std::pair<int, int> WaveColumns(const QImage& image, int row) {
+    int first = -1, end = -1;
+    for (int x = 1; x < image.width(); ++x) {
+        if (!vt::test::SameRgb(image.pixel(x, row), SAudioTrack::kBarColor)) continue;
+        if (first < 0) first = x;
+        end = x + 1;
+    }
+    return {first, end};
+}
+
+// Rows of column `x` painted in the waveform's colour, as [first, last].
+std::pair<int, int> WaveRows(const QImage& image, int x) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        if (!vt::test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor)) continue;
+        if (first < 0) first = y;
+        last = y;
+    }
+    return {first, last};
+}
+
+// Each channel has its own lane; each column runs from the smallest to the largest sample
+// under it, read back from the painted track at three scales: 1 second per unit (44.5 frames
+// a column, read from the version off the UI thread), 60 (from the summary's first level, off
+// the UI thread) and 300 (from its coarse levels, held).
+TEST(TrackWave, EachChannelsMinimumAndMaximumInItsOwnLane) {
+    // A square of +full and -full scale; channel 1 of the stereo row is silent; channel c of
+    // eight is a square of (c + 1) / 8 of full scale, its negative half left out for odd c.
+    const auto high = [](std::int64_t frame) { return (frame / 20) % 2 == 1; };
+    struct Row {
+        const char* name;
+        int channels;
+        test::SampleFunction sample;
+        // Per lane: the rows of the top and the bottom of every column.
+        std::vector<std::pair<int, int>> rows;
+    } rows[] = {
+        {"mono square", 1,
+         [&](std::int64_t f, int) { return static_cast<std::int16_t>(high(f) ? 32767 : -32768); },
+         {{121 - 99, 121 + 99}}},
+        // Two lanes of 121 rows: full scale reaches 49 rows either side of centres 60 and 181.
+        {"stereo, the right channel silent", 2,
+         [&](std::int64_t f, int c) { return static_cast<std::int16_t>(c == 1 ? 0 : high(f) ? 32767 : -32768); },
+         {{60 - 49, 60 + 49}, {181, 181}}},
+        // Eight lanes of 242 rows (the track is 8 x 242 high), centres 121 + 242 c.
+        {"eight channels", 8,
+         [&](std::int64_t f, int c) {
+             const int level = 32768 * (c + 1) / 8 - 1;
+             return static_cast<std::int16_t>(high(f) ? level : c % 2 ? 0 : -level);
+         },
+         {{121 - 12, 121 + 12}, {363 - 25, 363}, {605 - 37, 605 + 37}, {847 - 49, 847}, {1089 - 62, 1089 + 62},
+          {1331 - 74, 1331}, {1573 - 87, 1573 + 87}, {1815 - 99, 1815}}},
+    };
+    const struct {
+        double durationForZoom;  // what the initial zoom is picked for
+        int secondsPerUnit;
+        std::vector<int> columns;
+    } scales[] = {{3, 1, {1, 368, 734}}, {100, 60, {1, 6, 11}}, {300, 300, {1}}};  // column 0 has the cursor
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        vt::test::TestSession audio(kRate, row.channels, 4 * kRate, row.sample);
+        for (const auto& scale : scales) {
+            SCOPED_TRACE(scale.secondsPerUnit);
+            Panel panel;
+            panel.track->setFixedHeight(row.channels == 8 ? 8 * kHeight : kHeight);
+            panel.track->SetSession(&audio.session());
+            panel.view.OnImportCompleted(scale.durationForZoom, scale.secondsPerUnit);
+            ASSERT_EQ(panel.view.SecondsPerUnit(), scale.secondsPerUnit);
+            const QImage image = panel.Grab();
+            for (int c = 0; c < row.channels; ++c) {
+                const Lane lane = LaneOf(c, row.channels, panel.track->height());
+                for (int x : scale.columns) {
+                    const QImage column = image.copy(x, lane.top, 1, lane.bottom - lane.top);
+                    const auto [top, bottom] = WaveRows(column, 0);
+                    EXPECT_EQ(std::make_pair(top + lane.top, bottom + lane.top), row.rows[static_cast<std::size_t>(c)])
+                        << "lane " << c << ", column " << x;
+                }
+            }
+            // Past the audio's end nothing is drawn, not even the centre lines.
+            const int end = panel.view.Scale().XOf(4.0);
+            EXPECT_EQ(WaveRows(image, end + 1).first, -1);
+            EXPECT_FALSE(vt::test::SameRgb(image.pixel(end + 1, LaneOf(0, row.channels, image.height()).centre),
+                                           kCentreLineColor));
         }
-        EXPECT_EQ(runs.back().first, c.lastBarX);
     }
 }
 
-void ExpectSilentFullHalfBars(Panel& panel) {
-    const QImage image = panel.Grab();
-    for (int k = 1; k <= 69; ++k) {
-        const int expected = k <= 23 ? 0 : k <= 46 ? 2 * 99 : 2 * 50;
-        ASSERT_EQ(BarRows(image, 8 * k + 1), expected) << "bar " << k;
+// Close up, the samples themselves: each on its own place (the edge of its time, the row of
+// its value), joined by lines, and drawn as 3 x 3 dots once a sample is 4 pixels wide or more.
+// Read from the version in the reader's bounded reads.
+TEST(TrackWave, CloseUpTheSamplesThemselvesAreJoinedAndDotted) {
+    // Values that jump both ways by different amounts.
+    const auto value = [](std::int64_t f) { return static_cast<std::int16_t>(((f * 7) % 11 - 5) * 5000); };
+    vt::test::TestSession audio(kRate, 2, kRate / 4, [&](std::int64_t f, int c) {
+        return static_cast<std::int16_t>(c == 0 ? value(f) : -value(f + 3));
+    });
+    const auto& session = audio.session();
+    const VersionFile file{session.GetVersionPath(0), 2, kRate / 4};
+    constexpr std::int64_t kFirst = 1000;  // the frame at column 0 of the image
+    for (const double pixelsPerSample : {8.0, 4.0, 1.0, 0.6}) {
+        SCOPED_TRACE(pixelsPerSample);
+        const TrackScale scale{184 / (pixelsPerSample * kRate), 184};
+        const int originX = scale.XOf(static_cast<double>(kFirst) / kRate);
+        const SpanPtr span = WaveformReader::ReadSpanNow({file.path, 2, file.frames, kFirst - 10, 1000, 1});
+        ASSERT_TRUE(span);
+        QImage image(300, kHeight, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.translate(-originX, 0);
+        PaintWaveform(painter, QRect(originX, 0, 300, kHeight), {kHeight, 2, kRate, file.frames, scale}, span.get());
+        painter.end();
+        const auto wave = [&](int x, int y) {
+            return x >= 0 && x < image.width() && vt::test::SameRgb(image.pixel(x, y), SAudioTrack::kBarColor);
+        };
+        for (int c = 0; c < 2; ++c) {
+            const Lane lane = LaneOf(c, 2, kHeight);
+            const auto sample = [&](std::int64_t f) { return c == 0 ? value(f) : -value(f + 3); };
+            for (std::int64_t f = kFirst + 1; scale.XOf(static_cast<double>(f + 1) / kRate) - originX < 299; ++f) {
+                const int x = scale.XOf(static_cast<double>(f) / kRate) - originX;
+                const int nextX = scale.XOf(static_cast<double>(f + 1) / kRate) - originX;
+                const int y = lane.YOf(sample(f));
+                const int nextY = lane.YOf(sample(f + 1));
+                ASSERT_TRUE(wave(x, y)) << "frame " << f << " lane " << c;
+                const bool dotted = wave(x - 1, y - 1) && wave(x + 1, y - 1) && wave(x - 1, y + 1) && wave(x + 1, y + 1);
+                // (Closer than a pixel the lines fill a sample's neighbourhood anyway.)
+                if (pixelsPerSample >= 1) {
+                    EXPECT_EQ(dotted, pixelsPerSample >= 4) << "frame " << f << " lane " << c;
+                }
+                // Between two samples the line stays within their rows (and the dots').
+                for (int between = x + 2; between < nextX - 1; ++between) {
+                    bool any = false;
+                    for (int row = lane.top; row < lane.bottom; ++row) {
+                        if (!wave(between, row)) continue;
+                        any = true;
+                        EXPECT_GE(row, std::min(y, nextY) - 1) << "column " << between;
+                        EXPECT_LE(row, std::max(y, nextY) + 1) << "column " << between;
+                    }
+                    EXPECT_TRUE(any) << "no line in column " << between << " lane " << c;
+                }
+            }
+        }
     }
-    // A full bar reaches 99 pixels either side of the centre and no further.
-    EXPECT_TRUE(vt::test::SameRgb(image.pixel(8 * 30, kCentre - 99), SAudioTrack::kBarColor));
-    EXPECT_FALSE(vt::test::SameRgb(image.pixel(8 * 30, kCentre - 100), SAudioTrack::kBarColor));
 }
 
-TEST(TrackBars, HeightIsThePeakOfAllChannelsUnderTheBar) {
-    vt::test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
-    Panel panel;
-    panel.Open(audio.session());
-    ExpectSilentFullHalfBars(panel);
-}
-
-TEST(TrackBars, AMissingSummaryIsBuiltInOnePassAndKept) {
-    vt::test::TestSession audio(kRate, 2, 3 * kRate, SilentFullHalf);
-    const auto peaks = PeakPathFor(audio.session().GetVersionPath(0));
-    const auto written = ReadPeakFile(audio.session().GetVersionPath(0));
-    ASSERT_TRUE(std::filesystem::remove(peaks));
-    Panel panel;
-    panel.Open(audio.session());
-    ExpectSilentFullHalfBars(panel);
-    EXPECT_EQ(ReadPeakFile(audio.session().GetVersionPath(0)), written);
+// A summary that is missing, or of the earlier shape (one peak per block, as a session kept
+// from an earlier release has it), is built again off the UI thread: the same picture as with
+// the summary the import wrote, and the new one is kept.
+TEST(TrackWave, AMissingOrEarlierShapeSummaryIsBuiltAgainOffTheUiThread) {
+    const auto wave = [](std::int64_t f, int c) { return static_cast<std::int16_t>((f % 300) * (c ? -100 : 90)); };
+    vt::test::TestSession audio(kRate, 2, 20 * kRate, wave);
+    const auto version = audio.session().GetVersionPath(0);
+    const auto samples = static_cast<std::int64_t>(20 * kRate * 2);
+    const PeakLevel written = ReadPeakLevel(version, 2, samples);
+    ASSERT_FALSE(written.empty());
+    QImage expected;
+    {
+        Panel panel;
+        panel.Open(audio.session(), 5.0);
+        expected = panel.Grab();
+    }
+    const std::vector<std::uint16_t> earlierShape(static_cast<std::size_t>(PeakBlockCount(samples, 2)), 12345);
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "earlier shape");
+        std::filesystem::remove(PeakPathFor(version));
+        if (!missing) {
+            ASSERT_TRUE(test::WritePcm(PeakPathFor(version), std::vector<std::int16_t>(earlierShape.begin(), earlierShape.end())));
+        }
+        Panel panel;
+        panel.Open(audio.session(), 5.0);
+        EXPECT_EQ(panel.Grab(), expected);
+        EXPECT_EQ(ReadPeakLevel(version, 2, samples), written);
+    }
 }
 
 // --- pictures per version -------------------------------------------------------------------
@@ -201,12 +325,19 @@ TEST(TrackPictures, UndoAndRedoShowEachVersionsEarlierPicture) {
     // A new edit from version 0 replaces the redo version's picture with its own.
     ASSERT_TRUE(audio.Commit(kRate / 2, Constant(8000)));
     EXPECT_EQ(panel.track->pictureCount(), 2);
-    EXPECT_EQ(panel.track->barCount(1), 11);
+    EXPECT_EQ(panel.track->pictureWidth(1), 184 + 10);
+    const QImage third = panel.Grab();
+    EXPECT_TRUE(panel.track->waveformLoaded(1));
+    EXPECT_EQ(WaveColumns(third, 121 - 24), std::make_pair(1, 92));  // 8000 of 32768 is 24 rows
 
     // Closing the file empties the cache; the track then shows only its background.
     ASSERT_TRUE(audio.session().Close());
     EXPECT_EQ(panel.track->pictureCount(), 0);
-    EXPECT_TRUE(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).empty());
+    const QImage closed = panel.Grab();
+    for (int y = 0; y < closed.height(); ++y) {
+        ASSERT_TRUE(vt::test::ColorRuns(closed, y, SAudioTrack::kBarColor).empty()) << y;
+        ASSERT_TRUE(vt::test::ColorRuns(closed, y, kCentreLineColor).empty()) << y;
+    }
 }
 
 // A history taken over (a restore, an import) reports every version; the track builds only
@@ -223,21 +354,24 @@ TEST(TrackPictures, AHistoryTakenOverBuildsOnlyTheShownPictureAtItsZoom) {
     panel.track->Reset();
     for (int n = 0; n < 3; ++n) panel.track->VersionAdded(n);
     ASSERT_EQ(panel.track->pictureCount(), 3);
-    EXPECT_EQ(panel.track->barCount(1), 0);
+    panel.track->grab();
+    EXPECT_FALSE(panel.track->waveformPending()) << "a read before the zoom was picked";
 
     panel.view.OnSessionRestored(audio.session().GetCurrentDuration());
     // The restored version fills the view (3 s over the 1600-pixel track).
     ASSERT_DOUBLE_EQ(panel.view.SecondsPerUnit(), 3.0 * 184 / 1600);
-    EXPECT_GT(panel.track->barCount(1), 0);
-    EXPECT_EQ(panel.track->barCount(0), 0);
-    EXPECT_EQ(panel.track->barCount(2), 0);
+    EXPECT_GE(panel.track->pictureWidth(1), panel.view.Scale().XOf(3.0));  // built at the restored zoom
+    vt::test::WaitForWaveform(*panel.track);
+    EXPECT_TRUE(panel.track->waveformLoaded(1));
+    EXPECT_FALSE(panel.track->waveformLoaded(0));
+    EXPECT_FALSE(panel.track->waveformLoaded(2));
     // The others when shown.
     ASSERT_TRUE(audio.session().Redo());
     panel.view.InvalidatePanel();
-    EXPECT_GT(panel.track->barCount(2), panel.track->barCount(1));
-    EXPECT_EQ(panel.track->barCount(0), 0);
-    EXPECT_EQ(vt::test::ColorRuns(panel.Grab(), kCentre, SAudioTrack::kBarColor).size(),
-              static_cast<std::size_t>(panel.track->barCount(2)));
+    const QImage shown = panel.Grab();
+    EXPECT_TRUE(panel.track->waveformLoaded(2));
+    EXPECT_FALSE(panel.track->waveformLoaded(0));
+    EXPECT_EQ(WaveColumns(shown, kRowOf30000), std::make_pair(1, panel.view.Scale().XOf(4.0)));
 }
 
 // An edit's job commits on its own thread; the report reaches the track on the UI thread,
@@ -253,7 +387,8 @@ TEST(TrackPictures, AVersionCommittedOnAJobThreadIsPicturedOnTheUiThread) {
     EXPECT_EQ(panel.track->pictureCount(), 1);
     QApplication::processEvents();
     EXPECT_EQ(panel.track->pictureCount(), 2);
-    EXPECT_EQ(panel.track->barCount(1), 11);
+    vt::test::WaitForWaveform(*panel.track);
+    EXPECT_TRUE(panel.track->waveformLoaded(1));
 }
 
 TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColour) {
@@ -270,9 +405,10 @@ TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColou
     EXPECT_TRUE(vt::test::SameRgb(rebuilt.pixel(50, 0), SAudioTrack::kRebuiltPlayLineColor));
     const QImage after = panel.Grab();
     EXPECT_TRUE(vt::test::SameRgb(after.pixel(50, 0), SAudioTrack::kPlayLineColor));
-    // The bars themselves are the same picture.
-    EXPECT_EQ(vt::test::ColorRuns(after, kCentre, SAudioTrack::kBarColor),
-              vt::test::ColorRuns(before, kCentre, SAudioTrack::kBarColor));
+    // The waveform itself is the same picture.
+    EXPECT_FALSE(vt::test::ColorRuns(after, kRowOf30000, SAudioTrack::kBarColor).empty());
+    EXPECT_EQ(vt::test::ColorRuns(after, kRowOf30000, SAudioTrack::kBarColor),
+              vt::test::ColorRuns(before, kRowOf30000, SAudioTrack::kBarColor));
 }
 
 // The cursor and the play line cover one logical pixel column at any scale: one device
@@ -425,7 +561,7 @@ TEST(TrackZoom, APaintBeforeTheImportPicksItsZoomLeavesNoWidthBehind) {
     QApplication::processEvents();
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
     EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
-    EXPECT_EQ(panel.track->barCount(0), 23 + 15);  // 1 2/3 units
+    EXPECT_EQ(panel.track->pictureWidth(0), 2 * 184 + 10);  // 1 2/3 units
 }
 
 TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes) {
@@ -443,7 +579,7 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
 
     panel.ZoomInToOneSecondPerUnit();
     ASSERT_EQ(panel.view.SecondsPerUnit(), 1);
-    EXPECT_EQ(panel.track->barCount(0), 100 * 23);
+    EXPECT_EQ(panel.track->pictureWidth(0), 100 * 184 + 10);
     EXPECT_EQ(panel.track->width(), 100 * 184 + 10);
     EXPECT_EQ(panel.ruler->width(), 100 * 184 + 10);
     EXPECT_EQ(panel.scroll.widget()->width(), 100 * 184 + 10);
@@ -754,7 +890,7 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
     EXPECT_EQ(panel.track->selection().width(), panel.view.Scale().XOf(2.5));
     EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
     EXPECT_EQ(panel.track->pictureCount(), 2);
-    EXPECT_EQ(panel.track->barCount(1), 5 * 23 + 11);
+    EXPECT_EQ(panel.track->pictureWidth(1), 6 * 184 + 10);
 }
 
 TEST(TrackPlayback, ThePlayLineFollowsTheTimeAndTurnsThePage) {

@@ -96,11 +96,14 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
     EXPECT_EQ(after.session.historyIndex(), 1);
     SAudioTrack* track = after.panel->track();
     ASSERT_EQ(track->pictureCount(), 2);
-    EXPECT_GT(track->barCount(1), 0) << "the current version's waveform is not shown";
+    EXPECT_TRUE(QTest::qWaitFor([track] { return !track->waveformPending(); }, 10000));
+    EXPECT_TRUE(track->waveformLoaded(1)) << "the current version's waveform is not shown";
 
     ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_undo")), CMainDlg::Route::Ran);
     EXPECT_EQ(after.session.historyIndex(), 0);
-    EXPECT_GT(track->barCount(0), 0);
+    track->grab();
+    EXPECT_TRUE(QTest::qWaitFor([track] { return !track->waveformPending(); }, 10000));
+    EXPECT_TRUE(track->waveformLoaded(0));
     ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_redo")), CMainDlg::Route::Ran);
     EXPECT_EQ(after.session.historyIndex(), 1);
     after.window->OnClose();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <vector>
 
 #include "engine/PcmFileWriter.h"
@@ -66,6 +67,15 @@ bool TestSession::Commit(std::int64_t frames, const SampleFunction& sample) {
     if (!writer.Open(session_.NextVersionPath(), channels)) return false;
     AppendSamples(writer, channels, frames, sample);
     return static_cast<bool>(session_.CommitVersion(writer));
+}
+
+void WaitForWaveform(const ui::SAudioTrack& track) {
+    QElapsedTimer timer;
+    timer.start();
+    while (track.waveformPending() && timer.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    QApplication::processEvents();
 }
 
 std::vector<std::pair<int, int>> ColorRuns(const QImage& image, int row, const QColor& color) {

@@ -9,6 +9,7 @@
 
 #include "base/ScopedTempFolder.h"
 #include "engine/AudioManage.h"
+#include "ui/AudioTrack.h"
 
 namespace vt::test {
 
@@ -34,6 +35,9 @@ private:
 
 // Columns of `row` whose pixel is exactly `color`, as runs [start, end).
 std::vector<std::pair<int, int>> ColorRuns(const QImage& image, int row, const QColor& color);
+
+// Lets the track's queued reads arrive until none is pending (at most 10 s).
+void WaitForWaveform(const ui::SAudioTrack& track);
 
 inline bool SameRgb(QRgb pixel, const QColor& color) {
     return qRed(pixel) == color.red() && qGreen(pixel) == color.green() && qBlue(pixel) == color.blue();
