@@ -71,6 +71,14 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"stop_play", kNone, &CMainDlg::OnStopKey},
     {"cursor_start", kWithoutFile, &CMainDlg::OnCursorToStart},
     {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
+    {"cursor_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, false>},
+    {"cursor_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, false>},
+    {"cursor_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, false>},
+    {"cursor_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, false>},
+    {"extend_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, true>},
+    {"extend_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, true>},
+    {"extend_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, true>},
+    {"extend_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, true>},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {
