@@ -32,8 +32,10 @@ void Describe(QWidget* control) {
     QString name;
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) name = button->text().remove(u'&');
     if (name.isEmpty()) name = WithoutKey(tip, control->objectName());
+    // A button that says all in its label ("OK") needs no tooltip: its label describes it.
+    const QString description = tip.isEmpty() ? name : tip;
     if (control->accessibleName() != name) control->setAccessibleName(name);
-    if (control->accessibleDescription() != tip) control->setAccessibleDescription(tip);
+    if (control->accessibleDescription() != description) control->setAccessibleDescription(description);
 }
 
 // Describes a control again whenever its tooltip changes.

@@ -86,6 +86,12 @@ const ControlTip kControlTips[] = {
     {"start_time", "开始时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
     {"end_time", "结束时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
     {"sele_time", "选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    // The insert-audio dialog.
+    {"edit_spin", "静音长度（分:秒.百分秒）"},
+    {"btn_up", "加长0.01秒"},
+    {"btn_down", "缩短0.01秒"},
+    {"edit_select", "要插入的文件"},
+    {"btn_select", "选择要插入的文件"},
 };
 
 void SetText(QWidget* w, const QString& text) {
@@ -121,9 +127,7 @@ void ApplyControlTexts(QWidget* root) {
     for (const auto& entry : kControlTexts) {
         if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) SetText(w, T(entry.text));
     }
-    for (const auto& entry : kControlTips) {
-        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
-    }
+    ApplyControlTips(root);
     if (auto* tabs = root->findChild<QStackedWidget*>(QStringLiteral("tab_main"))) {
         if (tabs->count() > 1) {
             tabs->widget(0)->setAccessibleName(T(kPageDrop));
@@ -134,6 +138,12 @@ void ApplyControlTexts(QWidget* root) {
         version->setText(T(kVersionPrefix) + QString::fromUtf8(build_config::kVersion));
     if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QString::fromUtf8(build_config::kTitle));
     root->setWindowTitle(QString::fromUtf8(build_config::kTitle));
+}
+
+void ApplyControlTips(QWidget* root) {
+    for (const auto& entry : kControlTips) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
+    }
 }
 
 }  // namespace vt::ui::text

@@ -134,4 +134,8 @@ void FitToText(QAbstractButton* button);
 // Puts the label, tip and page texts on the controls of `root` found by object name.
 void ApplyControlTexts(QWidget* root);
 
+// Puts only the tips on the controls of `root` found by object name (the dialogs that set
+// their own labels).
+void ApplyControlTips(QWidget* root);
+
 }  // namespace vt::ui::text

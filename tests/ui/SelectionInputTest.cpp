@@ -15,8 +15,13 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Accessibility.h"
+#include "ui/InsertAudioDlg.h"
 #include "ui/Language.h"
+#include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
+#include "ui/TipDlg.h"
+#include "ui/UserDialogs.h"
+#include "ui/WechatDlg.h"
 #include "ui/TrackTime.h"
 
 namespace vt::ui {
@@ -188,9 +193,39 @@ bool HasChinese(const QString& s) {
     return han.match(s).hasMatch();
 }
 
-// Every visible control of either page has an accessible name and a description (its
-// tooltip) in the window's language; a tooltip that changes takes them along; the track
-// tells the cursor and the selection.
+// What is wrong with the accessible texts of the visible controls of `root` (and of `extra`):
+// a control without a name or description, a description other than its tooltip (or, for a
+// button whose label says all, its label), Chinese in English. `checked` gets the names of the controls looked at.
+QStringList AccessibleFaults(QWidget* root, bool english, QStringList& checked, QWidget* extra = nullptr) {
+    QStringList faults;
+    QList<QWidget*> controls;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (w->isVisible() && IsControl(w)) controls << w;
+    }
+    if (extra) controls << extra;
+    for (QWidget* w : controls) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a) {
+            faults << w->objectName() + QStringLiteral(": no accessible interface");
+            continue;
+        }
+        const QString name = a->text(QAccessible::Name);
+        const QString description = a->text(QAccessible::Description);
+        checked << w->objectName();
+        if (name.isEmpty() || description.isEmpty())
+            faults << w->objectName() + QStringLiteral(" (%1): name \"%2\", description \"%3\"")
+                                            .arg(QString::fromLatin1(w->metaObject()->className()), name, description);
+        if (english && (HasChinese(name) || HasChinese(description)))
+            faults << w->objectName() + QStringLiteral(": still Chinese: %1 / %2").arg(name, description);
+        if (w != extra && description != (w->toolTip().isEmpty() ? name : w->toolTip()))
+            faults << w->objectName() + QStringLiteral(": description is neither the tooltip nor, without one, the name");
+    }
+    return faults;
+}
+
+// Every visible control of either page and of the dialogs has an accessible name and a
+// description (its tooltip) in the window's language; a tooltip that changes takes them along;
+// the track tells the cursor and the selection.
 TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
     QApplication& app = test::TestApp();
     const ScopedTempFolder media("vt-a11y-media");
@@ -209,35 +244,31 @@ TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
                     f.window->WaitForJobs();
                 }
                 ASSERT_EQ(pages->currentIndex(), page);
-                QStringList checked, faults;
-                QList<QWidget*> controls;
-                for (QWidget* w : f.window->findChildren<QWidget*>()) {
-                    if (w->isVisible() && IsControl(w)) controls << w;
-                }
-                controls << f.panel->track();
-                for (QWidget* w : controls) {
-                    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-                    if (!a) {
-                        faults << w->objectName() + QStringLiteral(": no accessible interface");
-                        continue;
-                    }
-                    const QString name = a->text(QAccessible::Name);
-                    const QString description = a->text(QAccessible::Description);
-                    checked << w->objectName();
-                    if (name.isEmpty() || description.isEmpty())
-                        faults << w->objectName() + QStringLiteral(" (%1): name \"%2\", description \"%3\"")
-                                                        .arg(QString::fromLatin1(w->metaObject()->className()), name, description);
-                    if (language == UiLanguage::English && (HasChinese(name) || HasChinese(description)))
-                        faults << w->objectName() + QStringLiteral(": still Chinese: %1 / %2").arg(name, description);
-                    if (w != f.panel->track() && description != w->toolTip())
-                        faults << w->objectName() + QStringLiteral(": description is not the tooltip");
-                }
+                QStringList checked;
+                const QStringList faults = AccessibleFaults(f.window.get(), language == UiLanguage::English, checked,
+                                                            f.panel->track());
                 EXPECT_TRUE(faults.isEmpty()) << "page " << page << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
                 // The pages hold their controls: a check of nothing would pass.
                 EXPECT_TRUE(checked.contains(page == 0 ? QStringLiteral("btn_addFile1") : QStringLiteral("btn_cut")))
                     << checked.join(u' ').toStdString();
                 EXPECT_GE(checked.size(), page == 0 ? 8 : 25) << checked.join(u' ').toStdString();
             }
+
+            // The dialogs.
+            InsertAudio insert(f.window.get());
+            TipDlg tip(Notice(text::kUnsupportedFile), f.window.get());
+            SProgressDlg progress(f.window.get());
+            auto* wechat = new WechatDlg(f.window.get(), nullptr);
+            for (QDialog* dialog : std::initializer_list<QDialog*>{&insert, &tip, &progress, wechat}) {
+                dialog->show();
+                QStringList checked;
+                const QStringList faults = AccessibleFaults(dialog, language == UiLanguage::English, checked);
+                EXPECT_TRUE(faults.isEmpty()) << dialog->objectName().toStdString() << ":\n  "
+                                              << faults.join(QStringLiteral("\n  ")).toStdString();
+                EXPECT_FALSE(checked.isEmpty()) << dialog->objectName().toStdString();
+                dialog->hide();
+            }
+            wechat->close();
 
             // A tooltip that changes later takes the description along.
             QWidget* play = f.control("btn_play");

@@ -483,5 +483,25 @@
         <source>选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消</source>
         <translation>Selection length: click to type it (minutes:seconds.milliseconds), Enter to apply, Esc to cancel</translation>
     </message>
+    <message>
+        <source>静音长度（分:秒.百分秒）</source>
+        <translation>Length of the silence (minutes:seconds.hundredths)</translation>
+    </message>
+    <message>
+        <source>加长0.01秒</source>
+        <translation>Longer by 0.01 s</translation>
+    </message>
+    <message>
+        <source>缩短0.01秒</source>
+        <translation>Shorter by 0.01 s</translation>
+    </message>
+    <message>
+        <source>要插入的文件</source>
+        <translation>The file to insert</translation>
+    </message>
+    <message>
+        <source>选择要插入的文件</source>
+        <translation>Choose the file to insert</translation>
+    </message>
 </context>
 </TS>
