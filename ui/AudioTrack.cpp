@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "engine/AudioManage.h"
+#include "ui/Accessibility.h"
 #include "ui/Attributes.h"
 #include "ui/HistoryRelay.h"
 #include "ui/TrackTime.h"
@@ -52,7 +53,9 @@ TrackScale SAudioTrack::Scale() const {
 
 int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }
 
-void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const {
+void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, const QString& length) {
+    // Assistive technology reads the cursor or selection from the track itself.
+    ReportSelection(this, !(times_.end > times_.start), start, end, length);
     if (!view_) return;
     if (QLabel* label = view_->startText()) label->setText(start);
     if (QLabel* label = view_->endText()) label->setText(end);
@@ -191,6 +194,7 @@ void SAudioTrack::OnZoomChanged() {
 
 void SAudioTrack::ShowSelection(Selection selection) {
     const bool cursor = !(selection.end > selection.start);
+    moving_ = MovingEdge::End;
     times_ = cursor ? Selection{selection.end, selection.end} : selection;
     selection_ = BandOf(times_, cursor);
     ShowSelectionTexts(FormatSeconds(times_.start), FormatSeconds(times_.end), FormatSeconds(times_.end - times_.start));
@@ -257,6 +261,28 @@ void SAudioTrack::SetSelectionWidth(int width) {
     SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width});
 }
 
+StepBounds SAudioTrack::Bounds() const {
+    return {AudioEnd(), session_ && session_->hasFile() ? session_->info().sampleRate : 0};
+}
+
+void SAudioTrack::ShowStepped(const SteppedSelection& stepped) {
+    ShowSelection(stepped.times);
+    moving_ = stepped.moving;
+}
+
+void SAudioTrack::StepSelection(int direction, StepSize size, bool extend) {
+    const StepBounds bounds = Bounds();
+    if (!std::isfinite(bounds.endSeconds)) return;  // no audio
+    // One pixel's time, but never less than a frame: at the finest zoom a press moves a sample.
+    double step = 1.0;
+    if (size == StepSize::Pixel) step = std::max(Scale().SecondsAt(1), bounds.rate > 0 ? 1.0 / bounds.rate : 0.0);
+    const double delta = direction < 0 ? -step : step;
+    const SteppedSelection current{GetSelectionTimes(), moving_};
+    const SteppedSelection next = extend ? ExtendBy(current, delta, bounds) : MoveCursor(current, delta, bounds);
+    ShowStepped(next);
+    if (view_) view_->RevealTime(next.moving == MovingEdge::Start ? next.times.start : next.times.end);
+}
+
 void SAudioTrack::ShowPlayTime(double seconds) {
     playTime_ = seconds;
     playLineX_ = Scale().XOf(seconds);
@@ -284,6 +310,15 @@ void SAudioTrack::mousePressEvent(QMouseEvent* event) {
     event->accept();
     dragging_ = true;
     const double x = event->position().x();
+    if ((event->modifiers() & Qt::ShiftModifier) && std::isfinite(AudioEnd())) {
+        // Shift+click extends the selection to the click; dragging on moves that edge.
+        const double at = Scale().SecondsAt(std::floor(x + 0.5));
+        const SteppedSelection extended = ExtendTo({GetSelectionTimes(), moving_}, at, Bounds());
+        extendFixed_ = extended.moving == MovingEdge::Start ? extended.times.end : extended.times.start;
+        ShowStepped(extended);
+        return;
+    }
+    extendFixed_.reset();
     anchor_ = PixelSpan{static_cast<int>(std::floor(x - 0.5)), static_cast<int>(std::floor(x + 0.5))};
     SetSelection(anchor_);
 }
@@ -304,6 +339,11 @@ void SAudioTrack::mouseMoveEvent(QMouseEvent* event) {
         mouseX = x + (view_->ScrollX() - scrollBefore);
     }
 
+    if (extendFixed_) {
+        ShowStepped(ExtendTo({{*extendFixed_, *extendFixed_}, moving_}, Scale().SecondsAt(std::floor(mouseX + 0.5)), Bounds()));
+        return;
+    }
+    moving_ = mouseX < anchor_.left ? MovingEdge::Start : MovingEdge::End;
     PixelSpan selection = anchor_;
     if (mouseX > anchor_.left) {
         selection = PixelSpan{anchor_.left, static_cast<int>(std::floor(mouseX + 0.5))};
@@ -320,6 +360,7 @@ void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
     }
     event->accept();
     dragging_ = false;
+    extendFixed_.reset();
     emit SelectionChosen();
 }
 

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/EditResult.h"
 #include "engine/HistoryObserver.h"
 #include "ui/AttributeWidget.h"
+#include "ui/SelectionSteps.h"
 #include "ui/TrackScale.h"
 #include "ui/WaveformPainter.h"
 #include "ui/WaveformPicture.h"
@@ -97,6 +99,11 @@ public:
     void SetSelectionWidth(int width);
     // Exactly these times (what an engine edit returns); start equal to end is a cursor.
     void ShowSelection(Selection selection);
+    // The keyboard's steps: `direction` -1 or +1, by one pixel's time (at least one frame) or
+    // by one second; `extend` moves the selection's moving edge instead of the cursor. The
+    // moved edge is scrolled into view.
+    enum class StepSize { Pixel, Second };
+    void StepSelection(int direction, StepSize size, bool extend);
     // The play line at `seconds`; it keeps that time through zoom changes.
     void ShowPlayTime(double seconds);
     // The audio is now `seconds` long: the play line, the cursor and the selection past that
@@ -161,7 +168,11 @@ private:
     // The panel's scale and state, or a lone track's (the first zoom level, the standard unit).
     TrackScale Scale() const;
     int WindowState() const;
-    void ShowSelectionTexts(const QString& start, const QString& end, const QString& length) const;
+    void ShowSelectionTexts(const QString& start, const QString& end, const QString& length);
+    // The audio's end and rate, which keyboard steps and Shift+clicks stay within.
+    StepBounds Bounds() const;
+    // Shows a selection made by a step or a Shift+click and remembers its moving edge.
+    void ShowStepped(const SteppedSelection& stepped);
 
     TrackView* view_ = nullptr;
     AudioManage* session_ = nullptr;
@@ -178,6 +189,10 @@ private:
     PixelSpan selection_;
     Selection times_;
     bool dragging_ = false;
+    // The edge a drag, Shift+click or Shift+arrow moves; the other one stays.
+    MovingEdge moving_ = MovingEdge::End;
+    // While a Shift+drag runs: the time that stays; the selection runs from it to the mouse.
+    std::optional<double> extendFixed_;
     double playTime_ = -1;  // none while negative
     int playLineX_ = -1;
 };

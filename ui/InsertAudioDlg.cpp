@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "codec/FileTypes.h"
+#include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
 #include "ui/Texts.h"
 #include "ui/TrackTime.h"
@@ -47,6 +48,8 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
     }
     // The length field keeps the keyboard; Enter there presses OK, the default button.
     KeepButtonsOutOfFocus(this);
+    text::ApplyControlTips(this);
+    MakeControlsAccessible(this);
 }
 
 InsertAudio::~InsertAudio() = default;

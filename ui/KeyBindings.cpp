@@ -29,6 +29,23 @@ const KeyBinding kKeyBindings[] = {
     // The whole audio, and the selection, fill the view; named in the zoom buttons' tips.
     {Qt::CTRL | Qt::Key_0, "zoom_fit", "btn_track_small", true},
     {Qt::CTRL | Qt::Key_F, "zoom_selection", "btn_track_big", true},
+    // The arrows move the cursor by one pixel's time (Ctrl: one second); with Shift they
+    // extend the selection.
+    {Qt::Key_Left, "cursor_left", "all_select", true, true},
+    {Qt::Key_Right, "cursor_right", "all_select", true, true},
+    {Qt::CTRL | Qt::Key_Left, "cursor_left_second", "all_select", true, true},
+    {Qt::CTRL | Qt::Key_Right, "cursor_right_second", "all_select", true, true},
+    {Qt::SHIFT | Qt::Key_Left, "extend_left", "all_select", true, true},
+    {Qt::SHIFT | Qt::Key_Right, "extend_right", "all_select", true, true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Left, "extend_left_second", "all_select", true, true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Right, "extend_right_second", "all_select", true, true},
+    // The commands that had only a button.
+    {Qt::CTRL | Qt::Key_I, "btn_insert_audio", "btn_insert_audio", true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_I, "btn_fadein", "btn_fadein", true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_O, "btn_fadeout", "btn_fadeout", true},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_D, "btn_truncsilent", "btn_truncsilent", true},
+    {Qt::CTRL | Qt::Key_R, "btn_init", "btn_init", true},
+    {Qt::CTRL | Qt::Key_W, "btn_clear", "btn_clear", true},
 };
 
 }  // namespace

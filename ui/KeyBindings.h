@@ -16,6 +16,8 @@ struct KeyBinding {
     const char* followsControl;
     // True for keys that only act on the editor page (the drop page has no audio to act on).
     bool editorPageOnly;
+    // True for keys that repeat while held (the arrows); the others act once per press.
+    bool autoRepeat = false;
 };
 
 std::span<const KeyBinding> KeyBindings();

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
+#include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
@@ -66,6 +67,8 @@ void CMainDlg::InitDialog() {
     overlay_->raise();
 
     InstallKeys();
+    // After the keys: the tooltips carry them.
+    MakeControlsAccessible(this);
 
     // The wheel is this window's business wherever it turns in it (see OnWheel).
     installEventFilter(this);

@@ -182,6 +182,11 @@ private:
     void OnCursorToStart();
     void OnCursorToEnd();
     void OnStopKey();
+    // The arrows: a step of the cursor or of the selection's moving edge.
+    template <int direction, bool bySecond, bool extend>
+    void OnStepKey() {
+        panel_->StepSelection(direction, bySecond, extend);
+    }
 
     // Import (open-file command, drop and handed file).
     // Asks before closing an open file; false when it stays open.

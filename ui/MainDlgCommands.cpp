@@ -73,6 +73,14 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
     {"zoom_fit", kWhileExporting, &CMainDlg::OnZoomToFit},
     {"zoom_selection", kWhileExporting, &CMainDlg::OnZoomToSelection},
+    {"cursor_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, false>},
+    {"cursor_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, false>},
+    {"cursor_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, false>},
+    {"cursor_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, false>},
+    {"extend_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, true>},
+    {"extend_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, true>},
+    {"extend_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, true>},
+    {"extend_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, true>},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {

@@ -28,7 +28,7 @@ bool TextFieldHasFocus() {
 void CMainDlg::InstallKeys() {
     for (const KeyBinding& binding : KeyBindings()) {
         auto* shortcut = new QShortcut(QKeySequence(binding.key), this);
-        shortcut->setAutoRepeat(false);
+        shortcut->setAutoRepeat(binding.autoRepeat);
         connect(shortcut, &QShortcut::activated, this, [this, &binding] { OnKey(binding); });
     }
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
@@ -48,7 +48,8 @@ void CMainDlg::InstallKeys() {
     // the waveform takes the keyboard back from the text fields.
     setFocusPolicy(Qt::ClickFocus);
     setFocus();
-    if (QWidget* track = control("audiotrack")) track->setFocusPolicy(Qt::ClickFocus);
+    // The track also takes it by Tab, so that assistive technology can read the selection there.
+    if (QWidget* track = control("audiotrack")) track->setFocusPolicy(Qt::StrongFocus);
 }
 
 CMainDlg::Route CMainDlg::OnKey(const KeyBinding& binding) {

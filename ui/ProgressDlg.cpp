@@ -1,5 +1,6 @@
 #include "ui/ProgressDlg.h"
 
+#include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
 #include "ui/Texts.h"
 #include "ui/Skin.h"
@@ -33,6 +34,8 @@ SProgressDlg::SProgressDlg(QWidget* owner)
     });
     KeepButtonsOutOfFocus(this);
     SetProgress(0);
+    text::ApplyControlTips(this);
+    MakeControlsAccessible(this);
 }
 
 SProgressDlg::~SProgressDlg() = default;

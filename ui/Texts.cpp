@@ -67,6 +67,31 @@ const ControlTip kControlTips[] = {
     {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
     {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
     {"btn_addmulu", "选择输出目录"},
+    // Tips that also describe the control to assistive technology (Accessibility.h).
+    {"btn_addFile1", "添加要编辑的音频或视频文件"},
+    {"btn_clear", "关闭当前文件，回到首页"},
+    {"radio_dir", "导出到源文件所在的文件夹"},
+    {"radio_custom", "导出到自选的文件夹"},
+    {"txt_outpath", "自选的输出文件夹"},
+    {"btn_init", "回到导入时的源文件"},
+    {"play_slider", "播放进度"},
+    {"btn_insert_audio", "在光标处插入静音或其他文件"},
+    {"btn_fadein", "选区的音量由小渐大"},
+    {"btn_fadeout", "选区的音量由大渐小"},
+    {"btn_truncsilent", "去除选区中的静音段"},
+    {"all_select", "全选"},
+    {"btn_web", "打开官方网站"},
+    {"btn_qq", "联系客服QQ"},
+    {"btn_wechat", "显示微信客服二维码"},
+    {"start_time", "开始时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    {"end_time", "结束时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    {"sele_time", "选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    // The insert-audio dialog.
+    {"edit_spin", "静音长度（分:秒.百分秒）"},
+    {"btn_up", "加长0.01秒"},
+    {"btn_down", "缩短0.01秒"},
+    {"edit_select", "要插入的文件"},
+    {"btn_select", "选择要插入的文件"},
 };
 
 void SetText(QWidget* w, const QString& text) {
@@ -102,9 +127,7 @@ void ApplyControlTexts(QWidget* root) {
     for (const auto& entry : kControlTexts) {
         if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) SetText(w, T(entry.text));
     }
-    for (const auto& entry : kControlTips) {
-        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
-    }
+    ApplyControlTips(root);
     if (auto* tabs = root->findChild<QStackedWidget*>(QStringLiteral("tab_main"))) {
         if (tabs->count() > 1) {
             tabs->widget(0)->setAccessibleName(T(kPageDrop));
@@ -115,6 +138,12 @@ void ApplyControlTexts(QWidget* root) {
         version->setText(T(kVersionPrefix) + QString::fromUtf8(build_config::kVersion));
     if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QString::fromUtf8(build_config::kTitle));
     root->setWindowTitle(QString::fromUtf8(build_config::kTitle));
+}
+
+void ApplyControlTips(QWidget* root) {
+    for (const auto& entry : kControlTips) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
+    }
 }
 
 }  // namespace vt::ui::text

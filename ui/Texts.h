@@ -115,6 +115,17 @@ inline constexpr const char* kOpenFolderFailed = "无法打开文件夹，导出
 inline constexpr const char* kTipZoomToSelection = "放大到选区";
 inline constexpr const char* kTipZoomToFit = "显示全部";
 
+// --- typed selection times and assistive technology -------------------------------------------
+// A typed time that was not taken, shown beside its text, which goes back to what it was.
+inline constexpr const char* kTypedTimeMalformed = "请按“分:秒.毫秒”输入时间，例如 01:02.350";
+inline constexpr const char* kTypedTimeOutOfRange = "时间不能为负，分钟后的秒数应小于60";
+// Followed by the length of the audio.
+inline constexpr const char* kTypedTimePastEnd = "时间超出音频长度 %1";
+// What the waveform track tells assistive technology: its name, and the cursor or selection.
+inline constexpr const char* kTrackName = "波形";
+inline constexpr const char* kTrackCursor = "光标 %1";
+inline constexpr const char* kTrackSelection = "选区 %1 至 %2，长度 %3";
+
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.
 QString OpenFileFilters();
@@ -125,5 +136,9 @@ void FitToText(QAbstractButton* button);
 
 // Puts the label, tip and page texts on the controls of `root` found by object name.
 void ApplyControlTexts(QWidget* root);
+
+// Puts only the tips on the controls of `root` found by object name (the dialogs that set
+// their own labels).
+void ApplyControlTips(QWidget* root);
 
 }  // namespace vt::ui::text

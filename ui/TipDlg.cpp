@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 
+#include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
 #include "ui/Skin.h"
 #include "ui/WindowMover.h"
@@ -44,6 +45,8 @@ TipDlg::TipDlg(const TipText& tip, QWidget* owner)
     connect(ui_->btn_dir_ok, &QPushButton::clicked, this, [this] { done(kTipOk); });
     // Enter still presses OK, the layout's default button.
     KeepButtonsOutOfFocus(this);
+    text::ApplyControlTips(this);
+    MakeControlsAccessible(this);
 }
 
 TipDlg::~TipDlg() = default;

@@ -46,6 +46,9 @@ public:
     // A wheel turned or a touchpad swiped by `angle` (120 a notch): scrolls the view along
     // the time, earlier for a positive angle.
     virtual void ScrollWheel(int angle) = 0;
+    // The keyboard's steps: `direction` -1 or +1, by one pixel's time or one second; plain
+    // steps move the cursor, `extend` moves the selection's moving edge.
+    virtual void StepSelection(int direction, bool bySecond, bool extend) = 0;
     // Scrolls `seconds` into view when it is out of view.
     virtual void RevealTime(double seconds) = 0;
     virtual double SecondsPerUnit() const = 0;

@@ -2,18 +2,26 @@
 
 #include <QCoreApplication>
 
+#include "engine/AudioManage.h"
+#include "ui/Texts.h"
+#include "ui/TrackTime.h"
 #include "ui/WindowEvents.h"
 
 namespace vt::ui {
 
 WaveformPanel::~WaveformPanel() {
+    timeEdits_.reset();
     if (SAudioTrack* t = view_.track()) t->SetSession(nullptr);
 }
 
 void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
     window_ = window;
     view_.AttachByName(window);
+    session_ = &session;
     if (SAudioTrack* t = view_.track()) t->SetSession(&session);
+    timeEdits_ = std::make_unique<SelectionTimeEdits>(
+        view_.startText(), view_.endText(), view_.lengthText(),
+        [this](TimeField field, const QString& typed) { return TakeTypedTime(field, typed); });
     // The first picture of an import ends with 100, which closes the progress dialog.
     view_.SetProgressSink([this](int percent) {
         if (!window_) return;
@@ -46,6 +54,34 @@ void WaveformPanel::ZoomAt(bool in, QPoint windowPos) {
     } else {
         view_.ZoomOut(seconds);
     }
+}
+
+QString WaveformPanel::TakeTypedTime(TimeField field, const QString& typed) {
+    SAudioTrack* t = view_.track();
+    const bool audio = t && session_ && session_->hasFile();
+    const AudioInfo info = audio ? session_->info() : AudioInfo{};
+    const std::int64_t frames = audio ? session_->GetCurrentSamples() / info.samplesPerFrame() : 0;
+    const TypedSelection taken = ApplyTypedTime(field, typed, GetSelectionTimes(), frames, info.sampleRate);
+    switch (taken.error) {
+        case TypedTimeError::None:
+            break;
+        case TypedTimeError::Malformed:
+            return text::T(text::kTypedTimeMalformed);
+        case TypedTimeError::OutOfRange:
+            return text::T(text::kTypedTimeOutOfRange);
+        case TypedTimeError::PastEnd:
+            return text::T(text::kTypedTimePastEnd).arg(FormatSeconds(audio ? session_->GetCurrentDuration() : 0));
+    }
+    t->ShowSelection(taken.selection);
+    view_.RevealTime(field == TimeField::Start ? taken.selection.start : taken.selection.end);
+    // Made by the user like a selection on the track: the window records it.
+    emit t->SelectionChosen();
+    return {};
+}
+
+void WaveformPanel::StepSelection(int direction, bool bySecond, bool extend) {
+    if (SAudioTrack* t = view_.track())
+        t->StepSelection(direction, bySecond ? SAudioTrack::StepSize::Second : SAudioTrack::StepSize::Pixel, extend);
 }
 
 bool WaveformPanel::ClampToLength(double seconds) {

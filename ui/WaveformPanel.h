@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 #include "ui/AudioTrack.h"
+#include "ui/SelectionTimeEdits.h"
 #include "ui/TrackPanel.h"
 #include "ui/TrackView.h"
 
@@ -36,12 +39,21 @@ public:
     void Refresh() override { view_.InvalidatePanel(); }
     bool ClampToLength(double seconds) override;
 
+    void StepSelection(int direction, bool bySecond, bool extend) override;
+
     TrackView& view() { return view_; }
     SAudioTrack* track() const { return view_.track(); }
+    // The typed selection times (null before Bind).
+    SelectionTimeEdits* timeEdits() const { return timeEdits_.get(); }
 
 private:
+    // Takes a time typed into a selection text: empty when taken, else why not.
+    QString TakeTypedTime(TimeField field, const QString& typed);
+
     TrackView view_;
     QPointer<QWidget> window_;
+    AudioManage* session_ = nullptr;
+    std::unique_ptr<SelectionTimeEdits> timeEdits_;
 };
 
 }  // namespace vt::ui

@@ -1,6 +1,8 @@
 #include "ui/WechatDlg.h"
 
+#include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
+#include "ui/Texts.h"
 #include "ui/UserDialogs.h"
 #include "ui/Skin.h"
 #include "ui/SvgImages.h"
@@ -21,6 +23,8 @@ WechatDlg::WechatDlg(QWidget* owner, QWidget* overlay)
         done(kTipClosed);
     });
     KeepButtonsOutOfFocus(this);
+    text::ApplyControlTips(this);
+    MakeControlsAccessible(this);
 }
 
 WechatDlg::~WechatDlg() {

@@ -10,6 +10,10 @@ target_sources(vt_ui PRIVATE
   TimeRuler.cpp TimeRuler.h
   TrackScale.h
   TrackTime.cpp TrackTime.h
+  TimeText.cpp TimeText.h
+  SelectionSteps.cpp SelectionSteps.h
+  SelectionTimeEdits.cpp SelectionTimeEdits.h
+  Accessibility.cpp Accessibility.h
   TrackView.cpp TrackView.h
   layout/insertaudio.ui
 )

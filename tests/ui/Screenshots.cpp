@@ -1,6 +1,7 @@
 // Saves a picture of each page and dialog of the editor into the folder given as argument;
 // tools/ui-screenshots.sh runs it under Xvfb at 100 % and 200 % scale, in Chinese and English.
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,6 +102,12 @@ int main(int argc, char** argv) {
     Save(&window, out, "main-editor-page");
     panel.ShowSelection({2.0, 6.5});
     Save(&window, out, "main-selection");
+    // A selection time being typed, in the field over its text.
+    panel.timeEdits()->Open(vt::ui::TimeField::End);
+    if (QLineEdit* field = panel.timeEdits()->openField()) field->setText(QStringLiteral("0:06.500"));
+    Save(&window, out, "main-typing-time");
+    panel.timeEdits()->Open(vt::ui::TimeField::Start);  // closes the other one unchanged
+    if (QLineEdit* field = panel.timeEdits()->openField()) field->clearFocus();
     {
         vt::ui::InsertAudio insert(&window);
         insert.show();

@@ -3,7 +3,7 @@
 vt_add_test(window_tests
   SOURCES ui/MainDlgTest.cpp ui/MainDlgKeysTest.cpp ui/WindowLookTest.cpp ui/DialogsTest.cpp ui/SingleInstanceTest.cpp
     ui/UpdateCheckTest.cpp ui/PlaybackWindowTest.cpp ui/LanguageTest.cpp ui/DesktopMimeTypesTest.cpp ui/RestoreWindowTest.cpp
-    ui/EndAndStartTest.cpp ui/SessionControllerTest.cpp
+    ui/EndAndStartTest.cpp ui/SessionControllerTest.cpp ui/SelectionInputTest.cpp
   LIBS vt_app vt_loopback_http Qt6::Test
   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 add_dependencies(window_tests vellumtone)

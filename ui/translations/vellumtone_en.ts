@@ -395,5 +395,121 @@
         <source>显示全部</source>
         <translation>Show all</translation>
     </message>
+    <message>
+        <source>请按“分:秒.毫秒”输入时间，例如 01:02.350</source>
+        <translation>Type the time as minutes:seconds.milliseconds, for example 01:02.350</translation>
+    </message>
+    <message>
+        <source>时间不能为负，分钟后的秒数应小于60</source>
+        <translation>A time cannot be negative, and the seconds after the minutes must be below 60</translation>
+    </message>
+    <message>
+        <source>时间超出音频长度 %1</source>
+        <translation>The time is past the end of the audio, %1</translation>
+    </message>
+    <message>
+        <source>波形</source>
+        <translation>Waveform</translation>
+    </message>
+    <message>
+        <source>光标 %1</source>
+        <translation>Cursor at %1</translation>
+    </message>
+    <message>
+        <source>选区 %1 至 %2，长度 %3</source>
+        <translation>Selection from %1 to %2, length %3</translation>
+    </message>
+    <message>
+        <source>添加要编辑的音频或视频文件</source>
+        <translation>Add the audio or video file to edit</translation>
+    </message>
+    <message>
+        <source>关闭当前文件，回到首页</source>
+        <translation>Close the current file and return to the start page</translation>
+    </message>
+    <message>
+        <source>导出到源文件所在的文件夹</source>
+        <translation>Export into the folder of the source file</translation>
+    </message>
+    <message>
+        <source>导出到自选的文件夹</source>
+        <translation>Export into a folder of your choice</translation>
+    </message>
+    <message>
+        <source>自选的输出文件夹</source>
+        <translation>The output folder of your choice</translation>
+    </message>
+    <message>
+        <source>回到导入时的源文件</source>
+        <translation>Return to the source file as it was imported</translation>
+    </message>
+    <message>
+        <source>播放进度</source>
+        <translation>Playback position</translation>
+    </message>
+    <message>
+        <source>在光标处插入静音或其他文件</source>
+        <translation>Insert silence or another file at the cursor</translation>
+    </message>
+    <message>
+        <source>选区的音量由小渐大</source>
+        <translation>Fade the selection in</translation>
+    </message>
+    <message>
+        <source>选区的音量由大渐小</source>
+        <translation>Fade the selection out</translation>
+    </message>
+    <message>
+        <source>去除选区中的静音段</source>
+        <translation>Remove the silent stretches from the selection</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>Select all</translation>
+    </message>
+    <message>
+        <source>打开官方网站</source>
+        <translation>Open the website</translation>
+    </message>
+    <message>
+        <source>联系客服QQ</source>
+        <translation>Contact customer service on QQ</translation>
+    </message>
+    <message>
+        <source>显示微信客服二维码</source>
+        <translation>Show the WeChat customer-service code</translation>
+    </message>
+    <message>
+        <source>开始时间：单击输入（分:秒.毫秒），回车确认，Esc取消</source>
+        <translation>Start time: click to type it (minutes:seconds.milliseconds), Enter to apply, Esc to cancel</translation>
+    </message>
+    <message>
+        <source>结束时间：单击输入（分:秒.毫秒），回车确认，Esc取消</source>
+        <translation>End time: click to type it (minutes:seconds.milliseconds), Enter to apply, Esc to cancel</translation>
+    </message>
+    <message>
+        <source>选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消</source>
+        <translation>Selection length: click to type it (minutes:seconds.milliseconds), Enter to apply, Esc to cancel</translation>
+    </message>
+    <message>
+        <source>静音长度（分:秒.百分秒）</source>
+        <translation>Length of the silence (minutes:seconds.hundredths)</translation>
+    </message>
+    <message>
+        <source>加长0.01秒</source>
+        <translation>Longer by 0.01 s</translation>
+    </message>
+    <message>
+        <source>缩短0.01秒</source>
+        <translation>Shorter by 0.01 s</translation>
+    </message>
+    <message>
+        <source>要插入的文件</source>
+        <translation>The file to insert</translation>
+    </message>
+    <message>
+        <source>选择要插入的文件</source>
+        <translation>Choose the file to insert</translation>
+    </message>
 </context>
 </TS>
