@@ -26,6 +26,7 @@ const KeyBinding kKeyBindings[] = {
     {Qt::CTRL | Qt::Key_Minus, "btn_track_small", "btn_track_small", true},
     {Qt::CTRL | Qt::Key_O, "btn_addFile", "btn_addFile", false},
     {Qt::CTRL | Qt::Key_E, "btn_save", "btn_save", true},
+    {Qt::Key_L, "btn_loop", "btn_loop", true},
 };
 
 }  // namespace

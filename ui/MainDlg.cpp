@@ -66,6 +66,7 @@ void CMainDlg::InitDialog() {
     overlay_->raise();
 
     InstallKeys();
+    InstallSeekClicks();
 
     // The wheel is this window's business wherever it turns in it (see OnWheel).
     installEventFilter(this);
@@ -104,8 +105,7 @@ bool CMainDlg::event(QEvent* event) {
             OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
             return true;
         case UM_PLAY_POSITION:
-            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->rangeStart,
-                           static_cast<PlayPositionEvent*>(event)->delivered);
+            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardOffset);
             return true;
         case UM_PLAY_FINISHED:
             OnPlayFinished();

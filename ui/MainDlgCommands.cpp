@@ -71,6 +71,8 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"stop_play", kNone, &CMainDlg::OnStopKey},
     {"cursor_start", kWithoutFile, &CMainDlg::OnCursorToStart},
     {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
+    // Works at any time: a playback under way follows it from its next seam.
+    {"btn_loop", kNone, &CMainDlg::OnLoop},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {

@@ -66,7 +66,7 @@ struct ControlTip {
 const ControlTip kControlTips[] = {
     {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
     {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
-    {"btn_addmulu", "选择输出目录"},
+    {"btn_addmulu", "选择输出目录"}, {"btn_loop", kTipLoop},
 };
 
 void SetText(QWidget* w, const QString& text) {

@@ -111,6 +111,8 @@ inline constexpr const char* kAllFilesFilter = "所有文件 (*)";
 inline constexpr const char* kNoFileChosen = "未选择文件，请选择要插入的文件! ";
 // No program opened the folder of an export; followed by the folder.
 inline constexpr const char* kOpenFolderFailed = "无法打开文件夹，导出的文件在: ";
+// The loop button beside play: the selection, or the whole audio, plays again and again.
+inline constexpr const char* kTipLoop = "循环播放";
 
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.

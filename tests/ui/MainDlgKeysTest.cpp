@@ -178,7 +178,7 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
 TEST_F(MainDlgKeysTest, TipsNameTheKeys) {
     const std::pair<const char*, const char*> rows[] = {
         {"btn_cut", "剪切 (Ctrl+X)"}, {"btn_undo", "撤销 (Ctrl+Z)"}, {"btn_play", "播放 (Space)"},
-        {"btn_save", "导出 (Ctrl+E)"}, {"btn_track_big", "放大 (Ctrl+=)"},
+        {"btn_save", "导出 (Ctrl+E)"}, {"btn_track_big", "放大 (Ctrl+=)"}, {"btn_loop", "循环播放 (L)"},
     };
     for (const auto& [name, tip] : rows) EXPECT_EQ(f().control(name)->toolTip(), QString::fromUtf8(tip)) << name;
 }

@@ -387,5 +387,9 @@
         <source>无法打开文件夹，导出的文件在: </source>
         <translation>The folder could not be opened; the exported file is in: </translation>
     </message>
+    <message>
+        <source>循环播放</source>
+        <translation>Loop playback</translation>
+    </message>
 </context>
 </TS>
