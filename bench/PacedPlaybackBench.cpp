@@ -9,7 +9,7 @@
 // pieces (runs of sound with silence or a jump between them), the frames missing, the head
 // lost, the wall time minus the duration, the start latency (Play to the first sound heard),
 // the worst distance between the reported position and the frame heard at that moment, and for
-// our player the time from a stop to silence. LATENCY sets the stream's buffer in seconds;
+// our player the time from a stop to silence and from a seek to the asked frame heard. LATENCY sets the stream's buffer in seconds;
 // "low" is the device's low latency, the setting before it was chosen by this measurement.
 
 #include <fcntl.h>
@@ -188,9 +188,10 @@ Heard Analyse(const MonitorRecorder& recorder, std::int64_t total) {
 // Position reports with their time.
 class Listener final : public vt::IPlaybackListener {
 public:
-    void OnPlayPosition(const vt::SampleSpan&, std::int64_t playedSamples) override {
+    // The frame reported heard: where the sound is in the file, so seeks compare too.
+    void OnPlayPosition(const vt::SampleSpan&, std::int64_t, std::int64_t heardOffset) override {
         std::lock_guard lock(mutex_);
-        reports_.emplace_back(Seconds(Clock::now()), playedSamples / kChannels);
+        reports_.emplace_back(Seconds(Clock::now()), heardOffset / kChannels);
     }
     void OnPlayFinished() override {
         std::lock_guard lock(mutex_);
@@ -275,6 +276,43 @@ void StopOurs(vt::AudioManage& session, const vt::test::PrivatePulseServer& serv
     const Heard h = Analyse(recorder, total);
     PrintRow("vt, stopped", load, h, NAN, (returned - asked) * 1000.0, (h.firstSoundAt - asked) * 1000.0,
              WorstPositionErrorMs(h, recorder, listener.reports()), (h.lastSoundAt - stop) * 1000.0);
+}
+
+// A seek two seconds in, to three quarters of the selection: the time from the call until the
+// asked frame is heard, the silence between the old place and the new, and whether the first
+// frame of the new place is exactly the one asked for.
+void SeekOurs(vt::AudioManage& session, const vt::test::PrivatePulseServer& server, double seconds, const char* load) {
+    const auto total = static_cast<std::int64_t>(seconds * kRate);
+    const std::int64_t target = total * 3 / 4;
+    MonitorRecorder recorder(server);
+    recorder.WaitStarted();
+    Listener listener;
+    if (!session.Play(0.0, seconds, &listener)) std::exit(1);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double asked = Seconds(Clock::now());
+    if (!session.SeekPlayback(static_cast<double>(target) / kRate)) std::exit(1);
+    (void)listener.WaitFinished();
+    (void)session.StopPlayback();
+    recorder.StopAfter(0.5);
+    const Heard h = Analyse(recorder, total);
+    std::int64_t landed = -1;
+    std::int64_t lastOld = -1;
+    for (std::size_t k = 0; k < h.frames.size(); ++k) {
+        const std::int64_t f = h.frames[k];
+        if (f >= 0 && f < target) lastOld = static_cast<std::int64_t>(k);
+        if (f >= target) {
+            landed = static_cast<std::int64_t>(k);
+            break;
+        }
+    }
+    const bool exact = landed >= 0 && h.frames[static_cast<std::size_t>(landed)] == target;
+    const double heardMs = landed < 0 ? NAN : (recorder.FrameZeroAt() + static_cast<double>(landed) / kRate - asked) * 1000.0;
+    const double silenceMs = landed < 0 || lastOld < 0 ? NAN : static_cast<double>(landed - lastOld - 1) * 1000.0 / kRate;
+    std::printf("%-13s %-5s %11s seek to heard %s ms, silence at the jump %s ms, landed on the asked frame: %s, "
+                "gaps %d, pos %s ms\n",
+                "vt, seek", load, LoadAverage().c_str(), Ms(heardMs).c_str(), Ms(silenceMs).c_str(), exact ? "yes" : "no",
+                std::max(0, h.pieces - 2), Ms(WorstPositionErrorMs(h, recorder, listener.reports())).c_str());
+    std::fflush(stdout);
 }
 
 void PlayAplay(const std::filesystem::path& wav, const vt::test::PrivatePulseServer& server, double seconds,
@@ -388,11 +426,13 @@ int main(int argc, char** argv) {
         PlayOurs(session, server, seconds, load);
         PlayAplay(wav, server, seconds, load);
         StopOurs(session, server, seconds, load);
+        SeekOurs(session, server, seconds, load);
     }
     std::printf("gaps: silences or jumps inside the sound; missing: frames never heard (head included); head: lost "
                 "at the start;\nwall-dur: from the play call to the reported end (aplay: its exit), minus the length;\nPlay: the call "
                 "until it returns with the stream running; start: play call to the first sound heard;\npos: worst distance between a reported position and the frame heard then; "
                 "stop: stop call to the last sound heard\n(a sound server may take a block ahead of the clock, so this "
-                "can be below 0); the stopped run's missing frames are the rest after the stop.\n");
+                "can be below 0); the stopped run's missing frames are the rest after the stop;\nseek: the time from the seek call "
+                "until the asked frame is heard (gaps: besides the jump itself).\n");
     return 0;
 }

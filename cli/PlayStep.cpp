@@ -23,11 +23,11 @@ class PlayWaiter final : public IPlaybackListener {
 public:
     PlayWaiter(bool showLine, int rate, int channels) : showLine_(showLine), rate_(rate), channels_(channels) {}
 
-    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) override {
+    void OnPlayPosition(const SampleSpan& range, std::int64_t, std::int64_t heardOffset) override {
         if (!showLine_) return;
         char now[32];
         char end[32];
-        FormatTime(now, range.start + playedSamples, rate_, channels_);
+        FormatTime(now, heardOffset, rate_, channels_);
         FormatTime(end, range.end, rate_, channels_);
         std::fprintf(stderr, "\rPlaying %s / %s", now, end);
         std::fflush(stderr);

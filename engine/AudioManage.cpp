@@ -441,14 +441,21 @@ void AudioManage::AdoptImport(const AudioInfo& info) {
     }
 }
 
-Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener) {
+Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListener* listener, bool loop) {
     if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
     ActivityLease lease = TakeActivity(Activity::Playing);
     if (!lease) return lease.status();
     SampleSpan range = GetEditRange(startSeconds, endSeconds);
-    // A click plays from the cursor to the end.
-    if (range.empty()) range.end = info_.WholeFrames(GetCurrentSamples());
-    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels}, listener, std::move(lease));
+    const std::int64_t from = range.start;
+    // A click plays from the cursor to the end; its loop goes around the whole audio.
+    if (range.empty()) range = {0, info_.WholeFrames(GetCurrentSamples())};
+    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels, from, loop}, listener,
+                          std::move(lease));
+}
+
+Status AudioManage::SeekPlayback(double seconds) {
+    if (!hasFile()) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
+    return playback_.Seek(GetEditRange(seconds, seconds).start);
 }
 
 }  // namespace vt

@@ -214,7 +214,17 @@ public:
     // stream becomes inactive (played out, failed or stopped), or at once when no stream
     // starts. So the state never says Idle while a stream can still sound, and an export or
     // an edit is let in as soon as it has ended.
-    Status Play(double startSeconds, double endSeconds, IPlaybackListener* listener);
+    //
+    // With `loop` the selection plays again and again, without a gap at the seam, until the
+    // playback is stopped or the loop turned off (SetPlaybackLoop); a click loops the whole
+    // audio, starting at the cursor.
+    Status Play(double startSeconds, double endSeconds, IPlaybackListener* listener, bool loop = false);
+    // Moves the running playback to `seconds` of the audio (a whole frame, within the audio);
+    // from a time past the selection it runs to the audio's end. InvalidArgument when nothing
+    // plays.
+    Status SeekPlayback(double seconds);
+    // Turns the running playback's loop on or off; it takes effect at the next seam.
+    void SetPlaybackLoop(bool on) { playback_.SetLoop(on); }
     // Stops at once and releases the device and the session; also after a playback that
     // ended by itself. Returns the read error that cut the playback short, if one did.
     Status StopPlayback() { return playback_.StopPlayback(); }

@@ -214,7 +214,7 @@ void PlaybackThread(Playback::Run& run, int channels) {
         const bool ended = !run.streamRunning.load();
         run.reportedHeard = ended ? run.buffers.deliveredSamples() : HeardSamples(run, channels);
         if (run.listener && run.reportedHeard != reported) {
-            run.listener->OnPlayPosition(run.range, run.reportedHeard);
+            run.listener->OnPlayPosition(run.range, run.reportedHeard, run.buffers.OffsetAt(run.reportedHeard));
             reported = run.reportedHeard;
         }
         if (ended) {
@@ -354,7 +354,8 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
 
     auto run = std::make_unique<Run>(buffers_, listener, request.range, request.sampleRate, std::move(session));
     if (stream_ && !stream_->Fits(request, outputLatency_)) stream_.reset();
-    if (Status prepared = buffers_.Prepare(request.path, request.range, request.channels); !prepared) {
+    if (Status prepared = buffers_.Prepare(request.path, request.range, request.channels, request.from, request.loop);
+        !prepared) {
         buffers_.ReleaseFile();
         return prepared;
     }
@@ -416,6 +417,12 @@ Status Playback::StopPlayback() {
 }
 
 bool Playback::IsPlaybackActive() const { return run_ && run_->streamRunning.load(); }
+
+Status Playback::Seek(std::int64_t offset) {
+    if (!IsPlaybackActive()) return Status::Fail(ErrorKind::InvalidArgument, "nothing is playing");
+    buffers_.Seek(offset);
+    return Status::Ok();
+}
 
 PlaybackStats Playback::stats() const {
     if (!run_) return lastStats_;

@@ -1,7 +1,7 @@
 #pragma once
 // Plays a span of a version file on the default output device through PortAudio.
 //
-// Threads: Play, StopPlayback, IsPlaybackActive and stats belong to the thread that drives the
+// Threads: Play, StopPlayback, Seek, IsPlaybackActive and stats belong to the thread that drives the
 // session. While a playback runs, PortAudio's callback thread only copies samples out of
 // memory (PlaybackBuffers), and one playback thread of its own loads the next chunk of the
 // file and calls the listener. PortAudio is initialised once and kept (SharedPortAudio): its
@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "base/Status.h"
@@ -41,6 +42,11 @@ struct PlaybackRequest {
     SampleSpan range;            // whole frames of that file
     int sampleRate = 0;
     int channels = 0;
+    // Where the sound starts: a whole frame within the range or at its end; its start when
+    // not given.
+    std::optional<std::int64_t> from;
+    // At the range's end the sound goes on at its start, until the loop is turned off.
+    bool loop = false;
 };
 
 // Figures of the last playback, for the benchmark and diagnostics.
@@ -76,6 +82,13 @@ public:
     Status StopPlayback();
     // The stream exists and has not ended.
     bool IsPlaybackActive() const;
+    // Moves the sound of the running playback to `offset` of its file (see
+    // PlaybackBuffers::Seek) on the open stream: what was read ahead is dropped, so the new
+    // place is heard as soon as the device has played what it already holds. InvalidArgument
+    // when no playback is active.
+    Status Seek(std::int64_t offset);
+    // Turns the loop of the running playback on or off; it takes effect at the next seam.
+    void SetLoop(bool on) { buffers_.SetLoop(on); }
     // From a Play that started until StopPlayback, also once the stream has ended by itself:
     // the owner has a playback to stop (and to hear the end of).
     bool HasPlayback() const { return run_ != nullptr; }

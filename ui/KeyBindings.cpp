@@ -46,6 +46,7 @@ const KeyBinding kKeyBindings[] = {
     {Qt::CTRL | Qt::SHIFT | Qt::Key_D, "btn_truncsilent", "btn_truncsilent", true},
     {Qt::CTRL | Qt::Key_R, "btn_init", "btn_init", true},
     {Qt::CTRL | Qt::Key_W, "btn_clear", "btn_clear", true},
+    {Qt::Key_L, "btn_loop", "btn_loop", true},
 };
 
 }  // namespace

@@ -67,6 +67,7 @@ void CMainDlg::InitDialog() {
     overlay_->raise();
 
     InstallKeys();
+    InstallSeekClicks();
     // After the keys: the tooltips carry them.
     MakeControlsAccessible(this);
 
@@ -107,8 +108,7 @@ bool CMainDlg::event(QEvent* event) {
             OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
             return true;
         case UM_PLAY_POSITION:
-            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->rangeStart,
-                           static_cast<PlayPositionEvent*>(event)->delivered);
+            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardOffset);
             return true;
         case UM_PLAY_FINISHED:
             OnPlayFinished();

@@ -38,7 +38,7 @@ struct KeyBinding;
 class PlaybackPoster : public IPlaybackListener {
 public:
     explicit PlaybackPoster(QObject* window) : window_(window) {}
-    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples) override;
+    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) override;
     void OnPlayFinished() override;
 
 private:
@@ -216,10 +216,15 @@ private:
     // The notice naming the written file, with a button that opens its folder.
     void ShowExportedFile(const QString& path);
 
-    // Playback.
+    // Playback (MainDlgPlay.cpp).
     void StopPlaying();
-    void OnPlayPosition(std::int64_t rangeStart, std::int64_t delivered);
+    void OnPlayPosition(std::int64_t heardOffset);
     void OnPlayFinished();
+    // The loop button and its key: toggles the loop mode, for the playback under way too.
+    void OnLoop();
+    // A press on the ruler or the slider while playing moves the playback there.
+    void InstallSeekClicks();
+    bool SeekPlaybackTo(double seconds);
 
     // Progress and zoom.
     void OnProgressMessage(int percent);
@@ -261,6 +266,11 @@ private:
     static constexpr int kWheelStep = 120;
     int wheelAngle_ = 0;
     bool closing_ = false;
+    // The loop mode of the next playback and of the one under way.
+    bool loopOn_ = false;
+    // The offset last shown by the play line: a move back (a seam, a seek) or far ahead
+    // (a seek) brings the line into view.
+    std::int64_t lastHeardOffset_ = -1;
 };
 
 }  // namespace vt::ui

@@ -81,6 +81,8 @@ const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
     {"extend_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, true>},
     {"extend_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, true>},
     {"extend_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, true>},
+    // Works at any time: a playback under way follows it from its next seam.
+    {"btn_loop", kNone, &CMainDlg::OnLoop},
 };
 
 bool CMainDlg::Refuses(unsigned guards) const {

@@ -92,6 +92,7 @@ const ControlTip kControlTips[] = {
     {"btn_down", "缩短0.01秒"},
     {"edit_select", "要插入的文件"},
     {"btn_select", "选择要插入的文件"},
+    {"btn_loop", kTipLoop},
 };
 
 void SetText(QWidget* w, const QString& text) {

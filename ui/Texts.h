@@ -125,6 +125,8 @@ inline constexpr const char* kTypedTimePastEnd = "时间超出音频长度 %1";
 inline constexpr const char* kTrackName = "波形";
 inline constexpr const char* kTrackCursor = "光标 %1";
 inline constexpr const char* kTrackSelection = "选区 %1 至 %2，长度 %3";
+// The loop button beside play: the selection, or the whole audio, plays again and again.
+inline constexpr const char* kTipLoop = "循环播放";
 
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.

@@ -3,6 +3,7 @@
 // time texts): the selection, zoom, the view width, the first picture after an import and
 // following the play position.
 
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
@@ -71,6 +72,9 @@ public:
 
     // The track's rectangle in the main window's coordinates.
     virtual QRect TrackRect() const = 0;
+    // The time at the column under `windowPos` (the main window's coordinates) of the track
+    // and the ruler, which share their columns.
+    virtual double SecondsAtWindowPos(QPoint windowPos) const = 0;
     // Repaints the panel (after history moves and edits).
     virtual void Refresh() = 0;
     // The audio is now `seconds` long (an edit or a move in the history): the play line and

@@ -95,4 +95,10 @@ QRect WaveformPanel::TrackRect() const {
     return QRect(t->mapTo(window_.data(), QPoint(0, 0)), t->size());
 }
 
+double WaveformPanel::SecondsAtWindowPos(QPoint windowPos) const {
+    SAudioTrack* t = view_.track();
+    if (!t || !window_) return 0;
+    return view_.SecondsAt(t->mapFrom(window_.data(), windowPos).x());
+}
+
 }  // namespace vt::ui

@@ -36,6 +36,7 @@ public:
     void OnSessionRestored(double currentDurationSeconds) override { view_.OnSessionRestored(currentDurationSeconds); }
     void OnSelectionChosen(std::function<void()> chosen) override;
     QRect TrackRect() const override;
+    double SecondsAtWindowPos(QPoint windowPos) const override;
     void Refresh() override { view_.InvalidatePanel(); }
     bool ClampToLength(double seconds) override;
 

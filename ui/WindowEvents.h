@@ -25,14 +25,11 @@ public:
     const int percent;
 };
 
-// Samples (16-bit units of the interleaved stream) delivered to the device since the start
-// of the range, which begins at `rangeStart`.
+// The offset (in 16-bit units of the interleaved stream) of the sample heard now.
 class PlayPositionEvent : public QEvent {
 public:
-    PlayPositionEvent(std::int64_t start, std::int64_t samples)
-        : QEvent(EventType(UM_PLAY_POSITION)), rangeStart(start), delivered(samples) {}
-    const std::int64_t rangeStart;
-    const std::int64_t delivered;
+    explicit PlayPositionEvent(std::int64_t offset) : QEvent(EventType(UM_PLAY_POSITION)), heardOffset(offset) {}
+    const std::int64_t heardOffset;
 };
 
 class PlayFinishedEvent : public QEvent {

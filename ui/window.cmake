@@ -15,6 +15,7 @@ target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgRestore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgressDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeekClicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionController.h
   ${CMAKE_CURRENT_LIST_DIR}/Skin.cpp

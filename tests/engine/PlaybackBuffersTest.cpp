@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "base/ScopedTempFolder.h"
 #include "engine/PlaybackBuffers.h"
@@ -114,6 +115,201 @@ TEST(PlaybackBuffers, FileShorterThanTheRangeEndsThePlaybackWithWhatWasRead) {
     EXPECT_EQ(refill.kind(), ErrorKind::ReadFailed) << refill.message();
     EXPECT_EQ(test::WithoutOuterSilence(out), test::Pattern(0, 1600));
 }
+
+// The places a playback goes through, in order: from `from` to `firstSeam`, then passes of
+// `range` (a loop; without one it ends at the first seam).
+struct Course {
+    SampleSpan range;
+    std::int64_t from = 0;
+    std::int64_t firstSeam = 0;
+
+    std::int64_t FirstPass() const { return firstSeam - from; }
+    std::int64_t At(std::int64_t i) const {
+        return i < FirstPass() ? from + i : range.start + (i - FirstPass()) % range.size();
+    }
+    bool IsSeam(std::int64_t i) const {
+        return i == FirstPass() || (i > FirstPass() && (i - FirstPass()) % range.size() == 0);
+    }
+};
+
+// How many samples of `out` from `at` follow `course` from its start.
+std::int64_t Following(const std::vector<std::int16_t>& out, std::size_t at, const Course& course) {
+    std::int64_t i = 0;
+    while (at + static_cast<std::size_t>(i) < out.size() && out[at + static_cast<std::size_t>(i)] == test::PatternSample(course.At(i))) ++i;
+    return i;
+}
+
+// Renders until the end as RenderAll does; after each request `after` may seek or turn the loop
+// (given the frames rendered so far). Each sample of a request must be where OffsetAt says the
+// sound was: the place just after it, less one frame.
+std::vector<std::int16_t> RenderChecked(PlaybackBuffers& buffers, int channels,
+                                        const std::function<void(std::int64_t)>& after) {
+    std::vector<std::int16_t> out;
+    int misplaced = 0;
+    for (int call = 0; call < 100000; ++call) {
+        const std::int64_t frames = kRequestFrames[call % std::size(kRequestFrames)];
+        std::vector<std::int16_t> request(static_cast<std::size_t>(frames * channels), -7);
+        const std::int64_t before = buffers.deliveredSamples();
+        const bool finished = buffers.Render(request.data(), frames);
+        for (std::int64_t k = 0; k < buffers.deliveredSamples() - before && misplaced < 3; k += channels) {
+            const std::int64_t place = buffers.OffsetAt(before + k + channels) - channels;
+            if (test::PatternSample(place) != request[static_cast<std::size_t>(k)]) {
+                ADD_FAILURE() << "sample " << before + k << " is reported at offset " << place;
+                ++misplaced;
+            }
+        }
+        out.insert(out.end(), request.begin(), request.end());
+        if (finished) return out;
+        after(static_cast<std::int64_t>(out.size()) / channels);
+        EXPECT_TRUE(buffers.RefillBuffer().ok());
+    }
+    ADD_FAILURE() << "the sound never ended";
+    return out;
+}
+
+// The loop goes around the range without a gap or a repeated sample at any seam, and ends at
+// the first seam after it is turned off.
+struct LoopCase {
+    const char* name;
+    int channels;
+    std::int64_t startFrame;  // of the range
+    std::int64_t frames;
+    std::int64_t fromFrame;  // where the sound starts
+    bool loopAtStart;        // else turned on after 50 frames
+    std::int64_t offAfterFrames;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaybackBuffersLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(PlaybackBuffersLoop, GoesAroundTheRangeUntilTurnedOffThenEndsAtASeam) {
+    const LoopCase& c = GetParam();
+    ScopedTempFolder folder("vt-buffers");
+    const auto file = folder.path() / "0.pcm";
+    const std::int64_t ch = c.channels;
+    ASSERT_TRUE(test::WritePcm(file, test::Pattern(0, (c.startFrame + c.frames + 5) * ch)));
+    const SampleSpan range{c.startFrame * ch, (c.startFrame + c.frames) * ch};
+    const Course course{range, c.fromFrame * ch, range.end};
+
+    PlaybackBuffers buffers(kSmallChunk);
+    ASSERT_TRUE(buffers.Prepare(file, range, c.channels, c.fromFrame * ch, c.loopAtStart).ok());
+    std::int64_t offAt = -1;
+    const std::vector<std::int16_t> out = RenderChecked(buffers, c.channels, [&](std::int64_t frames) {
+        if (offAt >= 0) return;
+        if (frames >= 50) buffers.SetLoop(true);
+        if (frames >= c.offAfterFrames) {
+            buffers.SetLoop(false);
+            offAt = frames * ch;
+        }
+    });
+
+    ASSERT_GT(offAt, 0) << "ended before the loop was turned off";
+    const std::int64_t sound = Following(out, 0, course);
+    EXPECT_TRUE(course.IsSeam(sound)) << "the sound breaks off " << sound << " samples in, not at a seam";
+    EXPECT_GE(sound, offAt) << "ended before the loop was turned off";
+    EXPECT_LE(sound, offAt + range.size()) << "went on past the seam after the loop was turned off";
+    EXPECT_TRUE(std::all_of(out.begin() + sound, out.end(), [](std::int16_t s) { return s == 0; }))
+        << "not silence after the end";
+    EXPECT_EQ(buffers.deliveredSamples(), sound);
+    EXPECT_EQ(buffers.underruns(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, PlaybackBuffersLoop,
+    ::testing::Values(LoopCase{"LongerThanAHalf", 2, 5, 800, 5, true, 2000},
+                      // Many seams inside one device request; the passes are copied in memory.
+                      LoopCase{"ShorterThanARequest", 2, 10, 3, 10, true, 200},
+                      LoopCase{"OneFrame", 1, 4, 1, 4, true, 300},
+                      // A cursor plays on from its place and loops the whole audio.
+                      LoopCase{"FromTheCursorAroundTheWholeAudio", 1, 0, 900, 600, true, 1500},
+                      LoopCase{"SevenChannels", 7, 2, 150, 2, true, 500},
+                      LoopCase{"TurnedOnWhilePlaying", 2, 0, 500, 0, false, 1200}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
+
+// A seek drops what was read ahead, keeps the old place sounding until the new one is loaded,
+// then goes on from exactly the asked sample: no gap, nothing of the old place after it, and
+// nothing of a seek that a later one replaced.
+struct SeekCase {
+    const char* name;
+    int channels;
+    std::int64_t fileFrames;
+    std::int64_t startFrame;  // of the range
+    std::int64_t frames;
+    bool loop;
+    std::int64_t targetFrame;
+    std::int64_t replacedByFrame;  // a second seek (-1: none)
+    int callsBetween;              // requests rendered between the two seeks
+    std::int64_t expectedSeamFrame;  // where the pass from the target ends
+};
+
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaybackBuffersSeek : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(PlaybackBuffersSeek, GoesOnFromTheAskedSample) {
+    const SeekCase& c = GetParam();
+    ScopedTempFolder folder("vt-buffers");
+    const auto file = folder.path() / "0.pcm";
+    const std::int64_t ch = c.channels;
+    ASSERT_TRUE(test::WritePcm(file, test::Pattern(0, c.fileFrames * ch)));
+    const SampleSpan range{c.startFrame * ch, (c.startFrame + c.frames) * ch};
+    const std::int64_t landing = (c.replacedByFrame >= 0 ? c.replacedByFrame : c.targetFrame) * ch;
+    const Course before{range, range.start, range.end};
+    const Course after{range, std::min(landing, c.fileFrames * ch), c.expectedSeamFrame * ch};
+
+    PlaybackBuffers buffers(kSmallChunk);
+    ASSERT_TRUE(buffers.Prepare(file, range, c.channels, std::nullopt, c.loop).ok());
+    std::int64_t soughtAt = -1;
+    int calls = 0;
+    std::int64_t offAt = -1;
+    const std::vector<std::int16_t> out = RenderChecked(buffers, c.channels, [&](std::int64_t frames) {
+        if (soughtAt < 0 && frames >= 60) {
+            buffers.Seek(c.targetFrame * ch);
+            soughtAt = frames * ch;
+            if (c.replacedByFrame >= 0 && c.callsBetween == 0) buffers.Seek(c.replacedByFrame * ch);
+        } else if (soughtAt >= 0 && ++calls == c.callsBetween && c.replacedByFrame >= 0) {
+            // The first seek's lead is loaded now, and never played.
+            EXPECT_TRUE(buffers.RefillBuffer().ok());
+            buffers.Seek(c.replacedByFrame * ch);
+        }
+        if (c.loop && frames >= 1000 && offAt < 0) {
+            buffers.SetLoop(false);
+            offAt = frames * ch;
+        }
+    });
+
+    ASSERT_GE(soughtAt, 0) << "ended before the seek";
+    // The half playing at the seek may run out before the lead of the new place is loaded: one
+    // wait in silence, no more.
+    EXPECT_LE(buffers.underruns(), 1);
+    std::vector<std::int16_t> heard = out;
+    std::erase(heard, std::int16_t{0});
+    const std::int64_t jumped = Following(heard, 0, before);
+    EXPECT_GE(jumped, soughtAt) << "the old place stopped sounding before the seek";
+    EXPECT_LE(jumped, soughtAt + 3 * 64 * ch) << "the seek took more than a few requests";
+    const std::int64_t sound = Following(heard, static_cast<std::size_t>(jumped), after);
+    if (c.loop) {
+        EXPECT_TRUE(after.IsSeam(sound)) << "breaks off " << sound << " samples after the seek";
+        EXPECT_GE(jumped + sound, offAt);
+    } else {
+        EXPECT_EQ(sound, after.FirstPass()) << "from the asked sample to the end of its pass, exactly";
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(heard.size()), jumped + sound) << "sound after the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeks, PlaybackBuffersSeek,
+    ::testing::Values(SeekCase{"AheadInTheRange", 2, 3000, 100, 2400, false, 1800, -1, 0, 2500},
+                      SeekCase{"BackBeforeTheRangeStart", 2, 3000, 100, 2400, false, 20, -1, 0, 2500},
+                      SeekCase{"PastTheRangeRunsToTheFileEnd", 2, 3000, 100, 2400, false, 2700, -1, 0, 3000},
+                      SeekCase{"ToTheFileEndEndsAtOnce", 2, 3000, 100, 2400, false, 3000, -1, 0, 3000},
+                      SeekCase{"PastTheFileEndIsItsEnd", 2, 3000, 100, 2400, false, 9000, -1, 0, 3000},
+                      SeekCase{"ASecondSeekAtOnceReplacesTheFirst", 2, 3000, 100, 2400, false, 1800, 600, 0, 2500},
+                      SeekCase{"ASecondSeekAfterTheFirstWasLoaded", 2, 3000, 100, 2400, false, 1800, 600, 1, 2500},
+                      SeekCase{"WhileLoopingPastTheRangeThenAroundIt", 2, 3000, 100, 300, true, 2700, -1, 0, 3000},
+                      SeekCase{"SevenChannels", 7, 700, 0, 600, false, 450, -1, 0, 600}),
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 // Memory for the halves is taken on the first play; without it the playback is refused as
 // what it is, not as a device fault.

@@ -53,9 +53,10 @@ private:
 
 class RecordingListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t heardOffset) override {
         std::lock_guard lock(mutex_);
         positions_.push_back(playedSamples);
+        offsets_.push_back(heardOffset);
         changed_.notify_all();
     }
     void OnPlayFinished() override {
@@ -72,9 +73,19 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(60),
                                  [this] { return !positions_.empty() && positions_.back() > 0; });
     }
+    // Waits until `samples` have been heard.
+    bool WaitHeard(std::int64_t samples) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return finishes_ > 0 || (!positions_.empty() && positions_.back() >= samples); });
+    }
     std::vector<std::int64_t> positions() {
         std::lock_guard lock(mutex_);
         return positions_;
+    }
+    std::vector<std::int64_t> offsets() {
+        std::lock_guard lock(mutex_);
+        return offsets_;
     }
     int finishes() {
         std::lock_guard lock(mutex_);
@@ -85,6 +96,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::int64_t> positions_;
+    std::vector<std::int64_t> offsets_;
     int finishes_ = 0;
 };
 
@@ -338,7 +350,7 @@ private:
 class TimedListener final : public IPlaybackListener {
 public:
     using Clock = std::chrono::steady_clock;
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t) override {
         std::lock_guard lock(mutex_);
         reports_.emplace_back(Clock::now(), playedSamples);
     }
@@ -427,6 +439,110 @@ TEST_P(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
     EXPECT_LT(wallSeconds, 3.0 + 0.25) << "the sound took " << wallSeconds << " s";
 }
 
+// The offset of the first sample of `played` among the first 50 ms from `start`: what a
+// server may drop of a new stream. -1 when it is not there.
+std::int64_t HeadOffset(const std::vector<std::int16_t>& played, std::int64_t start) {
+    for (std::int64_t offset = start; !played.empty() && offset < start + 2205 * 2; ++offset) {
+        if (test::PatternSample(offset) == played.front()) return offset;
+    }
+    return -1;
+}
+
+// A loop of 0.3 s plays on the paced device, idle and with every core busy, for more than three
+// passes; then the loop is turned off. The recording goes around the selection without a gap
+// or a repeated sample at any seam, and ends at a seam with the selection's last sample.
+TEST_P(PacedDeviceTest, ALoopHoldsItsSeamsAndEndsAtOneWhenTurnedOff) {
+    constexpr int kRate = 44100;
+    PatternSession fixture(kRate, 2, kRate);
+    const SampleSpan selection{kRate / 5 * 2, kRate / 2 * 2};  // 0.2 s .. 0.5 s
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "every core busy" : "idle");
+        test::SinkRecording recording(*server_);
+        ASSERT_TRUE(recording.WaitStarted());
+        RecordingListener listener;
+        std::vector<std::int16_t> played;
+        {
+            std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+            ASSERT_TRUE(fixture.session.Play(0.2, 0.5, &listener, /*loop=*/true).ok());
+            ASSERT_TRUE(listener.WaitHeard(selection.size() * 3 + selection.size() / 3));
+            EXPECT_EQ(listener.finishes(), 0) << "the loop ended by itself";
+            fixture.session.SetPlaybackLoop(false);
+            ASSERT_TRUE(listener.WaitFinished());
+            EXPECT_TRUE(fixture.session.StopPlayback().ok());
+            played = recording.StopAfter(0.3);
+        }
+        // Silence where the server ran dry is no part of the sound.
+        std::erase(played, std::int16_t{0});
+        const std::int64_t head = HeadOffset(played, selection.start);
+        ASSERT_GE(head, 0) << "more than 50 ms missing at the start";
+        std::int64_t seams = 0;
+        std::int64_t offset = head;
+        std::size_t at = 0;
+        for (; at < played.size() && played[at] == test::PatternSample(offset); ++at) {
+            if (++offset == selection.end) {
+                offset = selection.start;
+                ++seams;
+            }
+        }
+        EXPECT_EQ(at, played.size()) << "the loop breaks " << static_cast<double>(at) / (2.0 * kRate)
+                                     << " s in, after " << seams << " seams: a gap or a repeated sample";
+        EXPECT_GE(seams, 4) << "did not end at the seam after the loop was turned off";
+        EXPECT_EQ(offset, selection.start) << "the sound did not end at a seam";
+        ASSERT_FALSE(listener.offsets().empty());
+        EXPECT_EQ(listener.offsets().back(), selection.end);
+    }
+}
+
+// A seek half a second into a 3 s range, idle and with every core busy: the sound goes on
+// from where it was until it lands exactly on the asked sample, then runs to the range's end
+// unbroken. The line's offset follows.
+TEST_P(PacedDeviceTest, ASeekLandsOnTheAskedSampleWithoutAGap) {
+    constexpr int kRate = 44100;
+    PatternSession fixture(kRate, 2, 4 * kRate);
+    const std::int64_t target = 2 * kRate * 2;  // 2.0 s
+    const std::int64_t end = 3 * kRate * 2;     // 3.0 s
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "every core busy" : "idle");
+        test::SinkRecording recording(*server_);
+        ASSERT_TRUE(recording.WaitStarted());
+        RecordingListener listener;
+        std::vector<std::int16_t> played;
+        std::int64_t heardAtSeek = 0;
+        {
+            std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
+            ASSERT_TRUE(fixture.session.Play(0.0, 3.0, &listener).ok());
+            ASSERT_TRUE(listener.WaitHeard(kRate / 2 * 2));
+            heardAtSeek = listener.offsets().back();
+            ASSERT_TRUE(fixture.session.SeekPlayback(2.0).ok());
+            ASSERT_TRUE(listener.WaitFinished());
+            EXPECT_TRUE(fixture.session.StopPlayback().ok());
+            played = recording.StopAfter(0.3);
+        }
+        std::erase(played, std::int16_t{0});
+        const std::int64_t head = HeadOffset(played, 0);
+        ASSERT_GE(head, 0) << "more than 50 ms missing at the start";
+        std::size_t at = 0;
+        std::int64_t offset = head;
+        while (at < played.size() && played[at] == test::PatternSample(offset)) {
+            ++at;
+            ++offset;
+        }
+        EXPECT_GE(offset, heardAtSeek) << "what was heard before the seek is missing";
+        EXPECT_LT(offset, target) << "the old place played on to the target: no seek";
+        ASSERT_LT(at, played.size());
+        EXPECT_EQ(played[at], test::PatternSample(target)) << "the seek did not land on the asked sample";
+        std::size_t after = at;
+        for (offset = target; after < played.size() && played[after] == test::PatternSample(offset); ++after) ++offset;
+        EXPECT_EQ(after, played.size()) << "the sound breaks " << static_cast<double>(offset - target) / (2.0 * kRate)
+                                        << " s after the seek: a gap or lost samples";
+        EXPECT_EQ(offset, end) << "did not run to the range's end";
+        const std::vector<std::int64_t> offsets = listener.offsets();
+        EXPECT_EQ(offsets.back(), end);
+        EXPECT_TRUE(std::any_of(offsets.begin(), offsets.end(), [&](std::int64_t o) { return o >= target && o < end; }))
+            << "the line never showed the new place";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, PacedDeviceTest,
                          ::testing::Values(test::SoundServer::PulseAudio, test::SoundServer::PipeWire),
                          [](const auto& server) {
@@ -437,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, PacedDeviceTest,
 // the test lets it go.
 class HeldListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples) override {
+    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t) override {
         if (playedSamples == 0 || held_) return;
         held_ = true;
         heldNow_.release();
@@ -497,7 +613,7 @@ public:
 
 class GatedListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t) override { gate.HoldFirst(); }
+    void OnPlayPosition(const SampleSpan&, std::int64_t, std::int64_t) override { gate.HoldFirst(); }
     void OnPlayFinished() override {}
     FirstCallGate gate;
 };

@@ -194,6 +194,7 @@ TEST_F(MainDlgKeysTest, TipsNameTheKeys) {
         {"btn_save", "导出 (Ctrl+E)"},
         // The zoom buttons name the two zooms without a button of their own.
         {"btn_track_big", "放大 (Ctrl+=)\n放大到选区 (Ctrl+F)"}, {"btn_track_small", "缩小 (Ctrl+-)\n显示全部 (Ctrl+0)"},
+        {"btn_loop", "循环播放 (L)"},
     };
     for (const auto& [name, tip] : rows) EXPECT_EQ(f().control(name)->toolTip(), QString::fromUtf8(tip)) << name;
 }

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QSlider>
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/SeekClicks.h"
 #include "ui/Texts.h"
 
 namespace vt::ui {
@@ -231,6 +233,79 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
         EXPECT_LT(track->playLineX(), lineAtEnd);
         EXPECT_EQ(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 100);
     }
+    EXPECT_TRUE(f.dialogs.tips.empty());
+}
+
+// A press on the ruler or on the slider while playing moves the playback to the time under it;
+// while nothing plays the press does nothing.
+TEST_F(PlaybackWindowTest, ARulerOrSliderPressWhilePlayingMovesThePlaybackThere) {
+    f.window->show();
+    Play({0.0, 0.0});  // the whole 20 s from the start
+    ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") != QStringLiteral("00:00.00"); }));
+    QWidget* ruler = f.control("timeruler");
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->view().Scale().XOf(15.0), 10));
+    ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") >= QStringLiteral("00:15.00"); }));
+    EXPECT_LT(Text("play_time"), QStringLiteral("00:16.50"));
+    EXPECT_TRUE(f.window->playing());
+
+    // A quarter of the slider's travel: 5 s.
+    auto* slider = qobject_cast<QSlider*>(f.control("play_slider"));
+    ASSERT_TRUE(slider->isEnabled());
+    int quarter = 0;
+    while (quarter < slider->width() && SeekClicks::SliderFractionAt(*slider, quarter) < 0.25) ++quarter;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(quarter, slider->height() / 2));
+    ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") < QStringLiteral("00:06.50"); }));
+    EXPECT_GE(Text("play_time"), QStringLiteral("00:05.00"));
+    EXPECT_LE(slider->value(), 35);
+
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+    EXPECT_FALSE(slider->isEnabled());
+    const QString stoppedAt = Text("play_time");
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->view().Scale().XOf(15.0), 10));
+    QTest::qWait(300);
+    EXPECT_FALSE(f.window->playing());
+    EXPECT_EQ(Text("play_time"), stoppedAt);
+    EXPECT_TRUE(f.dialogs.tips.empty());
+}
+
+// The loop button and its key toggle the loop, also while playing: a selection plays again and
+// again, and once the loop is off it ends at the selection's end.
+TEST_F(PlaybackWindowTest, LoopTogglesByButtonAndKeyAndRepeatsTheSelection) {
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    auto* loop = qobject_cast<QAbstractButton*>(f.control("btn_loop"));
+    ASSERT_NE(loop, nullptr);
+    QTest::mouseClick(loop, Qt::LeftButton);
+    ASSERT_TRUE(loop->isChecked());
+
+    Play({1.0, 1.3});
+    // The time shown goes back at a seam, and stays within the selection.
+    QString latest = QStringLiteral("00:01.00");
+    bool inside = true;
+    bool wrapped = false;
+    test::WaitUntil(
+        [&] {
+            const QString now = Text("play_time");
+            if (now == QStringLiteral("00:00.00")) return false;  // nothing heard yet
+            inside = inside && now >= QStringLiteral("00:01.00") && now <= QStringLiteral("00:01.30");
+            wrapped = wrapped || now < latest;
+            latest = now;
+            return wrapped;
+        },
+        5000);
+    EXPECT_TRUE(wrapped) << "the time never went back to the selection's start";
+    EXPECT_TRUE(inside) << "a time outside the selection was shown";
+    EXPECT_TRUE(f.window->playing());
+
+    QTest::keyClick(f.window.get(), Qt::Key_L);
+    EXPECT_FALSE(loop->isChecked());
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->playing(); }));
+    EXPECT_EQ(Text("play_time"), QStringLiteral("00:01.30"));
+    EXPECT_TRUE(EditControlsEnabled());
+
+    QTest::keyClick(f.window.get(), Qt::Key_L);
+    EXPECT_TRUE(loop->isChecked());
     EXPECT_TRUE(f.dialogs.tips.empty());
 }
 
