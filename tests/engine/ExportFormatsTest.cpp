@@ -169,22 +169,24 @@ TEST_F(ExportFormatsTest, EveryFormatWritesTheWorkingAudio) {
 }
 
 // "Same as the source" keeps the source's codec where one of the formats writes it; PCM in
-// another container is kept lossless as WAV, and a codec none writes gives MP3.
+// another container is kept lossless as WAV, and a codec none writes gives MP3. The source's
+// tags come along from each container that holds them (Ogg keeps them with its stream).
 TEST_F(ExportFormatsTest, SameAsTheSourceFollowsTheSourcesCodec) {
     struct Row {
         const char* source;
         const char* codecArgs;
         ExportFormatKind expected;
         const char* codec;
+        const char* artist;  // as the export carries it
     } const rows[] = {
-        {"a.flac", "", ExportFormatKind::Flac, "flac"},
-        {"a.wav", "", ExportFormatKind::Wav, "pcm_s16le"},
-        {"a.ogg", "-c:a libvorbis", ExportFormatKind::Vorbis, "vorbis"},
-        {"a.m4a", "-c:a aac", ExportFormatKind::M4a, "aac"},
-        {"a.mp3", "", ExportFormatKind::Mp3, "mp3"},
-        {"a.mkv", "-c:a libopus", ExportFormatKind::Opus, "opus"},
-        {"a.aiff", "", ExportFormatKind::Wav, "pcm_s16le"},
-        {"a.ac3", "", ExportFormatKind::Mp3, "mp3"},
+        {"a.flac", "", ExportFormatKind::Flac, "flac", "Ann Artist"},
+        {"a.wav", "", ExportFormatKind::Wav, "pcm_s16le", "Ann Artist"},
+        {"a.ogg", "-c:a libvorbis", ExportFormatKind::Vorbis, "vorbis", "Ann Artist"},
+        {"a.m4a", "-c:a aac", ExportFormatKind::M4a, "aac", "Ann Artist"},
+        {"a.mp3", "", ExportFormatKind::Mp3, "mp3", "Ann Artist"},
+        {"a.mkv", "-c:a libopus", ExportFormatKind::Opus, "opus", "Ann Artist"},
+        {"a.aiff", "", ExportFormatKind::Wav, "pcm_s16le", ""},  // the ffmpeg tool writes AIFF untagged
+        {"a.ac3", "", ExportFormatKind::Mp3, "mp3", ""},  // raw AC-3 holds no tags
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.source);
@@ -198,6 +200,9 @@ TEST_F(ExportFormatsTest, SameAsTheSourceFollowsTheSourcesCodec) {
         const Status status = session_.ExportToFile(request, {}, &written);
         ASSERT_TRUE(status.ok()) << status.message();
         EXPECT_EQ(test::Probe(written).codec, row.codec);
+        const auto tags = ProbeTags(written);
+        EXPECT_EQ(tags.count("artist") ? tags.at("artist") : "", row.artist);
+        EXPECT_EQ(tags.count("title") ? tags.at("title") : "", "a");
     }
 }
 
