@@ -5,6 +5,11 @@
 # Our time is the export step's own wall time (vellumtone-cli --timings), not the import that
 # every run starts with; the peak memory is that of the whole run, import included.
 # Targets: ratio (in pieces) <= 0.6, peak memory < 64 MB.
+#
+# Then a row per export format: the editor's encoder alone (export_format_bench, no import)
+# against the ffmpeg tool with the same settings on the same samples, taking turns, best of
+# RUNS. FORMATS picks the rows (default all six); ONLY_FORMATS=1 leaves out the MP3 runs of
+# the CLI above.
 source "$(dirname "$0")/common.sh"
 
 minutes=${MINUTES:-60}
@@ -38,12 +43,44 @@ peer() {
 }
 
 runs=${RUNS:-3}
-for _ in $(seq "$runs"); do
-  ours pieces ""
-  peer
-  ours onethread 1
-done
+if [ -z "${ONLY_FORMATS:-}" ]; then
+  for _ in $(seq "$runs"); do
+    ours pieces ""
+    peer
+    ours onethread 1
+  done
 
-echo "export $minutes min 44.1 kHz stereo: in pieces ${pieces_wall}s, one thread ${onethread_wall}s, ffmpeg ${ffmpeg_wall}s"
-echo "ratio to ffmpeg: in pieces $(ratio "$pieces_wall" "$ffmpeg_wall") (target <= 0.6), one thread $(ratio "$onethread_wall" "$ffmpeg_wall")"
-echo "peak memory (whole run, import included): in pieces $(mib "$pieces_rss") MiB, one thread $(mib "$onethread_rss") MiB (target < 64 MB), ffmpeg $(mib "$ffmpeg_rss") MiB"
+  echo "export $minutes min 44.1 kHz stereo: in pieces ${pieces_wall}s, one thread ${onethread_wall}s, ffmpeg ${ffmpeg_wall}s"
+  echo "ratio to ffmpeg: in pieces $(ratio "$pieces_wall" "$ffmpeg_wall") (target <= 0.6), one thread $(ratio "$onethread_wall" "$ffmpeg_wall")"
+  echo "peak memory (whole run, import included): in pieces $(mib "$pieces_rss") MiB, one thread $(mib "$onethread_rss") MiB (target < 64 MB), ffmpeg $(mib "$ffmpeg_rss") MiB"
+fi
+
+# The ffmpeg tool's settings for each format: those the editor uses at the default quality.
+peer_args() {
+  case $1 in
+    mp3) echo "-c:a libmp3lame -b:a 320k out.mp3" ;;
+    wav) echo "-c:a pcm_s16le out.wav" ;;
+    flac) echo "-c:a flac out.flac" ;;
+    opus) echo "-c:a libopus -b:a 160k -ar 48000 out.opus" ;;
+    vorbis) echo "-c:a libvorbis -q:a 6 out.ogg" ;;
+    m4a) echo "-c:a aac -b:a 256k out.m4a" ;;
+  esac
+}
+encoder="$bin/export_format_bench"
+[ -x "$encoder" ] || { echo "build first: bash tools/build.sh (export_format_bench)" >&2; exit 1; }
+echo "format | ours | ffmpeg | ratio | peak memory ours / ffmpeg"
+for format in ${FORMATS:-mp3 wav flac opus vorbis m4a}; do
+  unset fours_wall fours_rss fpeer_wall fpeer_rss
+  read -r -a args <<< "$(peer_args "$format")"
+  target="$out/${args[-1]}"
+  unset 'args[-1]'
+  for _ in $(seq "$runs"); do
+    rm -f "$out"/*
+    measure _ours "$encoder" "$raw" 44100 2 "$format" "$target"
+    keep_best fours "$_ours_wall" "$_ours_rss"
+    rm -f "$out"/*
+    measure _peer ffmpeg -nostdin -v error -y -f s16le -ar 44100 -ac 2 -i "$raw" "${args[@]}" "$target"
+    keep_best fpeer "$_peer_wall" "$_peer_rss"
+  done
+  echo "$format | ${fours_wall}s | ${fpeer_wall}s | $(ratio "$fours_wall" "$fpeer_wall") | $(mib "$fours_rss") / $(mib "$fpeer_rss") MiB"
+done

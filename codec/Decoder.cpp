@@ -317,6 +317,10 @@ PcmFormat Decoder::format() const {
     return media_ ? PcmFormat{media_->sampleRate(), media_->channels()} : PcmFormat{};
 }
 
+SourceFacts Decoder::sourceFacts() const {
+    return media_ ? ReadSourceFacts(*media_) : SourceFacts{};
+}
+
 DecodeResult Decoder::DecodeInto(IPcmSink& sink, const JobControl& control) {
     WholeSink whole(sink);
     return Decode(whole, control, false);

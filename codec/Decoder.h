@@ -16,6 +16,7 @@
 #include "codec/PcmFormat.h"
 #include "codec/PcmSink.h"
 #include "codec/PiecePlan.h"
+#include "codec/SourceFacts.h"
 
 namespace vt {
 
@@ -48,6 +49,7 @@ struct DecodeResult {
     std::int64_t frames = 0;  // frames per channel written
     bool completed = false;   // the input's end was reached
     int pieces = 1;           // pieces decoded side by side
+    SourceFacts source;       // what an export keeps of the input
 };
 
 class Decoder {
@@ -61,6 +63,9 @@ public:
     // format() tells how the sink must be laid out.
     Status Open(const std::filesystem::path& input);
     PcmFormat format() const;
+    // The opened input's codec and tags, as an export uses them (SourceFacts.h); empty once
+    // a decode has taken the input.
+    SourceFacts sourceFacts() const;
 
     // Decodes the opened input into `sink` and commits it when the decode succeeded: the end
     // of the input (or of a damaged part, or the frame limit) was reached and audio came out.

@@ -15,6 +15,7 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace vt {
@@ -29,6 +30,9 @@ constexpr int kFramesPerRead = 16;
 constexpr std::int64_t kMaxReadBytes = 2'097'152;
 // Progress is reported once per this many written packets.
 constexpr int kPacketsPerReport = 20;
+// Samples handed at a time to an encoder that takes any count (PCM): large enough that the
+// muxer's work per packet does not show.
+constexpr int kAnyCountFrameSamples = 4096;
 
 AVSampleFormat InputSampleFormat(int bitsPerSample) {
     switch (bitsPerSample) {
@@ -67,9 +71,10 @@ private:
     AvAudioFifoPtr queue_;
     AvFramePtr frame_;
     AvPacketPtr packet_;
-    std::vector<std::vector<float>> planes_;
+    std::vector<std::vector<std::uint8_t>> planes_;
     std::vector<std::uint8_t*> planePointers_;
     int frameSize_ = 0;
+    int bytesPerPlaneSample_ = 0;  // bytes one sample takes in one of planes_
     std::int64_t nextPts_ = 0;
     std::int64_t total_ = 0;
     std::int64_t bytesRead_ = 0;
@@ -83,10 +88,6 @@ Status PcmEncoder::Prepare(int fd) {
     }
     total_ = static_cast<std::int64_t>(st.st_size);
 
-    // The conversion buffers below hold floats, one per plane.
-    if (encoder_->sample_fmt != AV_SAMPLE_FMT_FLTP) {
-        return Status::Fail(ErrorKind::EncodeFailed, "the encoder does not take planar float samples");
-    }
     const AVSampleFormat inputFormat = InputSampleFormat(job_.input.bitsPerSample);
     if (inputFormat == AV_SAMPLE_FMT_NONE) {
         return Status::Fail(ErrorKind::InvalidArgument,
@@ -105,8 +106,7 @@ Status PcmEncoder::Prepare(int fd) {
                                                          " Hz for the encoder");
     }
 
-    // Encoders without a fixed frame size take any count; give them the usual MP3 frame.
-    frameSize_ = encoder_->frame_size > 0 ? encoder_->frame_size : 1152;
+    frameSize_ = encoder_->frame_size > 0 ? encoder_->frame_size : kAnyCountFrameSamples;
     const int channels = encoder_->ch_layout.nb_channels;
     queue_.reset(av_audio_fifo_alloc(encoder_->sample_fmt, channels, frameSize_ * 2));
     frame_.reset(av_frame_alloc());
@@ -118,8 +118,11 @@ Status PcmEncoder::Prepare(int fd) {
     if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0 || av_frame_get_buffer(frame_.get(), 0) < 0) {
         return Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
     }
-    planes_.resize(static_cast<std::size_t>(channels));
-    planePointers_.resize(static_cast<std::size_t>(channels));
+    // One buffer per channel for a planar format, one for all channels for a packed one.
+    const bool planar = av_sample_fmt_is_planar(encoder_->sample_fmt) != 0;
+    planes_.resize(static_cast<std::size_t>(planar ? channels : 1));
+    planePointers_.resize(planes_.size());
+    bytesPerPlaneSample_ = av_get_bytes_per_sample(encoder_->sample_fmt) * (planar ? 1 : channels);
     return Status::Ok();
 }
 
@@ -167,9 +170,10 @@ Status PcmEncoder::Convert(const std::uint8_t* input, int frames) {
     for (;;) {
         const int capacity = swr_get_out_samples(converter_.get(), frames);
         if (capacity < 0) return Status::Fail(ErrorKind::EncodeFailed, "the sample converter failed");
+        const auto bytes = static_cast<std::size_t>(capacity) * static_cast<std::size_t>(bytesPerPlaneSample_);
         for (std::size_t c = 0; c < planes_.size(); ++c) {
-            if (planes_[c].size() < static_cast<std::size_t>(capacity)) planes_[c].resize(static_cast<std::size_t>(capacity));
-            planePointers_[c] = reinterpret_cast<std::uint8_t*>(planes_[c].data());
+            if (planes_[c].size() < bytes) planes_[c].resize(bytes);
+            planePointers_[c] = planes_[c].data();
         }
         const std::uint8_t* inputPlanes[1] = {input};
         const int produced = swr_convert(converter_.get(), planePointers_.data(), capacity,

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/Status.h"
+#include "codec/FileTypes.h"
+
 namespace vt {
 
 enum class ExportFormatKind {
@@ -26,7 +29,7 @@ inline constexpr ExportFormatKind kAllExportFormats[] = {
 
 struct ExportFormat {
     ExportFormatKind kind = ExportFormatKind::Mp3;
-    // The bit rate in kbit/s (MP3, Opus, AAC) or the Vorbis quality (0 to 10); 0 is the
+    // The bit rate in kbit/s (MP3, Opus, AAC) or the Vorbis quality (1 to 10); 0 is the
     // format's default, and the lossless formats ignore it.
     int quality = 0;
 
@@ -44,5 +47,29 @@ bool TakesQuality(ExportFormatKind kind);
 int DefaultQuality(ExportFormatKind kind);
 // `format` with its quality filled in where it was 0.
 ExportFormat WithDefaultQuality(ExportFormat format);
+
+// The extension of an export in `kind`, with its dot: ".mp3", ".wav", ".flac", ".opus",
+// ".ogg", ".m4a" (".mp3" for an unresolved Source).
+std::string_view ExportExtension(ExportFormatKind kind);
+
+// The qualities a kind takes: bit rates in kbit/s, or the Vorbis quality. Both 0 for the
+// lossless kinds and Source (which takes those of the kind it resolves to).
+struct QualityRange {
+    int lowest = 0;
+    int highest = 0;
+};
+QualityRange QualityRangeOf(ExportFormatKind kind);
+
+// Ok when `format`'s quality is 0 or one its kind takes; else InvalidArgument saying what it
+// takes ("Opus takes 6 to 512 kbit/s", "WAV takes no quality"). Source is checked once it is
+// resolved.
+Status CheckQuality(const ExportFormat& format);
+
+// The kind of an export "same as the source" for a source of `type`, judged by its extension
+// alone: where the source itself could not be looked into (RecognisedExportFormat says more).
+ExportFormatKind ExportFormatOfFileType(FileTypeCode type);
+
+// `format` with Source replaced by `sourceKind` (its quality kept); other kinds unchanged.
+ExportFormat ResolveSource(ExportFormat format, ExportFormatKind sourceKind);
 
 }  // namespace vt

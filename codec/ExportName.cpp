@@ -23,13 +23,14 @@ std::string CutAtCharacter(const std::string& text, std::size_t bytes) {
 
 }  // namespace
 
-std::string ExportFileName(const std::string& baseName, const std::tm& local, int counter, std::size_t nameMax) {
+std::string ExportFileName(const std::string& baseName, const std::tm& local, int counter, std::size_t nameMax,
+                           std::string_view extension) {
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "_%.4d-%.2d-%.2d-%.2d-%.2d-%.2d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::string tail = stamp;
     if (counter > 1) tail += "-" + std::to_string(counter);
-    tail += kExportExtension;
+    tail += extension;
     const std::string base = VisibleName(baseName);
     // At least one byte of the base stays, so the name is never hidden nor only a stamp.
     const std::size_t room = nameMax > tail.size() + 1 ? nameMax - tail.size() : 1;
@@ -45,11 +46,13 @@ std::size_t LongestNameIn(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path ExportName::PathFor(int counter) const {
-    return folder / ExportFileName(baseName, local, counter, nameMax);
+    return folder / ExportFileName(baseName, local, counter, nameMax, extension);
 }
 
-ExportName MakeExportName(const std::filesystem::path& folder, const std::string& baseName, std::time_t when) {
+ExportName MakeExportName(const std::filesystem::path& folder, const std::string& baseName, std::time_t when,
+                          std::string_view extension) {
     ExportName name;
+    name.extension = extension;
     name.folder = folder;
     name.baseName = baseName;
     localtime_r(&when, &name.local);
@@ -58,8 +61,8 @@ ExportName MakeExportName(const std::filesystem::path& folder, const std::string
 }
 
 std::filesystem::path ExportOutputPath(const std::filesystem::path& folder, const std::string& baseName,
-                                       std::time_t when) {
-    return MakeExportName(folder, baseName, when).PathFor(1);
+                                       std::time_t when, std::string_view extension) {
+    return MakeExportName(folder, baseName, when, extension).PathFor(1);
 }
 
 }  // namespace vt

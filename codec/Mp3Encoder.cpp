@@ -1,13 +1,14 @@
 #include "codec/Mp3Encoder.h"
 
-#include <climits>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "base/ErrorText.h"
 #include "codec/AvioTempFile.h"
 #include "codec/EncodeInPieces.h"
 #include "codec/EncodePcmFile.h"
+#include "codec/ExportEncoders.h"
 #include "codec/FfmpegPtr.h"
 
 extern "C" {
@@ -27,61 +28,22 @@ struct AudioStreamSetup {
     AVStream* stream = nullptr;
 };
 
-// The rate to give the encoder for a working rate: the rate itself when the encoder takes it;
-// else the highest rate it takes that divides the working rate evenly (the same rate family,
-// so 88,200 Hz goes to 44,100 Hz and 96,000 Hz to 48,000 Hz by exact decimation); else the
-// highest rate it takes that is not above it; else its lowest rate.
-int PickEncoderSampleRate(const AVCodec* codec, int wanted) {
-    const int* rates = codec->supported_samplerates;
-    if (!rates) return wanted;
-    int sameFamily = 0;
-    int below = 0;
-    int lowest = INT_MAX;
-    for (; *rates != 0; ++rates) {
-        if (*rates == wanted) return wanted;
-        if (*rates < wanted && wanted % *rates == 0 && *rates > sameFamily) sameFamily = *rates;
-        if (*rates < wanted && *rates > below) below = *rates;
-        if (*rates < lowest) lowest = *rates;
-    }
-    if (sameFamily > 0) return sameFamily;
-    return below > 0 ? below : lowest;
-}
-
-// Opens the encoder for `codecId` (stereo, planar float, `bitRateKbps` constant bit rate) and
-// only then adds its stream, so the output never holds a stream for a refused attempt.
-AudioStreamSetup AddAudioStream(AVCodecID codecId, AVFormatContext* output, int bitRateKbps, int sampleRate) {
+// Opens the encoder of the job's format and only then adds its stream, so the output never
+// holds a stream for a refused attempt.
+AudioStreamSetup AddAudioStream(const EncodeJob& job, AVFormatContext* output) {
     AudioStreamSetup setup;
-    const AVCodec* codec = avcodec_find_encoder(codecId);
-    if (!codec) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, std::string("no encoder for ") + avcodec_get_name(codecId));
+    OpenedEncoder opened = OpenExportEncoder(job.format, job.input.sampleRate, job.input.channels, output->oformat);
+    if (!opened.status) {
+        setup.status = opened.status;
         return setup;
     }
-    setup.encoder.reset(avcodec_alloc_context3(codec));
-    AVCodecContext* encoder = setup.encoder.get();
-    if (!encoder) {
-        setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
-        return setup;
-    }
-    const int rate = PickEncoderSampleRate(codec, sampleRate);
-    encoder->codec_type = AVMEDIA_TYPE_AUDIO;
-    encoder->bit_rate = static_cast<std::int64_t>(bitRateKbps) * 1000;
-    encoder->sample_rate = rate;
-    encoder->time_base = AVRational{1, rate};
-    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    av_channel_layout_copy(&encoder->ch_layout, &stereo);
-    if (output->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int r = avcodec_open2(encoder, codec, nullptr); r < 0) {
-        setup.status = Status::Fail(ErrorKind::EncodeFailed, std::string("the ") + codec->name + " encoder refused " +
-                                                                 std::to_string(rate) + " Hz: " + AvErrorText(r));
-        return setup;
-    }
+    setup.encoder = std::move(opened.encoder);
     setup.stream = avformat_new_stream(output, nullptr);
-    if (!setup.stream || avcodec_parameters_from_context(setup.stream->codecpar, encoder) < 0) {
+    if (!setup.stream || avcodec_parameters_from_context(setup.stream->codecpar, setup.encoder.get()) < 0) {
         setup.status = Status::Fail(ErrorKind::OutOfMemory, "out of memory encoding");
         return setup;
     }
-    setup.stream->time_base = encoder->time_base;
+    setup.stream->time_base = setup.encoder->time_base;
     return setup;
 }
 
@@ -96,31 +58,35 @@ fs::path NumberedName(const fs::path& output, int n) {
 }  // namespace
 
 Status EncodeToFile(const EncodeJob& job, const JobControl& control, fs::path* writtenPath) {
-    if (job.bitRateKbps <= 0 || job.input.sampleRate <= 0 || job.input.channels <= 0) {
+    if (job.input.sampleRate <= 0 || job.input.channels <= 0) {
         return Status::Fail(ErrorKind::InvalidArgument, CannotMessage("encode", job.pcmPath, "no audio layout"));
     }
+    if (Status s = CheckQuality(ResolveSource(job.format, ExportFormatKind::Mp3)); !s) return s;
     if (control.stopRequested()) return Status::Fail(ErrorKind::Cancelled, "the export was stopped");
 
     // Declared first so FFmpeg's context, which points at its I/O, goes before it.
     AvioTempFile file;
+    const ExportEncoding& encoding = EncodingOf(job.format.kind);
     AVFormatContext* raw = nullptr;
-    avformat_alloc_output_context2(&raw, nullptr, nullptr, job.outputPath.c_str());
+    avformat_alloc_output_context2(&raw, nullptr, encoding.muxer, job.outputPath.c_str());
     AvFormatOutputPtr output(raw);
     if (!output) {
-        return Status::Fail(ErrorKind::InvalidArgument, "no container is known for " + job.outputPath.string());
-    }
-    const AVCodecID codecId = output->oformat->audio_codec;
-    if (codecId == AV_CODEC_ID_NONE) {
-        return Status::Fail(ErrorKind::InvalidArgument, "the container of " + job.outputPath.string() + " holds no audio");
+        return Status::Fail(ErrorKind::EncodeFailed, std::string("this FFmpeg has no ") + encoding.muxer + " container");
     }
 
-    AudioStreamSetup setup = AddAudioStream(codecId, output.get(), job.bitRateKbps, job.input.sampleRate);
+    AudioStreamSetup setup = AddAudioStream(job, output.get());
     if (!setup.status) return setup.status;
 
     if (Status s = file.Open(job.outputPath); !s) return s;
     output->pb = file.io();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
-    for (const auto& [key, value] : job.tags) av_dict_set(&output->metadata, key.c_str(), value.c_str(), 0);
+    for (const auto& [key, value] : job.tags) {
+        av_dict_set(&output->metadata, key.c_str(), value.c_str(), 0);
+        // Ogg keeps its comments with the stream.
+        if (std::string_view(encoding.muxer) == "ogg" || std::string_view(encoding.muxer) == "opus") {
+            av_dict_set(&setup.stream->metadata, key.c_str(), value.c_str(), 0);
+        }
+    }
 
     // A failure that began as a failed write is reported as that write's failure.
     auto fail = [&file](Status status) { return file.writeFailed() ? file.WriteError() : status; };

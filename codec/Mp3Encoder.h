@@ -1,7 +1,6 @@
 #pragma once
-// Encodes a file of raw interleaved PCM into a compressed file through FFmpeg: the container
-// is the muxer FFmpeg picks for the output name, the codec is that muxer's default audio
-// codec (MP3 through libmp3lame for ".mp3"), stereo, planar float, at the PCM's own rate.
+// Encodes a file of raw interleaved PCM into an export file through FFmpeg, in the format the
+// job names (ExportEncoders.h says how each is written; MP3 at 320 kbit/s by default).
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "base/Status.h"
+#include "codec/ExportFormat.h"
 #include "codec/JobControl.h"
 #include "codec/ProgressHandler.h"
 
@@ -33,7 +33,9 @@ struct EncodeJob {
     // The name of the `n`th try at placing the file (n from 1), for a taken name; unset: the
     // output path, then its stem with "-n" before the extension.
     std::function<std::filesystem::path(int)> outputNameFor;
-    int bitRateKbps = 320;
+    // The format and its quality (0: the format's default). Source is written as MP3: the
+    // caller resolves it (ResolveSource) before.
+    ExportFormat format;
     PcmLayout input;
     std::string sourcePath;                   // named in progress reports
     std::map<std::string, std::string> tags;  // container metadata
@@ -49,11 +51,13 @@ struct EncodeJob {
 // replaced: when the output path is taken the next name of job.outputNameFor that is free is
 // taken, atomically with the placing; `writtenPath` (may be null) receives it.
 //
-// A rate the encoder does not take becomes the highest rate it takes that is not above it
-// (96,000 Hz gives 48,000 Hz), or its lowest rate when every rate is above it.
+// A rate the encoder does not take becomes the one ExportEncoders.h gives (96,000 Hz gives
+// 48,000 Hz for MP3), and Opus is always 48,000 Hz. A quality the format does not take fails
+// (InvalidArgument, naming the range) before anything is written.
 //
 // An MP3 at the input's own rate is encoded in pieces on several threads (EncodeInPieces.h);
-// the file is the same as one encoder's apart from the bit reservoir at the joins.
+// the file is the same as one encoder's apart from the bit reservoir at the joins. The other
+// formats are encoded on one thread.
 //
 // A stop is looked for before every read of the input. `control.progress`, when not null, receives
 // OnProgressEx(sourcePath, bytes read, input size) every 20 written packets, below the size,

@@ -34,15 +34,15 @@ public:
     DecodeResult Decode(const std::filesystem::path& input, const std::filesystem::path& output,
                         const JobControl& control = {}, DecodeOptions options = ImportOptions());
 
-    // Encodes the working PCM at `versionPath` (laid out as `info` says) into `outputPath`
-    // at `bitRateKbps`; the container and codec follow from the output's extension. The
+    // Encodes the working PCM at `versionPath` (laid out as `info` says, its tags written)
+    // into `outputPath` in `format` (codec/Mp3Encoder.h, codec/ExportEncoders.h). The
     // output appears only when complete; on failure nothing is left there. It replaces no
     // file: a taken name gets the next name of `nameFor` (unset: a counter before the
     // extension), and `writtenPath` (may be null) receives the one written. Progress
-    // (OnProgressEx) names info.sourcePath. The audio is encoded in pieces of `pieceSeconds` on
+    // (OnProgressEx) names info.sourcePath. An MP3 is encoded in pieces of `pieceSeconds` on
     // several threads.
     Status EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                        int bitRateKbps, const AudioInfo& info, double pieceSeconds, const JobControl& control,
+                        ExportFormat format, const AudioInfo& info, double pieceSeconds, const JobControl& control,
                         std::function<std::filesystem::path(int)> nameFor = {},
                         std::filesystem::path* writtenPath = nullptr);
 };

@@ -29,8 +29,11 @@ DecodeResult AudioCodec::Decode(const std::filesystem::path& input, const std::f
         return result;
     }
     PlacedPieceSinks pieces(writer, decoder.format().channels);
+    // Read before the decode, which takes the opened input.
+    SourceFacts source = decoder.sourceFacts();
     result = decoder.DecodeInPieces(pieces, control);
     if (!result.status) writer.Abandon();
+    result.source = std::move(source);
     return result;
 }
 

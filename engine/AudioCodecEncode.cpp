@@ -7,13 +7,13 @@
 namespace vt {
 
 Status AudioCodec::EncodeToFile(const std::filesystem::path& versionPath, const std::filesystem::path& outputPath,
-                                int bitRateKbps, const AudioInfo& info, double pieceSeconds,
+                                ExportFormat format, const AudioInfo& info, double pieceSeconds,
                                 const JobControl& control, std::function<std::filesystem::path(int)> nameFor,
                                 std::filesystem::path* writtenPath) {
     EncodeJob job;
     job.pcmPath = versionPath;
     job.outputPath = outputPath;
-    job.bitRateKbps = bitRateKbps;
+    job.format = format;
     job.input = PcmLayout{info.sampleRate, info.channels, info.bitsPerSample};
     job.sourcePath = info.sourcePath.string();
     job.tags = info.tags;

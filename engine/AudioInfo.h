@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "codec/ExportFormat.h"
 #include "codec/FileTypes.h"
 
 namespace vt {
@@ -14,7 +16,11 @@ struct AudioInfo {
     std::filesystem::path pcmPath;     // the version file the import wrote
     std::filesystem::path sourcePath;  // the imported file
     std::int64_t sourceSize = 0;       // its size in bytes
+    // The source's own tags an export carries (SourceFacts.h), read at import.
     std::map<std::string, std::string> tags;
+    // The format an export "same as the source" takes, found at import; unset in a session
+    // restored from its journal, where the source's extension decides.
+    std::optional<ExportFormatKind> sourceFormat;
     FileTypeCode formatCode = kUnsupportedFileType;
     std::int64_t frames = 0;  // decoded frames per channel
     int sampleRate = 0;

@@ -340,12 +340,15 @@ Status AudioManage::Restore(const JournalRecord& record) {
 ExportRequest AudioManage::BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
                                               std::time_t when, ExportFormat format) const {
     ExportRequest request;
-    request.format = format;
+    const ExportFormatKind sourceKind = info_.sourceFormat.value_or(ExportFormatOfFileType(info_.formatCode));
+    request.format = WithDefaultQuality(ResolveSource(format, sourceKind));
     request.versionPath = GetCurrentVersionPath();
     request.versionIndex = historyIndex();
-    request.name = MakeExportName(folder, baseName, when);
+    request.name = MakeExportName(folder, baseName, when, ExportExtension(request.format.kind));
     request.outputPath = request.name.PathFor(1);
     request.info = info_;
+    // The source's tags, under the name the user sees for it.
+    if (!baseName.empty()) request.info.tags["title"] = baseName;
     return request;
 }
 
@@ -366,7 +369,7 @@ Status AudioManage::ExportToFile(const ActivityLease& held, const ExportRequest&
     }
     std::function<std::filesystem::path(int)> nameFor;
     if (!request.name.folder.empty()) nameFor = [name = request.name](int n) { return name.PathFor(n); };
-    Status status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.bitRateKbps, request.info,
+    Status status = codec_.EncodeToFile(request.versionPath, request.outputPath, request.format, request.info,
                                         request.pieceSeconds, control, std::move(nameFor), writtenPath);
     // The history cannot change while the export holds the session; the journal records the
     // export with its next write on the session's thread (UpdateJournal).
@@ -420,6 +423,8 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
     info.channels = result.channels;
     info.bitsPerSample = result.bitsPerSample;
     info.frames = result.frames;
+    info.tags = result.source.tags;
+    info.sourceFormat = result.source.format;
     info.decoded = true;
     return Status::Ok();
 } catch (const std::exception& e) {

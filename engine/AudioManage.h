@@ -172,7 +172,9 @@ public:
 
     // --- export ---------------------------------------------------------------------------
     // The request for exporting the current version into `folder` in `format`, named from
-    // `baseName` and the local time of `when`.
+    // `baseName` and the local time of `when` with the format's extension. "Same as the
+    // source" is resolved here (the codec found at import, else the source's extension) and
+    // the default quality filled in; the tags are the source's, titled `baseName`.
     ExportRequest BuildExportRequest(const std::filesystem::path& folder, const std::string& baseName,
                                      std::time_t when, ExportFormat format = {}) const;
     // Encodes the request's version into its output path; may run on a worker thread. Holds

@@ -11,18 +11,18 @@
 
 namespace vt {
 
-// The bit rate of an MP3 export when none is chosen.
-inline constexpr int kExportBitRateKbps = 320;
-
 struct ExportRequest {
     std::filesystem::path versionPath;  // the version shown when the export was asked for
     int versionIndex = -1;              // its place in the history
     std::filesystem::path outputPath;   // the first choice: name.PathFor(1)
     ExportName name;                    // the next counter is tried while a name is taken
-    int bitRateKbps = kExportBitRateKbps;
-    ExportFormat format;  // the format chosen when the export was asked for
-    AudioInfo info;  // PCM layout and the source path named in progress reports
-    double pieceSeconds = kDefaultPieceSeconds;  // the MP3 is encoded in pieces this long at once
+    // The format chosen when the export was asked for, "same as the source" resolved and the
+    // default quality filled in; the name's extension follows it.
+    ExportFormat format;
+    // PCM layout, the source path named in progress reports, and the tags written: the
+    // source's own, titled with the shown name.
+    AudioInfo info;
+    double pieceSeconds = kDefaultPieceSeconds;  // an MP3 is encoded in pieces this long at once
 };
 
 }  // namespace vt

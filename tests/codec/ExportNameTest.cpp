@@ -59,6 +59,7 @@ TEST(ExportNameTest, LongBaseNamesAreCutToFitAtACharacterBoundary) {
         int counter;
         std::size_t nameMax;
         std::string expected;
+        std::string_view extension = kExportExtension;
     };
     const std::string a251(251, 'a');
     // "音" is three bytes; 84 of them are 252 bytes.
@@ -73,10 +74,11 @@ TEST(ExportNameTest, LongBaseNamesAreCutToFitAtACharacterBoundary) {
         {"three-byte characters, room for a part", han, 2, 255, han.substr(0, 228) + stamp + "-2.mp3"},
         {"a file system of 100-byte names", a251, 1, 100, std::string(76, 'a') + stamp + ".mp3"},
         {"a name limit below the stamp keeps one byte", "Song", 1, 10, "S" + stamp + ".mp3"},
+        {"a longer extension takes its room", a251, 3, 255, std::string(228, 'a') + stamp + "-3.flac", ".flac"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = ExportFileName(c.base, when, c.counter, c.nameMax);
+        const std::string name = ExportFileName(c.base, when, c.counter, c.nameMax, c.extension);
         EXPECT_EQ(name, c.expected);
         if (c.nameMax >= stamp.size() + 8) EXPECT_LE(name.size(), c.nameMax);
     }

@@ -200,6 +200,73 @@ TEST_F(Mp3EncoderTest, ExportsStereoMp3KeepingToneAndLength) {
     }
 }
 
+// Each encoder's rate and channel rules: Opus always at 48,000 Hz, AAC on its own rates, a
+// rate Vorbis refuses to the nearest common one, the lossless formats exactly as they are,
+// and the working channel count kept unless the encoder refuses its layout.
+TEST_F(Mp3EncoderTest, EachFormatTakesItsRatesAndChannels) {
+    struct Row {
+        const char* name;
+        ExportFormatKind kind;
+        int rate;
+        int channels;
+        int outputRate;
+        int outputChannels;
+    } const rows[] = {
+        {"opus converts 44100 Hz mono to 48000 Hz", ExportFormatKind::Opus, 44100, 1, 48000, 1},
+        {"opus keeps six channels", ExportFormatKind::Opus, 22050, 6, 48000, 6},
+        {"opus takes no three-channel layout: stereo", ExportFormatKind::Opus, 44100, 3, 48000, 2},
+        {"aac takes 96000 Hz", ExportFormatKind::M4a, 96000, 2, 96000, 2},
+        {"aac: 50000 Hz to the highest rate below", ExportFormatKind::M4a, 50000, 2, 48000, 2},
+        {"aac: 6000 Hz up to its lowest rate", ExportFormatKind::M4a, 6000, 1, 7350, 1},
+        {"vorbis keeps 8000 Hz", ExportFormatKind::Vorbis, 8000, 1, 8000, 1},
+        {"vorbis: 300000 Hz to 192000 Hz", ExportFormatKind::Vorbis, 300000, 2, 192000, 2},
+        {"flac keeps 96000 Hz and six channels", ExportFormatKind::Flac, 96000, 6, 96000, 6},
+        {"wav keeps 8000 Hz mono", ExportFormatKind::Wav, 8000, 1, 8000, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EncodeJob job = ToneJob(row.rate, row.channels, 0.3, Out(std::string(row.name) + ".out"));
+        job.format.kind = row.kind;
+        const Status status = EncodeToFile(job, {});
+        ASSERT_TRUE(status.ok()) << status.message();
+        const auto facts = Probe(job.outputPath);
+        EXPECT_EQ(facts.rate, row.outputRate);
+        EXPECT_EQ(facts.channels, row.outputChannels);
+        if (row.kind == ExportFormatKind::Flac || row.kind == ExportFormatKind::Wav) {
+            EXPECT_TRUE(FfmpegDecode(job.outputPath) == test::ReadPcm(job.pcmPath));
+        }
+    }
+}
+
+// A quality out of a format's range is refused before anything is written.
+TEST_F(Mp3EncoderTest, AQualityOutOfRangeIsRefusedWithWhatTheFormatTakes) {
+    struct Row {
+        ExportFormat format;
+        const char* message;  // empty: taken
+    } const rows[] = {
+        {{ExportFormatKind::Opus, 5}, "Opus takes 6 to 512 kbit/s, not 5"},
+        {{ExportFormatKind::Opus, 512}, ""},
+        {{ExportFormatKind::Mp3, 321}, "MP3 takes 8 to 320 kbit/s, not 321"},
+        {{ExportFormatKind::Vorbis, 11}, "Vorbis takes 1 to 10 (quality), not 11"},
+        {{ExportFormatKind::Vorbis, 1}, ""},
+        {{ExportFormatKind::M4a, 8}, "AAC takes 16 to 320 kbit/s, not 8"},
+        {{ExportFormatKind::Wav, 128}, "WAV takes no quality"},
+        {{ExportFormatKind::Flac, -1}, "FLAC takes no quality"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const Status checked = CheckQuality(row.format);
+        EXPECT_EQ(checked.ok() ? "" : checked.message(), row.message);
+        if (checked.ok()) continue;
+        EncodeJob job = ToneJob(44100, 2, 0.2, Out());
+        job.format = row.format;
+        const Status status = EncodeToFile(job, {});
+        EXPECT_EQ(status.kind(), ErrorKind::InvalidArgument);
+        EXPECT_EQ(status.message(), row.message);
+        EXPECT_FALSE(fs::exists(job.outputPath));
+    }
+}
+
 // The input is read in blocks of a bounded size whatever rate the layout claims: sized from
 // the rate, the block for this one was 13 GB. Allocations of 4 MiB or more fail meanwhile.
 TEST_F(Mp3EncoderTest, AnAbsurdInputRateIsReadInBoundedBlocks) {
@@ -219,6 +286,20 @@ TEST_F(Mp3EncoderTest, AnAbsurdInputRateIsReadInBoundedBlocks) {
 // Both ways: on one thread and in pieces of 16 frames (0.42 s) on the default workers.
 constexpr double kOneThread = 0.0;
 constexpr double kShortPieces = 0.1;
+
+// The ways a failure must leave nothing: MP3 on one thread and in pieces, and every other
+// format (on one thread, as they are always written).
+struct Way {
+    const char* name;
+    ExportFormatKind kind;
+    double pieceSeconds;
+};
+constexpr Way kEveryWay[] = {
+    {"mp3 on one thread", ExportFormatKind::Mp3, kOneThread}, {"mp3 in pieces", ExportFormatKind::Mp3, kShortPieces},
+    {"wav", ExportFormatKind::Wav, kOneThread},               {"flac", ExportFormatKind::Flac, kOneThread},
+    {"opus", ExportFormatKind::Opus, kOneThread},             {"vorbis", ExportFormatKind::Vorbis, kOneThread},
+    {"m4a", ExportFormatKind::M4a, kOneThread},
+};
 
 TEST_F(Mp3EncoderTest, ProgressNamesTheSourceRisesAndEndsAtTheTotal) {
     for (const double pieceSeconds : {kOneThread, kShortPieces}) {
@@ -295,9 +376,14 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
         {"version file missing", folder_.path() / "gone.pcm", outFolder / "x.mp3", ErrorKind::OpenFailed},
         {"version file unreadable", unreadable, outFolder / "y.mp3", ErrorKind::ReadFailed},
     };
+    for (const Way& way : kEveryWay) {
+    SCOPED_TRACE(way.name);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EncodeJob job = ToneJob(44100, 2, 0.5, c.output);
+        job.format.kind = way.kind;
+        if (way.pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = way.pieceSeconds;
         if (!c.pcm.empty()) job.pcmPath = c.pcm;
         RecordingProgress progress;
         const Status status = EncodeToFile(job, JobControl{{}, &progress});
@@ -306,16 +392,18 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
         EXPECT_FALSE(fs::exists(c.output));
         EXPECT_TRUE(progress.reports.empty());
     }
+    }
     EXPECT_TRUE(FolderEntries(outFolder).empty());
 }
 
 TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
-    for (const double pieceSeconds : {kOneThread, kShortPieces}) {
-        SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+    for (const Way& way : kEveryWay) {
+        SCOPED_TRACE(way.name);
         std::stop_source stop;
         EncodeJob job = ToneJob(44100, 2, 3.0, Out());
-        if (pieceSeconds == kOneThread) job.workers = 1;
-        job.pieceSeconds = pieceSeconds;
+        job.format.kind = way.kind;
+        if (way.pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = way.pieceSeconds;
         RecordingProgress progress;
         progress.stopOnFirstReport = true;
         progress.stop = &stop;
@@ -327,16 +415,17 @@ TEST_F(Mp3EncoderTest, StoppedExportLeavesNoFile) {
 }
 
 // The disk fills during the write: a child process whose file size limit lies far below the
-// MP3's size encodes with SIGXFSZ ignored, so its writes fail with EFBIG.
+// file's size encodes with SIGXFSZ ignored, so its writes fail with EFBIG.
 TEST_F(Mp3EncoderTest, DiskFullDuringWriteLeavesOldFileAndNoTemporary) {
-    for (const double pieceSeconds : {kOneThread, kShortPieces}) {
-        SCOPED_TRACE(pieceSeconds == kOneThread ? "one thread" : "in pieces");
+    for (const Way& way : kEveryWay) {
+        SCOPED_TRACE(way.name);
         const fs::path outFolder = folder_.path() / "out";
         fs::remove_all(outFolder);
         fs::create_directory(outFolder);
         EncodeJob job = ToneJob(44100, 2, 5.0, outFolder / "x.mp3");
-        if (pieceSeconds == kOneThread) job.workers = 1;
-        job.pieceSeconds = pieceSeconds;
+        job.format.kind = way.kind;
+        if (way.pieceSeconds == kOneThread) job.workers = 1;
+        job.pieceSeconds = way.pieceSeconds;
         ASSERT_TRUE(test::WritePcm(job.outputPath, {7, 7, 7}));  // an earlier export of that name
 
         const pid_t child = ::fork();
