@@ -56,6 +56,7 @@ const ControlText kControlTexts[] = {
     {"btn_qq", "客服QQ"},
     {"btn_wechat", "微信客服"},
     {"ui_txt_title", kProgressTitle},
+    {"lbl_format", "输出格式："},
 };
 
 struct ControlTip {
@@ -67,6 +68,7 @@ const ControlTip kControlTips[] = {
     {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
     {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
     {"btn_addmulu", "选择输出目录"},
+    {"combo_format", "导出格式"},    {"combo_quality", "音质"},
 };
 
 void SetText(QWidget* w, const QString& text) {

@@ -112,6 +112,15 @@ inline constexpr const char* kNoFileChosen = "未选择文件，请选择要插�
 // No program opened the folder of an export; followed by the folder.
 inline constexpr const char* kOpenFolderFailed = "无法打开文件夹，导出的文件在: ";
 
+// --- the export's format and quality ---------------------------------------------------------
+// The format choice that keeps the source's container and codec.
+inline constexpr const char* kFormatOfSource = "与源文件相同";
+// The quality box for WAV and FLAC, and for the source's format (its default quality).
+inline constexpr const char* kLossless = "无损";
+inline constexpr const char* kQualityOfSource = "默认音质";
+// A Vorbis quality, 3 to 10.
+inline constexpr const char* kVorbisQuality = "质量 %1";
+
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.
 QString OpenFileFilters();
