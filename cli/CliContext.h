@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Status.h"
+#include "codec/ExportFormat.h"
 #include "engine/AudioManage.h"
 
 namespace vt::cli {
@@ -17,6 +18,7 @@ struct CliContext {
     bool progressOnTerminal = false;  // stderr is a terminal: draw progress
     double selectionStart = 0.0;      // seconds
     double selectionEnd = 0.0;
+    ExportFormat exportFormat{};      // of the exports that follow; set by `format`
 };
 
 using StepArgs = std::vector<std::string>;
@@ -28,6 +30,9 @@ struct StepSpec {
     const char* usage;  // arguments as shown in the help
     const char* help;
     Status (*run)(CliContext&, const StepArgs&);
+    // Checks the arguments before the input is imported, where that needs no audio: a failure
+    // is a usage error. Null: the step checks them when it runs.
+    Status (*check)(const StepArgs&) = nullptr;
 };
 
 // Every step, in the order the help lists them.

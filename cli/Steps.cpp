@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -52,8 +55,8 @@ Status Export(CliContext& ctx, const StepArgs& args) {
         return Status::Fail(ErrorKind::WriteFailed, folder.string() + " is not a folder: " + why);
     }
     if (!S_ISDIR(st.st_mode)) return Status::Fail(ErrorKind::WriteFailed, folder.string() + " is not a folder");
-    const ExportRequest request =
-        session.BuildExportRequest(folder, NameUpToFirstDot(session.info().fileName), std::time(nullptr));
+    const ExportRequest request = session.BuildExportRequest(folder, NameUpToFirstDot(session.info().fileName),
+                                                             std::time(nullptr), ctx.exportFormat);
 
     TerminalProgress progress("Exporting");
     std::filesystem::path written;
@@ -64,6 +67,49 @@ Status Export(CliContext& ctx, const StepArgs& args) {
     ctx.out << written.string() << '\n';
     return Status::Ok();
 }
+
+// "mp3, wav, flac, opus, vorbis, m4a or source".
+std::string FormatNames() {
+    std::string names;
+    for (const ExportFormatKind kind : kAllExportFormats) {
+        if (!names.empty()) names += kind == kAllExportFormats[std::size(kAllExportFormats) - 1] ? " or " : ", ";
+        names += ExportFormatName(kind);
+    }
+    return names;
+}
+
+// NAME [QUALITY] of a `format` step: a known name, and a quality only for a format that
+// takes one, as a whole number above 0 within what its encoder takes (the source's kind is
+// known only after the import, and checked by the export).
+Status ParseFormat(const StepArgs& args, ExportFormat& format) {
+    const std::optional<ExportFormatKind> kind = ExportFormatNamed(args.at(0));
+    if (!kind) return Status::Fail(ErrorKind::InvalidArgument, "unknown format '" + args[0] + "' (" + FormatNames() + ")");
+    format = {*kind, 0};
+    if (args.size() < 2) return Status::Ok();
+    const std::string name(ExportFormatName(*kind));
+    if (!TakesQuality(*kind)) return Status::Fail(ErrorKind::InvalidArgument, name + " is lossless and takes no quality");
+    const std::string& text = args[1];
+    const char* const end = text.data() + text.size();
+    int quality = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, quality);
+    if (text.empty() || error != std::errc() || stop != end || quality <= 0) {
+        const char* what = *kind == ExportFormatKind::Vorbis   ? "a Vorbis quality"
+                           : *kind == ExportFormatKind::Source ? "a bit rate in kbit/s or a Vorbis quality"
+                                                               : "a bit rate in kbit/s";
+        return Status::Fail(ErrorKind::InvalidArgument,
+                            "'" + text + "' is not " + what + " for " + name + " (a whole number above 0)");
+    }
+    format.quality = quality;
+    // The range the encoder takes is known before the import for every kind but the source's.
+    return CheckQuality(format);
+}
+
+Status CheckFormat(const StepArgs& args) {
+    ExportFormat format;
+    return ParseFormat(args, format);
+}
+
+Status Format(CliContext& ctx, const StepArgs& args) { return ParseFormat(args, ctx.exportFormat); }
 
 // A step that changes nothing says so on one line; it is no failure.
 void SayNothingDone(CliContext& ctx, const char* step, const char* why) {
@@ -225,7 +271,12 @@ const std::vector<StepSpec>& AllSteps() {
     static const std::vector<StepSpec> steps = {
         {"info", 0, 0, "", "print rate, channels, frames, seconds, version, versions and the selection", &Info},
         {"pcm", 1, 1, "PATH", "write the current version as raw signed 16-bit little-endian PCM", &WritePcm},
-        {"export", 0, 1, "[DIR]", "export the current version as MP3 into DIR (default: the source's folder); prints its path", &Export},
+        {"export", 0, 1, "[DIR]", "export the current version into DIR (default: the source's folder); prints its path.\n"
+                                          "MP3 at 320 kbit/s unless a 'format' step came before", &Export},
+        {"format", 1, 2, "NAME [QUALITY]", "the exports after it write NAME: mp3, wav, flac, opus, vorbis, m4a,\n"
+         "or source (the source's own format where it can be written, else mp3);\n"
+         "QUALITY: the bit rate in kbit/s (default mp3 320, opus 160, m4a 256),\n"
+         "or the Vorbis quality (default 6); wav and flac take none", &Format, &CheckFormat},
         {"undo", 0, 0, "", "go back one version", &Undo},
         {"redo", 0, 0, "", "go forward one version", &Redo},
         {"source", 0, 0, "", "return to the imported source (version 0)", &Source},

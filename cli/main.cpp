@@ -42,7 +42,12 @@ void PrintHelp(std::ostream& out) {
            "Steps:\n";
     for (const auto& step : vt::cli::AllSteps()) {
         std::string head = std::string(step.name) + (*step.usage ? std::string(" ") + step.usage : "");
-        out << "  " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << step.help << '\n';
+        // A help of several lines goes on under the first one's column.
+        std::string help = step.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+            help.insert(at + 1, std::string(24, ' '));
+        }
+        out << "  " << head << std::string(head.size() < 22 ? 22 - head.size() : 1, ' ') << help << '\n';
     }
     out << "\nExit codes: 0 success, 1 a step or the import failed, 2 usage error, 3 unsupported file type.\n";
 }
@@ -70,6 +75,12 @@ bool PlanSteps(const std::vector<std::string>& words, std::vector<PlannedStep>& 
         if (static_cast<int>(step.args.size()) < spec->minArgs) {
             error = std::string("step '") + spec->name + "' needs " + spec->usage;
             return false;
+        }
+        if (spec->check) {
+            if (const vt::Status checked = spec->check(step.args); !checked) {
+                error = std::string(spec->name) + ": " + checked.message();
+                return false;
+            }
         }
         plan.push_back(std::move(step));
     }

@@ -10,6 +10,7 @@
 
 #include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
+#include "ui/ExportChoice.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
 #include "ui/WaveformPanel.h"
@@ -31,6 +32,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
     session_.SetJournalListener(this);
     InitResources();
     ui_->setupUi(this);
+    exportChoice_ = std::make_unique<ExportChoice>(ui_->combo_format, ui_->combo_quality);
     DrawSvgImages(this);
     text::ApplyControlTexts(this);
     // A double click on the caption maximises or restores, as its buttons do.

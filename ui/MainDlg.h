@@ -31,6 +31,7 @@ class MainDlg;
 
 namespace vt::ui {
 
+class ExportChoice;
 class SProgressDlg;
 struct KeyBinding;
 
@@ -108,6 +109,8 @@ public:
     bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
     const QString& sourceFolder() const { return m_strSourceFolder; }
+    // The format and quality the boxes beside the export button show: what "btn_save" exports.
+    ExportFormat exportFormat() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -252,6 +255,7 @@ private:
     QString m_strSourceFolder;
 
     std::unique_ptr<Ui::MainDlg> ui_;
+    std::unique_ptr<ExportChoice> exportChoice_;
     AudioManage& session_;
     IUserDialogs& dialogs_;
     std::unique_ptr<ITrackPanel> panel_;

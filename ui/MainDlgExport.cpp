@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/ClipboardEdits.h"
+#include "ui/ExportChoice.h"
 #include "ui/MainDlg.h"
 #include "ui/ProgressDlg.h"
 #include "ui/Texts.h"
@@ -21,6 +22,8 @@ namespace vt::ui {
 
 void CMainDlg::OnExport() { StartExport(); }
 
+ExportFormat CMainDlg::exportFormat() const { return exportChoice_->current(); }
+
 void CMainDlg::StartExport() {
     const bool toSourceFolder = ui_->radio_dir->isChecked();
     const QString folder = toSourceFolder ? m_strSourceFolder : ui_->txt_outpath->text();
@@ -28,8 +31,8 @@ void CMainDlg::StartExport() {
         ShowNotice(text::kInvalidFolder);
         return;
     }
-    const ExportRequest request =
-        session_.BuildExportRequest(folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr));
+    const ExportRequest request = session_.BuildExportRequest(
+        folder.toStdString(), ui_->file_name->text().toStdString(), std::time(nullptr), exportFormat());
     // The lease is taken before the thread exists, so that no second export can start; given
     // back once the window has handled the end.
     (void)controller_.StartExport(request, [this](ExportEnd& done) { OnExportDone(done); });

@@ -1,12 +1,14 @@
 // The window's share of the session journal: the state it hands the session where it
 // changes (names, output choice, selection), and the offer at start-up to restore a session
 // that did not end normally.
+#include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "base/FileHelpers.h"
+#include "ui/ExportChoice.h"
 #include "ui/MainDlg.h"
 #include "ui/Texts.h"
 #include "ui_MainDlg.h"
@@ -19,6 +21,9 @@ constexpr QLatin1String kName("fileName");
 constexpr QLatin1String kSourceFolder("sourceFolder");
 constexpr QLatin1String kToSourceFolder("toSourceFolder");
 constexpr QLatin1String kOutputFolder("outputFolder");
+// The export's format by its name ("mp3", "flac" ...) and its quality (0: none chosen).
+constexpr QLatin1String kFormat("exportFormat");
+constexpr QLatin1String kQuality("exportQuality");
 constexpr QLatin1String kStart("selectionStart");
 constexpr QLatin1String kEnd("selectionEnd");
 }  // namespace
@@ -30,6 +35,9 @@ void CMainDlg::RecordStateOnChanges() {
     // recorded with its command).
     connect(ui_->radio_dir, &QRadioButton::toggled, this, [this] { RecordWindowState(); });
     connect(ui_->txt_outpath, &QLineEdit::editingFinished, this, [this] { RecordWindowState(); });
+    // The format box refills the quality box before this hears of the change.
+    connect(ui_->combo_format, &QComboBox::currentIndexChanged, this, [this] { RecordWindowState(); });
+    connect(ui_->combo_quality, &QComboBox::currentIndexChanged, this, [this] { RecordWindowState(); });
 }
 
 void CMainDlg::RecordWindowState() {
@@ -38,11 +46,15 @@ void CMainDlg::RecordWindowState() {
     // what changed meanwhile.
     if (controller_.jobThreadWorks()) return;
     const Selection selection = panel_->GetSelectionTimes();
+    const ExportFormat format = exportFormat();
+    const std::string_view formatName = ExportFormatName(format.kind);
     const QJsonObject state{
         {kName, ui_->file_name->text()},
         {kSourceFolder, m_strSourceFolder},
         {kToSourceFolder, ui_->radio_dir->isChecked()},
         {kOutputFolder, ui_->txt_outpath->text()},
+        {kFormat, QString::fromLatin1(formatName.data(), static_cast<qsizetype>(formatName.size()))},
+        {kQuality, format.quality},
         {kStart, selection.start},
         {kEnd, selection.end},
     };
@@ -58,6 +70,13 @@ void CMainDlg::ApplyWindowState(const std::string& text) {
     if (state.contains(kToSourceFolder)) {
         (state.value(kToSourceFolder).toBool() ? ui_->radio_dir : ui_->radio_custom)->setChecked(true);
     }
+    // A journal from before the format choice, or with a format no longer known, exports
+    // MP3 at 320 kbit/s as every export did then.
+    ExportFormat format;
+    if (const auto kind = ExportFormatNamed(state.value(kFormat).toString().toStdString())) {
+        format = {*kind, state.value(kQuality).toInt()};
+    }
+    exportChoice_->Show(format);
     if (state.contains(kStart) && state.contains(kEnd)) {
         panel_->ShowSelection({state.value(kStart).toDouble(), state.value(kEnd).toDouble()});
     }

@@ -56,6 +56,7 @@ const ControlText kControlTexts[] = {
     {"btn_qq", "客服QQ"},
     {"btn_wechat", "微信客服"},
     {"ui_txt_title", kProgressTitle},
+    {"lbl_format", "输出格式："},
 };
 
 struct ControlTip {
@@ -93,6 +94,8 @@ const ControlTip kControlTips[] = {
     {"edit_select", "要插入的文件"},
     {"btn_select", "选择要插入的文件"},
     {"btn_loop", kTipLoop},
+    {"combo_format", "导出格式"},
+    {"combo_quality", "音质"},
 };
 
 void SetText(QWidget* w, const QString& text) {

@@ -128,6 +128,15 @@ inline constexpr const char* kTrackSelection = "选区 %1 至 %2，长度 %3";
 // The loop button beside play: the selection, or the whole audio, plays again and again.
 inline constexpr const char* kTipLoop = "循环播放";
 
+// --- the export's format and quality ---------------------------------------------------------
+// The format choice that keeps the source's container and codec.
+inline constexpr const char* kFormatOfSource = "与源文件相同";
+// The quality box for WAV and FLAC, and for the source's format (its default quality).
+inline constexpr const char* kLossless = "无损";
+inline constexpr const char* kQualityOfSource = "默认音质";
+// A Vorbis quality, 3 to 10.
+inline constexpr const char* kVorbisQuality = "质量 %1";
+
 // The accepted types, then all files, in the window's language, from the table of
 // accepted types.
 QString OpenFileFilters();

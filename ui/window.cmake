@@ -3,6 +3,7 @@
 target_sources(vt_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ButtonFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropTarget.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainDlgExport.cpp

@@ -114,5 +114,76 @@ TEST_F(CliExportTest, DrawsProgressWhenStderrIsATerminal) {
     EXPECT_NE(text.find("Fading in [########################################] 100%"), std::string::npos) << text;
 }
 
+// `format NAME [QUALITY]` is checked before the import: a name or quality it cannot take is a
+// usage error naming it, and nothing runs.
+TEST_F(CliExportTest, FormatStepArguments) {
+    const fs::path out = folder_.path() / "out.raw";
+    struct Row {
+        std::string steps;
+        int code;
+        const char* message;  // in stderr; empty for none
+    } rows[] = {
+        {"format flac", 0, ""},
+        {"format MP3 128 format opus format vorbis 8 format m4a 192 format source 160 format wav", 0, ""},
+        {"format ogg", 2, "format: unknown format 'ogg' (mp3, wav, flac, opus, vorbis, m4a or source)"},
+        {"format mp3 fast", 2, "format: 'fast' is not a bit rate in kbit/s for mp3 (a whole number above 0)"},
+        {"format opus 0", 2, "'0' is not a bit rate in kbit/s for opus"},
+        {"format m4a 128.5", 2, "'128.5' is not a bit rate in kbit/s for m4a"},
+        {"format vorbis -1", 2, "'-1' is not a Vorbis quality for vorbis"},
+        {"format source 99999999999", 2, "is not a bit rate in kbit/s or a Vorbis quality for source"},
+        {"format opus 600", 2, "Opus takes 6 to 512 kbit/s"},
+        {"format vorbis 11", 2, "format: "},
+        {"format wav 320", 2, "format: wav is lossless and takes no quality"},
+        {"format flac 5", 2, "flac is lossless and takes no quality"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.steps);
+        std::string stdoutText, err;
+        EXPECT_EQ(Run(row.steps + " pcm " + ShellQuote(out.string()), stdoutText, err), row.code) << err;
+        if (*row.message) {
+            EXPECT_NE(err.find(row.message), std::string::npos) << err;
+        }
+        EXPECT_EQ(fs::exists(out), row.code == 0) << "the steps ran after a usage error, or not at all";
+        fs::remove(out);
+    }
+    // Checked before the input is read: a missing input is not what the message names.
+    std::string stdoutText;
+    const std::string command = ShellQuote((test::BinFolder() / "vellumtone-cli").string()) + " " +
+                                ShellQuote((folder_.path() / "missing.wav").string()) + " format ogg 2>&1";
+    EXPECT_EQ(test::RunCommand(command, &stdoutText), 2);
+    EXPECT_NE(stdoutText.find("unknown format 'ogg'"), std::string::npos) << stdoutText;
+}
+
+// The issue's own run: the audio after a delete leaves as FLAC, exactly the working audio; a
+// later `format` changes the exports after it (MP3 at the bit rate asked for).
+TEST_F(CliExportTest, FormatStepSetsTheExportsThatFollowIt) {
+    ASSERT_TRUE(test::MakeTone(source_, 44100, 2, 3.0));
+    const fs::path dir = folder_.path() / "out";
+    fs::create_directory(dir);
+    const fs::path raw = folder_.path() / "working.raw";
+    std::string out, err;
+    ASSERT_EQ(Run("select 1 2 delete format flac export " + ShellQuote(dir.string()) + " pcm " +
+                      ShellQuote(raw.string()) + " format mp3 128 export " + ShellQuote(dir.string()),
+                  out, err),
+              0)
+        << err;
+    std::istringstream lines(out);
+    std::vector<fs::path> printed;
+    for (std::string line; std::getline(lines, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 2u) << out;
+    EXPECT_TRUE(std::regex_match(printed[0].filename().string(),
+                                 std::regex(R"(My_\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.flac)")))
+        << printed[0];
+    EXPECT_EQ(test::Probe(printed[0]).codec, "flac");
+    const std::vector<std::int16_t> working = test::ReadPcm(raw);
+    ASSERT_EQ(working.size(), 2u * 44100 * 2);
+    EXPECT_TRUE(test::FfmpegDecode(printed[0]) == working) << "the FLAC is not exactly the working audio";
+
+    EXPECT_EQ(printed[1].extension(), ".mp3");
+    const auto mp3 = test::Probe(printed[1]);
+    EXPECT_EQ(mp3.codec, "mp3");
+    EXPECT_EQ(mp3.bitRate, 128000);
+}
+
 }  // namespace
 }  // namespace vt

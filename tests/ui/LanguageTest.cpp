@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -91,6 +92,9 @@ QStringList ChineseOn(QWidget* root) {
         QStringList texts{w->windowTitle(), w->toolTip(), w->accessibleName()};
         if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+        if (auto* box = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+        }
         for (const QString& t : texts) {
             if (HasChinese(t)) found << w->objectName() + QStringLiteral(": ") + t;
         }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -852,6 +853,76 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     EXPECT_NEAR(static_cast<double>(decoded.size()) / 2 / 48000, 3.0, 0.1);
     EXPECT_EQ(f.session.historyIndex(), 0);
     EXPECT_EQ(f.session.versionCount(), 2);
+}
+
+// Picks the entry of the box `name` that shows `item`, as a click in its list does.
+void Choose(const WindowFixture& f, const char* name, const QString& item) {
+    auto* box = qobject_cast<QComboBox*>(f.control(name));
+    ASSERT_NE(box, nullptr) << name;
+    const int at = box->findText(item);
+    ASSERT_GE(at, 0) << item.toStdString();
+    box->setCurrentIndex(at);
+}
+
+// The quality box follows the format: each lossy format offers its own bit rates (the Vorbis
+// qualities) from its default, the others have none to choose.
+TEST_F(MainDlgTest, TheFormatBoxesGiveTheExportsFormatAndQuality) {
+    auto* quality = qobject_cast<QComboBox*>(f.control("combo_quality"));
+    EXPECT_EQ(f.window->exportFormat(), (ExportFormat{ExportFormatKind::Mp3, 320}));
+    EXPECT_EQ(quality->currentText(), QStringLiteral("320 kbps"));
+    struct Row {
+        QString format;
+        ExportFormat expected;
+        QStringList offered;
+    } rows[] = {
+        {QStringLiteral("Opus"), {ExportFormatKind::Opus, 160}, {"96 kbps", "128 kbps", "160 kbps", "192 kbps", "256 kbps"}},
+        {QStringLiteral("WAV"), {ExportFormatKind::Wav, 0}, {text::T(text::kLossless)}},
+        {QStringLiteral("M4A/AAC"), {ExportFormatKind::M4a, 256}, {"128 kbps", "192 kbps", "256 kbps", "320 kbps"}},
+        {QStringLiteral("FLAC"), {ExportFormatKind::Flac, 0}, {text::T(text::kLossless)}},
+        {QStringLiteral("Vorbis"), {ExportFormatKind::Vorbis, 6}, {}},
+        {text::T(text::kFormatOfSource), {ExportFormatKind::Source, 0}, {text::T(text::kQualityOfSource)}},
+        {QStringLiteral("MP3"), {ExportFormatKind::Mp3, 320}, {"128 kbps", "192 kbps", "256 kbps", "320 kbps"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format.toStdString());
+        Choose(f, "combo_format", row.format);
+        EXPECT_EQ(f.window->exportFormat(), row.expected);
+        EXPECT_EQ(quality->isEnabled(), row.expected.quality != 0);
+        QStringList offered;
+        for (int i = 0; i < quality->count(); ++i) offered << quality->itemText(i);
+        if (!row.offered.isEmpty()) {
+            EXPECT_EQ(offered, row.offered);
+        }
+        if (row.expected.kind == ExportFormatKind::Vorbis) {
+            EXPECT_EQ(offered.size(), 8);  // 3 to 10
+            EXPECT_EQ(quality->currentText(), text::T(text::kVorbisQuality).arg(6));
+        }
+    }
+    Choose(f, "combo_format", QStringLiteral("Opus"));
+    Choose(f, "combo_quality", QStringLiteral("96 kbps"));
+    EXPECT_EQ(f.window->exportFormat(), (ExportFormat{ExportFormatKind::Opus, 96}));
+}
+
+// The format chosen in the window is the one written: FLAC beside the source, named with its
+// own extension, exactly the working audio.
+TEST_F(MainDlgTest, TheChosenFormatIsWhatTheExportWrites) {
+    ScopedTempFolder source("vt-window-source");
+    ASSERT_TRUE(vt::test::MakeTone(source.path() / "Take.wav", 44100, 2, 2.0));
+    f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.wav").string())});
+    f.window->WaitForJobs();
+    f.panel->ShowSelection({0.5, 1.0});
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    f.window->WaitForJobs();
+    Choose(f, "combo_format", QStringLiteral("FLAC"));
+    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportDone)});
+    const std::filesystem::path written = f.dialogs.tips.back().line1.toStdString();
+    EXPECT_EQ(written.parent_path(), source.path());
+    EXPECT_EQ(written.extension(), ".flac");
+    EXPECT_EQ(vt::test::Probe(written).codec, "flac");
+    EXPECT_TRUE(vt::test::FfmpegDecode(written) == vt::test::ReadPcm(f.session.GetCurrentVersionPath()))
+        << "the FLAC is not exactly the working audio";
 }
 
 TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -140,6 +141,64 @@ TEST_F(RestoreWindowTest, ASelectionMadeOnTheTrackAndTheOutputChoiceAreRestored)
     EXPECT_EQ(after.panel->GetSelectionTimes(), dragged);
     EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
     EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/typed"));
+}
+
+// The format and quality chosen in their boxes reach the journal with no command after them,
+// and come back with the session.
+TEST_F(RestoreWindowTest, TheExportFormatChosenIsRestored) {
+    {
+        Editor before(work_.path());
+        before.window->OnFilesDropped({QString::fromStdString((media_.path() / "My.Song.wav").string())});
+        before.window->WaitForJobs();
+        auto* format = qobject_cast<QComboBox*>(before.window->control("combo_format"));
+        auto* quality = qobject_cast<QComboBox*>(before.window->control("combo_quality"));
+        format->setCurrentIndex(format->findText(QStringLiteral("Vorbis")));
+        quality->setCurrentIndex(quality->findText(text::T(text::kVorbisQuality).arg(8)));
+        ASSERT_EQ(before.window->exportFormat(), (ExportFormat{ExportFormatKind::Vorbis, 8}));
+        // The editor dies here.
+    }
+    Editor after(work_.path());
+    after.dialogs.tipAnswers = {kTipOk};
+    ASSERT_TRUE(after.window->OfferRestore());
+    EXPECT_EQ(after.window->exportFormat(), (ExportFormat{ExportFormatKind::Vorbis, 8}));
+    EXPECT_TRUE(after.window->control("combo_quality")->isEnabled());
+}
+
+// What a journal's window state gives the boxes: one from before the format choice (or with a
+// name no longer known) exports MP3 at 320 kbit/s; a quality the box does not offer gives the
+// format's default.
+TEST_F(RestoreWindowTest, AJournalWithoutAKnownFormatRestoresMp3At320) {
+    struct Row {
+        const char* state;
+        ExportFormat expected;
+    } rows[] = {
+        {R"({"fileName":"My","toSourceFolder":true})", {ExportFormatKind::Mp3, 320}},
+        {R"({"exportFormat":"ogg","exportQuality":96})", {ExportFormatKind::Mp3, 320}},
+        {R"({"exportFormat":"flac","exportQuality":0})", {ExportFormatKind::Flac, 0}},
+        {R"({"exportFormat":"opus","exportQuality":100})", {ExportFormatKind::Opus, 160}},
+        {R"({"exportFormat":"m4a"})", {ExportFormatKind::M4a, 256}},
+        {R"({"exportFormat":"source","exportQuality":0})", {ExportFormatKind::Source, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        {
+            AudioManage session(work_.path());
+            session.KeepJournal();
+            AudioInfo info;
+            ASSERT_TRUE(session.ImportFile(media_.path() / "My.Song.wav", info));
+            session.AdoptImport(info);
+            ASSERT_TRUE(OnCut(session, {0.5, 1.0}).status);
+            session.SetWindowState(row.state);
+        }
+        Editor after(work_.path());
+        // A choice made before the restore is not what the journal says.
+        auto* format = qobject_cast<QComboBox*>(after.window->control("combo_format"));
+        format->setCurrentIndex(format->findText(QStringLiteral("WAV")));
+        after.dialogs.tipAnswers = {kTipOk};
+        ASSERT_TRUE(after.window->OfferRestore());
+        EXPECT_EQ(after.window->exportFormat(), row.expected);
+        after.window->OnClose();
+    }
 }
 
 TEST_F(RestoreWindowTest, WithoutARestoreTheFolderIsEmptied) {

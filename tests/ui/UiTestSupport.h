@@ -8,12 +8,21 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "base/ScopedTempFolder.h"
+#include "codec/ExportFormat.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"
 #include "ui/WaveformPanel.h"
+
+namespace vt {
+// A format as its name and quality in test failures ("vorbis 6").
+inline void PrintTo(const ExportFormat& format, std::ostream* out) {
+    *out << ExportFormatName(format.kind) << ' ' << format.quality;
+}
+}  // namespace vt
 
 namespace vt::ui::test {
 

@@ -515,5 +515,33 @@
         <source>循环播放</source>
         <translation>Loop playback</translation>
     </message>
+    <message>
+        <source>与源文件相同</source>
+        <translation>Same as source</translation>
+    </message>
+    <message>
+        <source>无损</source>
+        <translation>Lossless</translation>
+    </message>
+    <message>
+        <source>默认音质</source>
+        <translation>Default quality</translation>
+    </message>
+    <message>
+        <source>质量 %1</source>
+        <translation>Quality %1</translation>
+    </message>
+    <message>
+        <source>输出格式：</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>导出格式</source>
+        <translation>Export format</translation>
+    </message>
+    <message>
+        <source>音质</source>
+        <translation>Quality</translation>
+    </message>
 </context>
 </TS>
