@@ -50,14 +50,14 @@ window=$(xdotool search --sync --onlyvisible --class vellumtone | head -1)
 xdotool windowmove "$window" 0 0 windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 sleep 2
 
-shot() { ffmpeg -loglevel error -f x11grab -video_size 1280x800 -i "$display" -frames:v 1 -y "$out/$1.png"; }
+shot() { ffmpeg -nostdin -loglevel error -f x11grab -video_size 1280x800 -i "$display" -frames:v 1 -y "$out/$1.png"; }
 n=0
 run_step() {
   local name=$1
   shift
   n=$((n + 1))
   # shellcheck disable=SC2068
-  [ $# -gt 0 ] && xdotool $@
+  [ $# -gt 0 ] && xdotool $@ </dev/null
   sleep 1
   shot "$(printf '%02d' "$n")-$name"
 }

@@ -508,10 +508,6 @@
         <translation>The file to insert</translation>
     </message>
     <message>
-        <source>选择要插入的文件</source>
-        <translation>Choose the file to insert</translation>
-    </message>
-    <message>
         <source>循环播放</source>
         <translation>Loop playback</translation>
     </message>
