@@ -48,6 +48,14 @@ struct Playback::OpenStream {
     int channels = 0;
     double latency = 0;
     std::atomic<Playback::Run*> run{nullptr};
+    // Held by the stream's end callback while it uses `run`, and by Serve: a run handed back
+    // by Serve(nullptr) is touched by no end callback after, whichever thread PortAudio ends on.
+    std::mutex endMutex;
+
+    void Serve(Playback::Run* served) {
+        std::lock_guard lock(endMutex);
+        run.store(served, std::memory_order_release);
+    }
 
     bool Fits(const PlaybackRequest& request, double wantedLatency) const {
         return sampleRate == request.sampleRate && channels == request.channels && latency == wantedLatency;
@@ -167,7 +175,9 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
 
 // Called by PortAudio once the stream has become inactive: played out, failed or stopped.
 void PlaybackStreamFinished(void* userData) {
-    Playback::Run* const served = static_cast<Playback::OpenStream*>(userData)->run.load(std::memory_order_acquire);
+    auto& open = *static_cast<Playback::OpenStream*>(userData);
+    std::lock_guard lock(open.endMutex);
+    Playback::Run* const served = open.run.load(std::memory_order_acquire);
     if (!served) return;
     auto& run = *served;
     if (!run.started.load()) {
@@ -288,7 +298,7 @@ PaError StartWithin(Playback::OpenStream& open, std::chrono::milliseconds limit)
 // A stream whose start hangs inside PortAudio is never touched again: closing it would wait for
 // the same lock. It and its callbacks' target are left behind, serving no playback.
 void AbandonStream(std::unique_ptr<Playback::OpenStream> open) {
-    open->run.store(nullptr, std::memory_order_release);
+    open->Serve(nullptr);
     (void)open->stream.release();
     (void)open.release();
 }
@@ -377,7 +387,7 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
             }
             attempt = 1;  // a stream just opened gets no second try
         }
-        stream_->run.store(run.get(), std::memory_order_release);
+        stream_->Serve(run.get());
         run->stream = stream_->stream.get();
         run->streamRunning.store(true);
         started = StartWithin(*stream_, kStartTimeLimit);
@@ -386,6 +396,7 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
             break;
         }
         if (started == paTimedOut) AbandonStream(std::move(stream_));
+        if (stream_) stream_->Serve(nullptr);
         stream_.reset();
     }
     if (started != paNoError) {
@@ -410,7 +421,7 @@ Status Playback::StopPlayback() {
     if (run_->thread.joinable()) run_->thread.join();
     lastStats_ = stats();
     Status result = std::move(run_->readStatus);
-    if (stream_) stream_->run.store(nullptr, std::memory_order_release);
+    if (stream_) stream_->Serve(nullptr);
     run_.reset();  // the stream stays open, stopped, for the next play
     buffers_.ReleaseFile();
     return result;
