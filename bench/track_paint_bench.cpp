@@ -124,15 +124,17 @@ double PanelLevels(Panel& panel, int runs) {
     QScrollBar* bar = panel.scroll.horizontalScrollBar();
     QImage frame(panel.scroll.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     double worst = 0;
-    std::printf("  panel at the window's zoom steps:\n  %10s %12s %10s\n", "s/unit", "width px", "paint ms");
-    // From the first view (the whole audio fits) down to one second per unit.
-    for (bool first = true; first || panel.view.SecondsPerUnit() > 1; first = false) {
+    std::printf("  panel at the window's zoom steps:\n  %10s %14s %10s\n", "s/unit", "content px", "paint ms");
+    // From the first view (the whole audio fits) down to the finest level.
+    for (bool first = true; first || panel.view.SecondsPerUnit() > vt::ui::TrackView::kFinestSecondsPerUnit; first = false) {
         if (!first) panel.view.ZoomIn();
         QApplication::processEvents();
         double levelWorst = 0;
-        for (int origin : {0, bar->maximum() / 2, bar->maximum()}) {
+        const std::int64_t last = std::max<std::int64_t>(
+            panel.view.Scale().ContentXOf(panel.track->AudioEndSeconds()) - panel.view.VisibleWidth(), 0);
+        for (std::int64_t origin : {std::int64_t{0}, last / 2, last}) {
             for (int run = 0; run < runs; ++run) {
-                bar->setValue(std::min(origin + run * bar->pageStep(), bar->maximum()));
+                panel.view.ScrollToContent(std::min(origin + std::int64_t{run} * bar->pageStep(), last));
                 // What the view needs is read before the paint is timed.
                 panel.scroll.viewport()->render(&frame);
                 WaitFor([&] { return !panel.track->waveformPending(); });
@@ -143,7 +145,8 @@ double PanelLevels(Panel& panel, int runs) {
             }
         }
         worst = std::max(worst, levelWorst);
-        std::printf("  %10g %12d %10.3f\n", panel.view.SecondsPerUnit(), panel.track->width(), levelWorst);
+        std::printf("  %10g %14lld %10.3f\n", panel.view.SecondsPerUnit(),
+                    static_cast<long long>(panel.view.Scale().ContentXOf(panel.track->AudioEndSeconds())), levelWorst);
     }
     return worst;
 }
@@ -178,30 +181,29 @@ double ScaleLevels(const vt::AudioManage& session, std::int64_t frames, int runs
     std::printf("  waveform at every scale (%d px visible):\n  %14s %12s %14s %10s\n", kVisible, "s/unit", "frames/px",
                 "content px", "paint ms");
     for (const Level& level : levels) {
-        const vt::ui::TrackScale scale{level.secondsPerUnit, kPixelsPerUnit};
-        const vt::ui::WaveformLayout layout{kHeight, kChannels, kRate, frames, scale};
         const std::int64_t content = std::llround(seconds / level.secondsPerUnit * kPixelsPerUnit);
         double levelWorst = 0;
         for (std::int64_t origin : {std::int64_t{0}, content / 2, std::max<std::int64_t>(content - kVisible, 0)}) {
             for (int run = 0; run < runs; ++run) {
-                const int left = static_cast<int>(std::min<std::int64_t>(origin + std::int64_t{run} * kVisible, std::max<std::int64_t>(content - kVisible, 0)));
-                const int right = left + kVisible - 1;
+                // The view's left edge is the window's origin: the painted columns are 0 on.
+                const std::int64_t left = std::min<std::int64_t>(origin + std::int64_t{run} * kVisible, std::max<std::int64_t>(content - kVisible, 0));
+                const vt::ui::TrackScale scale{level.secondsPerUnit, kPixelsPerUnit, left};
+                const vt::ui::WaveformLayout layout{kHeight, kChannels, kRate, frames, scale};
                 // The first paint asks for what the view needs; the timed one draws it.
-                (void)pictures.SpanFor(0, file, layout, left, right);
+                (void)pictures.SpanFor(0, file, layout, 0, kVisible - 1);
                 WaitFor([&] { return !pictures.pending(); });
                 QElapsedTimer timer;
                 timer.start();
                 QPainter painter(&image);
-                painter.translate(-left, 0);
-                const QRect area(left, 0, kVisible, kHeight);
+                const QRect area(0, 0, kVisible, kHeight);
                 painter.fillRect(area, QColor(0xee, 0xee, 0xee));
-                vt::ui::PaintWaveform(painter, area, layout, pictures.SpanFor(0, file, layout, left, right));
+                vt::ui::PaintWaveform(painter, area, layout, pictures.SpanFor(0, file, layout, 0, kVisible - 1));
                 painter.end();
                 levelWorst = std::max(levelWorst, Milliseconds(timer));
             }
         }
         worst = std::max(worst, levelWorst);
-        std::printf("  %14s %12.3f %14lld %10.3f\n", level.name.c_str(), layout.FramesPerPixel(),
+        std::printf("  %14s %12.3f %14lld %10.3f\n", level.name.c_str(), level.secondsPerUnit * kRate / kPixelsPerUnit,
                     static_cast<long long>(content), levelWorst);
     }
     std::printf("  held for the waveform after the sweep: %.1f KiB\n", static_cast<double>(pictures.heldBytes()) / 1024);

@@ -79,7 +79,7 @@ void SAudioTrack::BuildPicture(int index) {
     const double duration = VersionDuration(index);
     if (duration > 0) {
         const auto units = static_cast<std::int64_t>(std::ceil(duration / scale.secondsPerUnit));
-        picture->width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + 10, INT32_MAX));
+        picture->width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + TrackView::kPictureMargin, INT32_MAX));
     } else {
         picture->width = 10;
     }
@@ -99,7 +99,7 @@ void SAudioTrack::FitViewWidth(bool defer) {
     if (!view_ || !picture || picture->scale.pixelsPerUnit <= 0) return;
     // The content is never narrower than the panel's standard width, and shrinks back with
     // the picture so that no empty stretch stays scrollable after zooming out.
-    view_->SetViewWidth(std::max(TrackView::kMinViewWidth, std::min(picture->width, QWIDGETSIZE_MAX)));
+    view_->SetViewWidth(std::max(TrackView::kMinViewWidth, std::min(picture->width, TrackView::kWidestWindow)));
 }
 
 void SAudioTrack::RestorePictures() {
@@ -192,6 +192,11 @@ void SAudioTrack::OnZoomChanged() {
     update();
 }
 
+void SAudioTrack::OnWindowMoved(int delta) {
+    anchor_ = PixelSpan{anchor_.left - delta, anchor_.right - delta};
+    OnZoomChanged();
+}
+
 void SAudioTrack::ShowSelection(Selection selection) {
     const bool cursor = !(selection.end > selection.start);
     moving_ = MovingEdge::End;
@@ -210,7 +215,7 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
     const double audioEnd = AudioEnd();
     const int endX = AudioEndX();
     const auto timeAt = [&](int x) { return x < endX ? scale.SecondsAt(x) : audioEnd; };
-    const auto textAt = [&](int x) { return x < endX ? PixelTimeText(x, scale) : FormatSeconds(audioEnd); };
+    const auto textAt = [&](int x) { return x < endX ? PixelTimeText(scale.originX + x, scale) : FormatSeconds(audioEnd); };
 
     QString startText, endText, lengthText = QString::fromUtf8("00:00.00");
     if (selection.isCursor()) {

@@ -89,6 +89,9 @@ public:
     void EnsureCurrentPicture();
     // The zoom changed: the selection and the play line keep their times and move to them.
     void OnZoomChanged();
+    // The view's window onto the content moved `delta` pixels on: a drag's anchor, held in
+    // pixels, moves back by as much, and the selection and play line follow their times.
+    void OnWindowMoved(int delta);
 
     // --- selection ----------------------------------------------------------------------
     void UpdateSelectionTexts(PixelSpan selection);

@@ -92,11 +92,12 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale 
     // A label reaches at most this far either side of its tick.
     constexpr int kReachLeft = 37;
     constexpr int kReachRight = 48;
-    // The first mark whose label reaches fromX.
-    const long long reach = static_cast<long long>(fromX) - kReachRight;
+    // The first mark whose label reaches fromX. Marks stand at content positions; the ruler
+    // shows content from scale.originX on.
+    const long long reach = static_cast<long long>(fromX) + scale.originX - kReachRight;
     const long long firstK = spacing >= 1 && reach > 0 ? static_cast<long long>(std::ceil(static_cast<double>(reach) / spacing)) : 0;
     for (long long k = firstK;; ++k) {
-        const long long x = onUnits ? scale.UnitX(k) : std::llround(static_cast<double>(k) * spacing);
+        const long long x = (onUnits ? scale.UnitX(k) : std::llround(static_cast<double>(k) * spacing)) - scale.originX;
         // Without a positive unit the scale cannot advance past the first mark.
         if (k > 0 && (scale.pixelsPerUnit <= 0 || x + 1 >= width)) break;
         if (x - kReachLeft > toX) break;
@@ -105,7 +106,7 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale 
         mark.k = static_cast<int>(k);
         mark.tick = QRect(QPoint(xi, 0), QPoint(xi, tickBottom - 1));
         if (k == 0) {
-            mark.label = QRect(QPoint(0, kLabelTop), QPoint(59, height - 1));  // its box ends at a fixed x
+            mark.label = QRect(QPoint(xi, kLabelTop), QPoint(xi + 59, height - 1));  // its box ends at a fixed x
         } else if (x + 49 > width) {
             mark.label = QRect(QPoint(xi - 37, kLabelTop), QPoint(xi + 2, height - 1));
         } else {
@@ -124,7 +125,8 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
     // The ruler's own unit width: without a positive one only the first mark is drawn.
-    const TrackScale scale{view_ ? view_->SecondsPerUnit() : TrackView::kLoneSecondsPerUnit, pixelsPerUnit_};
+    TrackScale scale{TrackView::kLoneSecondsPerUnit, pixelsPerUnit_};
+    if (view_) scale = {view_->SecondsPerUnit(), pixelsPerUnit_, view_->Scale().originX};
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a

@@ -16,6 +16,7 @@ QString FormatSeconds(double seconds) {
 
 QString PixelTimeText(std::int64_t pixels, TrackScale scale) {
     if (scale.pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
+    scale.originX = 0;  // `pixels` counts from content edge 0
     const double t = scale.SecondsAt(static_cast<double>(pixels));
     // Units of a fraction of a second, or fitted to the view, start between whole seconds:
     // the hundredths are the time's own.

@@ -14,7 +14,8 @@ QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
 // A time in seconds, its hundredths cut off (negative times show as zero).
 QString FormatSeconds(double seconds);
 
-// The time of a pixel offset (or pixel width) on the panel's scale. At whole seconds per unit
+// The time of a content position (or a pixel width) on the panel's scale; the scale's window
+// origin plays no part. At whole seconds per unit
 // the hundredths come from the offset within its unit, so whole units never pick up rounding
 // noise; at other levels from the time itself.
 QString PixelTimeText(std::int64_t pixels, TrackScale scale);

@@ -16,6 +16,7 @@ namespace vt::ui {
 TrackView::~TrackView() {
     QObject::disconnect(scrollLimitHook_);
     QObject::disconnect(userScrollHook_);
+    QObject::disconnect(windowHook_);
     if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
     if (ruler_ && ruler_->trackView() == this) ruler_->SetTrackView(nullptr);
 }
@@ -24,8 +25,11 @@ void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll
                        QLabel* start, QLabel* end, QLabel* length) {
     QObject::disconnect(scrollLimitHook_);
     QObject::disconnect(userScrollHook_);
+    QObject::disconnect(windowHook_);
     scrollLimitHook_ = {};
     userScrollHook_ = {};
+    windowHook_ = {};
+    originX_ = 0;
     track_ = track;
     ruler_ = ruler;
     scroll_ = scroll;
@@ -59,24 +63,15 @@ namespace {
 bool SameLevel(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a, b); }
 }  // namespace
 
-double TrackView::FinestSecondsPerUnit(double durationSeconds, int pixelsPerUnit) {
-    if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || pixelsPerUnit <= 0) return kFinestSecondsPerUnit;
-    // The whole audio stays within the widest content a widget can have.
-    return std::max(kFinestSecondsPerUnit, durationSeconds * pixelsPerUnit / kWidestContent);
-}
-
 double TrackView::FitSecondsPerUnit(double durationSeconds, int visibleWidth, int pixelsPerUnit) {
-    const double finest = FinestSecondsPerUnit(durationSeconds, pixelsPerUnit);
-    if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || visibleWidth <= 0 || pixelsPerUnit <= 0) return finest;
-    return std::max(finest, durationSeconds * pixelsPerUnit / visibleWidth);
+    if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || visibleWidth <= 0 || pixelsPerUnit <= 0) {
+        return kFinestSecondsPerUnit;
+    }
+    return std::max(kFinestSecondsPerUnit, durationSeconds * pixelsPerUnit / visibleWidth);
 }
 
 double TrackView::FitSecondsPerUnit() const {
     return FitSecondsPerUnit(track_ ? track_->AudioEndSeconds() : 0, VisibleWidth(), PixelsPerUnit());
-}
-
-double TrackView::FinestSecondsPerUnit() const {
-    return FinestSecondsPerUnit(track_ ? track_->AudioEndSeconds() : 0, PixelsPerUnit());
 }
 
 void TrackView::ZoomIn(std::optional<double> anchorSeconds) {
@@ -88,7 +83,6 @@ void TrackView::ZoomIn(std::optional<double> anchorSeconds) {
             break;
         }
     }
-    next = std::max(next, FinestSecondsPerUnit());
     atFit_ = false;
     SetLevel(next, anchorSeconds);
 }
@@ -128,18 +122,17 @@ void TrackView::ZoomToSelection() {
     const double fit = FitSecondsPerUnit();
     const double wanted = (selection.end - selection.start) * PixelsPerUnit() / visible;
     atFit_ = wanted > fit || SameLevel(wanted, fit);
-    SetLevel(atFit_ ? fit : std::max(wanted, FinestSecondsPerUnit()), std::nullopt);
+    SetLevel(atFit_ ? fit : std::max(wanted, kFinestSecondsPerUnit), std::nullopt);
     // The selection's start at the view's left edge (centred when the finest level leaves room).
-    if (scroll_) {
-        const int width = Scale().XOf(selection.end) - Scale().XOf(selection.start);
-        scroll_->horizontalScrollBar()->setValue(Scale().XOf(selection.start) - std::max(visible - width, 0) / 2);
-    }
+    const TrackScale scale = Scale();
+    const std::int64_t width = scale.ContentXOf(selection.end) - scale.ContentXOf(selection.start);
+    ScrollToContent(scale.ContentXOf(selection.start) - std::max<std::int64_t>(visible - width, 0) / 2);
 }
 
 void TrackView::ZoomTo(double secondsPerUnit, std::optional<double> anchorSeconds) {
     if (!(secondsPerUnit > 0) || !std::isfinite(secondsPerUnit)) return;
     atFit_ = false;
-    SetLevel(std::max(secondsPerUnit, FinestSecondsPerUnit()), anchorSeconds);
+    SetLevel(std::max(secondsPerUnit, kFinestSecondsPerUnit), anchorSeconds);
 }
 
 void TrackView::SetLevel(double secondsPerUnit, std::optional<double> anchorSeconds) {
@@ -164,13 +157,11 @@ void TrackView::SetLevel(double secondsPerUnit, std::optional<double> anchorSeco
     if (track_) track_->OnZoomChanged();
     // The new picture sets the content width; the scroll position follows it.
     InvalidatePanel();
-    if (scroll_) {
-        LimitScrollRange();
-        scroll_->horizontalScrollBar()->setValue(Scale().XOf(anchor) - anchorInView);
-    }
+    ScrollToContent(Scale().ContentXOf(anchor) - anchorInView);
 }
 
 void TrackView::SetViewWidth(int width) {
+    windowWidth_ = width;
     if (scroll_ && scroll_->widget()) scroll_->widget()->setFixedWidth(width);
     if (track_) track_->setFixedWidth(width);
     if (ruler_) ruler_->setFixedWidth(width);
@@ -223,10 +214,56 @@ void TrackView::ScrollWheel(int angle) {
 
 void TrackView::RevealTime(double seconds) {
     if (!scroll_) return;
-    const int x = Scale().XOf(seconds);
-    if (x >= ScrollX() && x < ScrollX() + VisibleWidth()) return;
+    const std::int64_t x = Scale().ContentXOf(seconds);
+    if (x >= ContentLeft() && x < ContentLeft() + VisibleWidth()) return;
     viewMovedByUser_ = true;
-    scroll_->horizontalScrollBar()->setValue(x - VisibleWidth() / 2);
+    ScrollToContent(x - VisibleWidth() / 2);
+}
+
+void TrackView::ScrollToContent(std::int64_t contentX) {
+    if (!scroll_) return;
+    if (contentX < originX_ || contentX > originX_ + windowWidth_ - VisibleWidth()) {
+        PlaceWindow(contentX);
+        return;
+    }
+    LimitScrollRange();
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(contentX - originX_));
+}
+
+std::int64_t TrackView::LastWindowOrigin() const {
+    const double end = track_ ? track_->AudioEndSeconds() : 0;
+    if (!std::isfinite(end) || windowWidth_ <= 0) return 0;
+    // The window ends at or past the content's end (the audio and the picture's margin).
+    const std::int64_t unit = PixelsPerUnit();
+    const std::int64_t beyond = Scale().ContentXOf(end) + kPictureMargin - windowWidth_;
+    return beyond > 0 ? (beyond + unit - 1) / unit * unit : 0;
+}
+
+void TrackView::PlaceWindow(std::int64_t contentLeft) {
+    if (!scroll_ || movingWindow_) return;
+    movingWindow_ = true;
+    // The view in the middle of the window, so that it can move half a window either way.
+    const std::int64_t unit = PixelsPerUnit();
+    const std::int64_t wanted = contentLeft - std::max(windowWidth_ - VisibleWidth(), 0) / 2;
+    const std::int64_t origin = std::clamp<std::int64_t>(wanted, 0, LastWindowOrigin()) / unit * unit;
+    if (origin != originX_) {
+        const auto delta = static_cast<int>(origin - originX_);
+        originX_ = origin;
+        if (track_) track_->OnWindowMoved(delta);
+        InvalidatePanel();
+    }
+    LimitScrollRange();
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::clamp<std::int64_t>(contentLeft - originX_, 0, windowWidth_)));
+    movingWindow_ = false;
+}
+
+void TrackView::KeepViewInWindow() {
+    if (movingWindow_ || !scroll_) return;
+    const int quarter = windowWidth_ / 4;
+    const int left = ScrollX();
+    if ((left < quarter && originX_ > 0) || (left + VisibleWidth() > windowWidth_ - quarter && originX_ < LastWindowOrigin())) {
+        PlaceWindow(ContentLeft());
+    }
 }
 
 int TrackView::ScrollLimit() const {
@@ -243,6 +280,7 @@ void TrackView::LimitScrollRange() {
         scrollLimitHook_ = QObject::connect(bar, &QScrollBar::rangeChanged, [this](int, int) { OnScrollRangeChanged(); });
         // The bar's own buttons, a drag of its handle or a click beside it.
         userScrollHook_ = QObject::connect(bar, &QScrollBar::actionTriggered, [this](int) { viewMovedByUser_ = true; });
+        windowHook_ = QObject::connect(bar, &QScrollBar::valueChanged, [this](int) { KeepViewInWindow(); });
     }
     // The content's fixed width: its geometry follows only once the scroll area lays it out.
     const int content = std::max(scroll_->widget()->minimumWidth(), 0);
@@ -268,8 +306,9 @@ void TrackView::OnScrollRangeChanged() {
 void TrackView::ShowFirstView(double durationSeconds, std::optional<double> secondsPerUnit) {
     atFit_ = !secondsPerUnit;
     fitWidth_ = VisibleWidth();
-    secondsPerUnit_ = secondsPerUnit ? std::max(*secondsPerUnit, FinestSecondsPerUnit(durationSeconds, PixelsPerUnit()))
+    secondsPerUnit_ = secondsPerUnit ? std::max(*secondsPerUnit, kFinestSecondsPerUnit)
                                      : FitSecondsPerUnit(durationSeconds, fitWidth_, PixelsPerUnit());
+    originX_ = 0;
     viewMovedByUser_ = false;
     if (scroll_) scroll_->horizontalScrollBar()->setValue(0);
 }
@@ -288,19 +327,18 @@ void TrackView::OnSessionRestored(double currentDurationSeconds) {
 }
 
 void TrackView::FollowPlayTime(double seconds) {
-    const int left = ScrollX();
+    const std::int64_t left = ContentLeft();
     const int visible = VisibleWidth();
-    const int x = Scale().XOf(seconds);
+    const std::int64_t x = Scale().ContentXOf(seconds);
     const bool inView = x >= left && x < left + visible;
     if (inView) viewMovedByUser_ = false;
     if (scroll_ && !inView && !viewMovedByUser_ && visible > 0) {
-        QScrollBar* bar = scroll_->horizontalScrollBar();
         if (x >= left + visible) {
-            // Whole pages, as many as the time moved past the edge (one, unless zoomed in far).
-            const long long pages = (static_cast<long long>(x) - left) / visible;
-            bar->setValue(static_cast<int>(std::min<long long>(left + pages * bar->pageStep(), INT32_MAX)));
+            // Whole pages, as many as bring the time into view (one, unless zoomed in far).
+            const std::int64_t page = std::max(scroll_->horizontalScrollBar()->pageStep(), 1);
+            ScrollToContent(left + (x - left) / page * page);
         } else {
-            bar->setValue(x);  // back to the start of a loop or a seek: the line at the left edge
+            ScrollToContent(x);  // back to the start of a loop or a seek: the line at the left edge
         }
     }
     if (track_) track_->ShowPlayTime(seconds);

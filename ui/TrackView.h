@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -29,12 +30,15 @@ public:
     static constexpr double kFinestSecondsPerUnit = kZoomSteps[0];
     // The level of a track or ruler without a panel.
     static constexpr double kLoneSecondsPerUnit = 1;
-    // Content no wider than a widget may be (QWIDGETSIZE_MAX, less the picture's margin): the
-    // finest level of long audio is the finest at which all of it is reachable.
-    static constexpr int kWidestContent = 16'777'215 - 16;
+    // No widget may be wider than QWIDGETSIZE_MAX (16,777,215, which as a fixed width means
+    // no width at all): wider content is shown through a window a little narrower, its origin
+    // moved along with the view (TrackScale::originX).
+    static constexpr int kWidestWindow = 16'000'000;
     // The panel's narrowest content width, and the unit width when no ruler gives one.
     static constexpr int kMinViewWidth = 1600;
     static constexpr int kDefaultPixelsPerUnit = 184;
+    // A picture reaches this many pixels past the unit edge at or after the audio's end.
+    static constexpr int kPictureMargin = 10;
 
     TrackView() = default;
     // Detaches the track and ruler still bound to this view: they may outlive it.
@@ -70,20 +74,17 @@ public:
 
     // --- scale --------------------------------------------------------------------------
     // Every conversion between times and positions on the panel goes through this.
-    TrackScale Scale() const { return {secondsPerUnit_, PixelsPerUnit()}; }
+    TrackScale Scale() const { return {secondsPerUnit_, PixelsPerUnit(), originX_}; }
     double SecondsPerUnit() const { return secondsPerUnit_; }
     // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
     int PixelsPerUnit() const;
-    // The time at a content x (0 is time 0).
-    double SecondsAt(double contentX) const { return Scale().SecondsAt(contentX); }
+    // The time at a track or ruler x.
+    double SecondsAt(double x) const { return Scale().SecondsAt(x); }
 
-    // The level at which `durationSeconds` fills `visibleWidth` pixels, and the finest level
-    // for it; both within [kFinestSecondsPerUnit, ...).
+    // The level at which `durationSeconds` fills `visibleWidth` pixels, no finer than the
+    // finest level; and the same for the shown audio and view.
     static double FitSecondsPerUnit(double durationSeconds, int visibleWidth, int pixelsPerUnit);
-    static double FinestSecondsPerUnit(double durationSeconds, int pixelsPerUnit);
-    // The same for the shown audio and view (the finest level without audio).
     double FitSecondsPerUnit() const;
-    double FinestSecondsPerUnit() const;
     // True while the view shows the whole audio at fit and keeps it so as the view resizes.
     bool AtFit() const { return atFit_; }
 
@@ -107,8 +108,13 @@ public:
     void InvalidatePanel();
 
     // --- scrolling ----------------------------------------------------------------------
-    // The scroll view's horizontal origin (0 without a scroll view).
+    // The scroll view's horizontal origin in the track's x (0 without a scroll view).
     int ScrollX() const;
+    // The content position at the view's left edge, whatever the window's origin.
+    std::int64_t ContentLeft() const { return originX_ + ScrollX(); }
+    // Scrolls content position `contentX` to the view's left edge, moving the window when it
+    // lies outside; the scroll bar's limits apply.
+    void ScrollToContent(std::int64_t contentX);
     // The visible width of the panel: the scroll view's viewport, else the track's width.
     int VisibleWidth() const;
     // x of a track position within the visible area.
@@ -143,12 +149,19 @@ private:
     // changed.
     void LimitScrollRange();
     void OnScrollRangeChanged();
+    // The window onto content wider than a widget: its origin is a whole unit, and it moves
+    // whenever the view comes within a quarter of its width of either end (a scroll, a drag,
+    // the play line) so that no scroll bar or mouse ever meets its edge.
+    std::int64_t LastWindowOrigin() const;
+    void PlaceWindow(std::int64_t contentLeft);
+    void KeepViewInWindow();
 
     QPointer<SAudioTrack> track_;
     QPointer<TimeRuler> ruler_;
     QPointer<QScrollArea> scroll_;
     QMetaObject::Connection scrollLimitHook_;
     QMetaObject::Connection userScrollHook_;
+    QMetaObject::Connection windowHook_;
     QPointer<QLabel> position_;
     QPointer<QLabel> start_;
     QPointer<QLabel> end_;
@@ -156,6 +169,9 @@ private:
     std::function<void(int)> progressSink_;
     int windowState_ = 0;
     double secondsPerUnit_ = 1;
+    std::int64_t originX_ = 0;  // the window's origin: the content position at the track's x = 0
+    int windowWidth_ = 0;       // the track's and ruler's width
+    bool movingWindow_ = false;
     bool atFit_ = false;
     int fitWidth_ = 0;          // the visible width the fit level was taken for
     bool viewMovedByUser_ = false;  // since the play line was last followed

@@ -492,10 +492,90 @@ TEST(TrackZoom, StepsRunFromFitToTheFinestLevelAndBack) {
         EXPECT_DOUBLE_EQ(panel.view.SecondsPerUnit(), expected);
     }
     EXPECT_TRUE(panel.view.AtFit());
-    // Audio too long for a widget at the finest step stops where all of it is still reachable.
-    const double finest = TrackView::FinestSecondsPerUnit(3600, 184);
-    EXPECT_GT(finest, TrackView::kFinestSecondsPerUnit);
-    EXPECT_LE((TrackScale{finest, 184}.XOf(3600)), TrackView::kWidestContent);
+}
+
+// Two minutes at the finest level are 44 million pixels, more than a widget may be wide: the
+// track and ruler show them through a window that moves with the view. Every part of the
+// audio is reachable, and times, painting, the ruler, the mouse and the play line all agree
+// on where the view is, also as the view crosses from one window to the next.
+TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
+    constexpr double kSeconds = 120;
+    // Each second has a level of its own, its sign alternating, so the painted rows tell which
+    // second is shown where.
+    const auto level = [](std::int64_t second) { return static_cast<int>((second % 2 == 0 ? 1 : -1) * (5000 + second * 200)); };
+    vt::test::TestSession audio(kRate, 1, static_cast<std::int64_t>(kSeconds) * kRate,
+                                [&](std::int64_t f, int) { return static_cast<std::int16_t>(level(f / kRate)); });
+    Panel panel(true);
+    panel.Open(audio.session(), std::nullopt);
+    panel.track->ShowSelection({100, 100});
+    for (int i = 0; i < 40 && panel.view.SecondsPerUnit() > TrackView::kFinestSecondsPerUnit; ++i) panel.view.ZoomIn();
+    QApplication::processEvents();
+    ASSERT_EQ(panel.view.SecondsPerUnit(), TrackView::kFinestSecondsPerUnit);
+    ASSERT_GT(panel.view.Scale().ContentXOf(kSeconds), TrackView::kWidestWindow);
+    EXPECT_LE(panel.track->width(), TrackView::kWidestWindow);
+    EXPECT_GT(panel.view.Scale().originX, 0);
+
+    // The cursor stayed in view, on the edge of its time.
+    const int visible = panel.view.VisibleWidth();
+    const double pixel = panel.view.SecondsAt(1) - panel.view.SecondsAt(0);
+    const int cursor = panel.track->selection().right;
+    EXPECT_EQ(cursor, panel.view.Scale().XOf(100));
+    ASSERT_GE(cursor - panel.view.ScrollX(), 150);
+    ASSERT_LT(cursor - panel.view.ScrollX(), visible - 20);
+
+    // The painted samples change from the 99th second to the 100th at the cursor.
+    const QImage shown = panel.track->grab(QRect(panel.view.ScrollX(), 0, visible, kHeight)).toImage();
+    const Lane lane = LaneOf(0, 1, kHeight);
+    const int inView = cursor - panel.view.ScrollX();
+    EXPECT_EQ(WaveRows(shown, inView - 10), std::make_pair(lane.YOf(level(99)), lane.YOf(level(99))));
+    EXPECT_EQ(WaveRows(shown, inView + 10), std::make_pair(lane.YOf(level(100)), lane.YOf(level(100))));
+
+    // The ruler labels the same times.
+    const auto marks = TimeRuler::Marks(panel.ruler->width(), panel.ruler->height(), panel.view.Scale(),
+                                        panel.view.ScrollX(), panel.view.ScrollX() + visible);
+    ASSERT_FALSE(marks.empty());
+    EXPECT_TRUE(marks.front().text.startsWith(QStringLiteral("01:39.99"))) << marks.front().text.toStdString();
+    EXPECT_TRUE(marks.back().text.startsWith(QStringLiteral("01:40.00"))) << marks.back().text.toStdString();
+
+    // A drag selects the times under the mouse.
+    panel.Press(cursor + 5);
+    panel.Move(cursor - 95);
+    panel.Release(cursor - 95);
+    const Selection dragged = panel.track->GetSelectionTimes();
+    EXPECT_DOUBLE_EQ(dragged.start, panel.view.SecondsAt(cursor - 96));
+    EXPECT_DOUBLE_EQ(dragged.end, panel.view.SecondsAt(cursor + 5));
+    EXPECT_EQ(panel.Texts().substr(0, 17), "01:39.99 01:40.00");
+
+    // The play line far ahead turns the view to it.
+    panel.view.FollowPlayTime(119.5);
+    EXPECT_LE(panel.view.SecondsAt(panel.view.ScrollX()), 119.5);
+    EXPECT_GT(panel.view.SecondsAt(panel.view.ScrollX() + visible), 119.5);
+
+    // Scrolling back across the window's edge: the content moves by exactly what was
+    // scrolled, and the selection stays on its times.
+    QScrollBar* bar = panel.scroll.horizontalScrollBar();
+    const std::int64_t originBefore = panel.view.Scale().originX;
+    std::int64_t left = panel.view.ContentLeft();
+    for (int i = 0; i < 2000 && panel.view.Scale().originX == originBefore; ++i) {
+        panel.view.ScrollLines(-500);
+        ASSERT_EQ(panel.view.ContentLeft(), left - 500 * bar->singleStep());
+        left = panel.view.ContentLeft();
+    }
+    EXPECT_LT(panel.view.Scale().originX, originBefore);
+    EXPECT_EQ(panel.track->GetSelectionTimes(), dragged);
+    const TrackScale moved = panel.view.Scale();
+    EXPECT_EQ(panel.track->selection(), (PixelSpan{moved.XOf(dragged.start), moved.XOf(dragged.end)}));
+
+    // The audio's end is reachable.
+    panel.view.ScrollToContent(INT64_MAX / 2);
+    EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), kSeconds, pixel);
+
+    // Back to fit: one window again.
+    panel.view.ZoomToFit();
+    QApplication::processEvents();
+    EXPECT_EQ(panel.view.Scale().originX, 0);
+    EXPECT_EQ(panel.view.ScrollX(), 0);
+    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
 }
 
 // Fit and zoom to the selection, from a zoomed-in view scrolled elsewhere.
