@@ -4,7 +4,7 @@
 # and takes a screenshot, into the folder given (default: build/drive). The sound goes to a
 # private sound server with a null sink. Not a test: the pictures are for a person to look at.
 #
-#   tools/drive-window.sh [OUT] [STEPS]
+#   [DRIVE_SECONDS=20] tools/drive-window.sh [OUT] [STEPS]
 #
 # STEPS is a file of lines "name xdotool-arguments...", e.g. "fit key ctrl+0" or
 # "ruler mousemove 400 200 click 1"; without one the default steps below run.
@@ -27,8 +27,10 @@ export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 
-# 20 s: a low tone on the left, a louder high one on the right, a second of silence in the middle.
-ffmpeg -loglevel error -f lavfi -i "sine=f=110:d=20" -f lavfi -i "sine=f=1760:d=20" \
+# DRIVE_SECONDS (20) long: a low tone on the left, a louder high one on the right, silent on the
+# right from 9 to 10 s.
+seconds=${DRIVE_SECONDS:-20}
+ffmpeg -loglevel error -f lavfi -i "sine=f=110:d=$seconds" -f lavfi -i "sine=f=1760:d=$seconds" \
   -filter_complex "[0]volume=0.4[l];[1]volume=0.9,volume=enable='between(t,9,10)':volume=0[r];[l][r]join=inputs=2:channel_layout=stereo" \
   "$work/tone.wav"
 

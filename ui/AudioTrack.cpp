@@ -280,7 +280,7 @@ void SAudioTrack::StepSelection(int direction, StepSize size, bool extend) {
     if (!std::isfinite(bounds.endSeconds)) return;  // no audio
     // One pixel's time, but never less than a frame: at the finest zoom a press moves a sample.
     double step = 1.0;
-    if (size == StepSize::Pixel) step = std::max(Scale().SecondsAt(1), bounds.rate > 0 ? 1.0 / bounds.rate : 0.0);
+    if (size == StepSize::Pixel) step = std::max(Scale().SecondsOf(1), bounds.rate > 0 ? 1.0 / bounds.rate : 0.0);
     const double delta = direction < 0 ? -step : step;
     const SteppedSelection current{GetSelectionTimes(), moving_};
     const SteppedSelection next = extend ? ExtendBy(current, delta, bounds) : MoveCursor(current, delta, bounds);

@@ -28,9 +28,9 @@ struct TrackScale {
     std::int64_t originX = 0;  // the content edge at a widget's x = 0
 
     // The time of widget edge `x` (a fraction of a pixel is a fraction of its time).
-    double SecondsAt(double x) const {
-        return (x + static_cast<double>(originX)) / pixelsPerUnit * secondsPerUnit;
-    }
+    double SecondsAt(double x) const { return SecondsOf(x + static_cast<double>(originX)); }
+    // The time `pixels` wide, wherever they are.
+    double SecondsOf(double pixels) const { return pixels / pixelsPerUnit * secondsPerUnit; }
     // The content edge nearest to `seconds`; saturates far beyond any audio's length.
     std::int64_t ContentXOf(double seconds) const {
         const double x = seconds / secondsPerUnit * pixelsPerUnit;

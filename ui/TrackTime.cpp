@@ -16,15 +16,14 @@ QString FormatSeconds(double seconds) {
 
 QString PixelTimeText(std::int64_t pixels, TrackScale scale) {
     if (scale.pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
-    scale.originX = 0;  // `pixels` counts from content edge 0
-    const double t = scale.SecondsAt(static_cast<double>(pixels));
+    const double t = scale.SecondsOf(static_cast<double>(pixels));  // from content edge 0
     // Units of a fraction of a second, or fitted to the view, start between whole seconds:
     // the hundredths are the time's own.
     if (scale.secondsPerUnit != std::floor(scale.secondsPerUnit)) return FormatSeconds(t);
     const auto minutes = static_cast<std::int64_t>(t / 60);
     auto seconds = static_cast<std::int64_t>(t);
     if (seconds >= 60) seconds %= 60;
-    const double inUnit = scale.SecondsAt(static_cast<double>(pixels % scale.pixelsPerUnit));
+    const double inUnit = scale.SecondsOf(static_cast<double>(pixels % scale.pixelsPerUnit));
     const auto hundredths = static_cast<int>(100 * (inUnit - std::floor(inUnit)));
     return FormatTimeText(minutes, static_cast<int>(seconds), hundredths);
 }

@@ -517,11 +517,16 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
 
     // The cursor stayed in view, on the edge of its time.
     const int visible = panel.view.VisibleWidth();
-    const double pixel = panel.view.SecondsAt(1) - panel.view.SecondsAt(0);
+    const double pixel = panel.view.Scale().SecondsOf(1);
     const int cursor = panel.track->selection().right;
     EXPECT_EQ(cursor, panel.view.Scale().XOf(100));
     ASSERT_GE(cursor - panel.view.ScrollX(), 150);
     ASSERT_LT(cursor - panel.view.ScrollX(), visible - 20);
+
+    // A keyboard step is one frame here, not the time of a pixel's content position.
+    panel.track->StepSelection(+1, SAudioTrack::StepSize::Pixel, true);
+    EXPECT_EQ(panel.track->GetSelectionTimes(), (Selection{100, 100 + 1.0 / kRate}));
+    panel.track->ShowSelection({100, 100});
 
     // The painted samples change from the 99th second to the 100th at the cursor.
     const QImage shown = panel.track->grab(QRect(panel.view.ScrollX(), 0, visible, kHeight)).toImage();
