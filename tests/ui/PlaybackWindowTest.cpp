@@ -46,9 +46,14 @@ public:
     }
     void TearDown() override {
         stop_.store(true);
-        // Wakes a reader waiting for the next stream to open the pipe.
-        const int wake = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (wake >= 0) ::close(wake);
+        // Wakes a reader waiting for the next stream to open the pipe. Tried until it has
+        // seen the stop: a reader between two opens is not woken by one (the open fails,
+        // there being no reader yet) and would wait for a stream that never comes.
+        while (!finished_.load()) {
+            const int wake = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (wake >= 0) ::close(wake);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         reader_.join();
         home_.reset();
     }
@@ -59,18 +64,20 @@ private:
         std::vector<char> buffer(kBytesPer10ms);
         while (!stop_.load()) {
             const int fd = ::open(fifo_.c_str(), O_RDONLY);  // waits for a stream to open it
-            if (fd < 0) return;
+            if (fd < 0) break;
             while (::read(fd, buffer.data(), buffer.size()) > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             ::close(fd);
         }
+        finished_.store(true);
     }
 
     std::unique_ptr<ScopedTempFolder> home_;
     std::filesystem::path fifo_;
     std::thread reader_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
 };
 [[maybe_unused]] ::testing::Environment* const kRealTimeDevice =
     ::testing::AddGlobalTestEnvironment(new RealTimeDevice);
