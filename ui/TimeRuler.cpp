@@ -70,9 +70,20 @@ double TimeRuler::MarkSeconds(double secondsPerUnit) {
     // view) marks the next step above it, and beyond the table whole hours that divide a day
     // or whole days.
     constexpr double kSame = 1e-9;
+    // Between the steps of 60 and 300 s (and of 300 and 900 s), whose ratio would leave a
+    // fitted ruler of a few minutes with two labels, marks may also stand every 2 or 10 minutes.
+    constexpr double kMarksBetweenSteps[] = {120, 600};
+    double best = 0;
     for (const double step : TrackView::kZoomSteps) {
-        if (step >= secondsPerUnit * (1 - kSame)) return step;
+        if (step >= secondsPerUnit * (1 - kSame)) {
+            best = step;
+            break;
+        }
     }
+    for (const double step : kMarksBetweenSteps) {
+        if (step >= secondsPerUnit * (1 - kSame) && (best == 0 || step < best)) best = step;
+    }
+    if (best > 0) return best;
     for (const double hours : {2.0, 3.0, 6.0, 12.0}) {
         if (hours * 3600 >= secondsPerUnit * (1 - kSame)) return hours * 3600;
     }

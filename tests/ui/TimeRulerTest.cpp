@@ -47,6 +47,9 @@ TEST(TimeRuler, LabelsBelowASecondAndAtFit) {
         {2.83, 0, {"00:00.00", "00:05.00", "00:10.00"}},
         {0.0123, 0, {"00:00.00", "00:00.02", "00:00.04"}},
         {10190, 0, {"00:00.00", "180:00.00", "360:00.00"}},
+        // Five minutes fitted to 780 pixels: every 2 minutes, not only at 0 and 5.
+        {300.0 * 184 / 780, 0, {"00:00.00", "02:00.00", "04:00.00"}},
+        {400, 0, {"00:00.00", "10:00.00", "20:00.00"}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Labels(row.secondsPerUnit, static_cast<int>(row.labels.size()), row.fromX), row.labels)
