@@ -26,13 +26,13 @@
 #include "base/ScopedTempFolder.h"
 #include "base/UniqueFd.h"
 #include "bench/MadeUpSummary.h"
+#include "bench/ShownWindow.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/PeakSummary.h"
 #include "engine/SessionJournal.h"
 #include "tests/support/RawVersion.h"
-#include "tests/ui/ScriptedDialogs.h"
 #include "ui/MainDlg.h"
 #include "ui/WaveformPanel.h"
 
@@ -136,14 +136,10 @@ int RestoreTime() {
 
     vt::AudioManage session(folder.path());
     session.KeepJournal();
-    vt::ui::test::ScriptedDialogs dialogs;
-    dialogs.tipAnswers = {vt::ui::kTipOk};
-    auto waveform = std::make_unique<vt::ui::WaveformPanel>();
-    vt::ui::WaveformPanel* panel = waveform.get();
-    vt::ui::CMainDlg window(session, dialogs, std::move(waveform));
-    window.resize(1000, 650);
-    window.show();
-    QApplication::processEvents();
+    vt::bench::ShownWindow editor(session);
+    editor.dialogs.tipAnswers = {vt::ui::kTipOk};
+    vt::ui::CMainDlg& window = editor.window;
+    vt::ui::WaveformPanel* panel = editor.panel;
 
     QElapsedTimer timer;
     timer.start();

@@ -18,8 +18,8 @@
 
 #include "base/ScopedTempFolder.h"
 #include "bench/LoadAverage.h"
+#include "bench/ShownWindow.h"
 #include "engine/AudioManage.h"
-#include "tests/ui/ScriptedDialogs.h"
 #include "ui/AudioTrack.h"
 #include "ui/MainDlg.h"
 #include "ui/TrackView.h"
@@ -61,13 +61,9 @@ struct Opened {
 Opened OpenInWindow(const QString& path) {
     vt::ScopedTempFolder folder("vt-open-bench");
     vt::AudioManage session(folder.path());
-    vt::ui::test::ScriptedDialogs dialogs;
-    auto waveform = std::make_unique<vt::ui::WaveformPanel>();
-    vt::ui::WaveformPanel* panel = waveform.get();
-    vt::ui::CMainDlg window(session, dialogs, std::move(waveform));
-    window.resize(1000, 650);
-    window.show();
-    QApplication::processEvents();
+    vt::bench::ShownWindow editor(session);
+    vt::ui::CMainDlg& window = editor.window;
+    vt::ui::WaveformPanel* panel = editor.panel;
 
     Opened opened;
     QElapsedTimer timer;
