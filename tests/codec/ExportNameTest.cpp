@@ -80,7 +80,9 @@ TEST(ExportNameTest, LongBaseNamesAreCutToFitAtACharacterBoundary) {
         SCOPED_TRACE(c.name);
         const std::string name = ExportFileName(c.base, when, c.counter, c.nameMax, c.extension);
         EXPECT_EQ(name, c.expected);
-        if (c.nameMax >= stamp.size() + 8) EXPECT_LE(name.size(), c.nameMax);
+        if (c.nameMax >= stamp.size() + 8) {
+            EXPECT_LE(name.size(), c.nameMax);
+        }
     }
 }
 

@@ -695,7 +695,9 @@ TEST_F(ImportTest, ASourceChangedWhileItIsReadIsRefusedAndNothingKept) {
             SCOPED_TRACE(std::string(insert ? "insert, " : "import, ") + change.name);
             fs::copy_file(master, file, fs::copy_options::overwrite_existing);
             session_->Close();
-            if (insert) ASSERT_TRUE(Import(Media("changing-master.wav")));
+            if (insert) {
+                ASSERT_TRUE(Import(Media("changing-master.wav")));
+            }
             const auto before = test::Snapshot(work_.path());
             ChangeOnFirstReport progress(change.apply);
             Status status;

@@ -316,7 +316,9 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"version 2 owned by another user",
          [](const fs::path& w) {
              // Only root can give a file away; elsewhere this row is the intact one.
-             if (::geteuid() == 0) ASSERT_EQ(::chown((w / "2.pcm").c_str(), 65534, 65534), 0);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown((w / "2.pcm").c_str(), 65534, 65534), 0);
+             }
          },
          ::geteuid() == 0 ? 2 : 4, ::geteuid() == 0 ? 1 : 3, true},
         {"a whole journal of a format no import makes",
@@ -390,12 +392,12 @@ TEST_F(SessionRestoreTest, OnlyAVersionNeitherSourceNorExportedCountsAsUnexporte
     AudioManage s(work_);
     s.KeepJournal();
     ASSERT_TRUE(s.Restore(*found));
-    struct Step {
+    struct HistoryStep {
         const char* name;
         std::function<bool(AudioManage&)> run;
         bool unexported;
     };
-    const Step steps[] = {
+    const HistoryStep steps[] = {
         {"restored after the export", [](AudioManage&) { return true; }, false},
         {"undone to the source", [](AudioManage& a) { return a.Undo(); }, false},
         {"redone to the exported version", [](AudioManage& a) { return a.Redo(); }, false},
@@ -407,7 +409,7 @@ TEST_F(SessionRestoreTest, OnlyAVersionNeitherSourceNorExportedCountsAsUnexporte
         {"undone to the source again", [](AudioManage& a) { return a.Undo(); }, false},
         {"redone to the new, unexported version", [](AudioManage& a) { return a.Redo(); }, true},
     };
-    for (const Step& step : steps) {
+    for (const HistoryStep& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(step.run(s));
         EXPECT_EQ(s.HasUnexportedEdits(), step.unexported);

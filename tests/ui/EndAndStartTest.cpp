@@ -58,7 +58,9 @@ TEST(EndBySignal, KeepsTheWorkingFilesOnlyForUnexportedEdits) {
         EXPECT_TRUE(dialogs.tips.empty()) << "a question nobody can answer";
         EXPECT_EQ(fs::exists(work.path() / kJournalFileName), row.kept);
         EXPECT_EQ(fs::is_empty(work.path()), !row.kept);
-        if (row.kept) EXPECT_TRUE(FindRestorableSession(work.path()).has_value());
+        if (row.kept) {
+            EXPECT_TRUE(FindRestorableSession(work.path()).has_value());
+        }
     }
 }
 

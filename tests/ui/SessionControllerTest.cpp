@@ -311,7 +311,9 @@ void CancelFromTheDialog(SessionControllerTest& t, const JobCase& job, const Can
     EXPECT_EQ(vt::test::Snapshot(f.work.path()), folderBefore);
     EXPECT_TRUE(fs::is_empty(t.out.path()));
     EXPECT_EQ(t.Page(), page);
-    if (f.session.hasFile()) EXPECT_EQ(f.panel->GetSelectionTimes(), selection);
+    if (f.session.hasFile()) {
+        EXPECT_EQ(f.panel->GetSelectionTimes(), selection);
+    }
     for (const char* name : {"btn_addFile", "btn_play", "btn_view", "btn_effect"}) EXPECT_TRUE(f.enabled(name)) << name;
     EXPECT_EQ(f.enabled("btn_save"), f.session.hasFile());
 }
