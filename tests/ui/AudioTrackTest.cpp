@@ -575,6 +575,12 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
     panel.view.ScrollToContent(INT64_MAX / 2);
     EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), kSeconds, pixel);
 
+    // A cut of the last minute, seen from the end: the view comes back to the new end.
+    ASSERT_TRUE(OnCut(audio.session(), {60, kSeconds}).status);
+    panel.view.InvalidatePanel();
+    QApplication::processEvents();
+    EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), 60, pixel);
+
     // Back to fit: one window again.
     panel.view.ZoomToFit();
     QApplication::processEvents();
