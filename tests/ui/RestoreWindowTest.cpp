@@ -49,14 +49,16 @@ public:
     };
 
     // An editing session in the working folder that ends without closing, as in a crash:
-    // version 0, a cut (version 1, current) and a clipboard.
-    void LeaveAnInterruptedSession() {
+    // version 0, a cut (version 1, current) and a clipboard; with `windowState` in its
+    // journal when given.
+    void LeaveAnInterruptedSession(const char* windowState = nullptr) {
         AudioManage session(work_.path());
         session.KeepJournal();
         AudioInfo info;
         ASSERT_TRUE(session.ImportFile(media_.path() / "My.Song.wav", info));
         session.AdoptImport(info);
         ASSERT_TRUE(OnCut(session, {0.5, 1.0}).status);
+        if (windowState) session.SetWindowState(windowState);
     }
 
     static int Page(const CMainDlg& window) { return window.findChild<QStackedWidget*>("tab_main")->currentIndex(); }
@@ -181,15 +183,7 @@ TEST_F(RestoreWindowTest, AJournalWithoutAKnownFormatRestoresMp3At320) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.state);
-        {
-            AudioManage session(work_.path());
-            session.KeepJournal();
-            AudioInfo info;
-            ASSERT_TRUE(session.ImportFile(media_.path() / "My.Song.wav", info));
-            session.AdoptImport(info);
-            ASSERT_TRUE(OnCut(session, {0.5, 1.0}).status);
-            session.SetWindowState(row.state);
-        }
+        ASSERT_NO_FATAL_FAILURE(LeaveAnInterruptedSession(row.state));
         Editor after(work_.path());
         // A choice made before the restore is not what the journal says.
         auto* format = qobject_cast<QComboBox*>(after.window->control("combo_format"));
