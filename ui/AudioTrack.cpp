@@ -192,8 +192,13 @@ void SAudioTrack::OnZoomChanged() {
     update();
 }
 
-void SAudioTrack::OnWindowMoved(int delta) {
-    anchor_ = PixelSpan{anchor_.left - delta, anchor_.right - delta};
+void SAudioTrack::OnWindowMoved(std::int64_t delta) {
+    // A jump across hours of content at a close zoom moves the window by billions of pixels;
+    // the anchor saturates as XOf does.
+    const auto moved = [delta](int x) {
+        return static_cast<int>(std::clamp<std::int64_t>(x - delta, -TrackScale::kFarthestX, TrackScale::kFarthestX));
+    };
+    anchor_ = PixelSpan{moved(anchor_.left), moved(anchor_.right)};
     OnZoomChanged();
 }
 

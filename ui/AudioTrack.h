@@ -91,7 +91,7 @@ public:
     void OnZoomChanged();
     // The view's window onto the content moved `delta` pixels on: a drag's anchor, held in
     // pixels, moves back by as much, and the selection and play line follow their times.
-    void OnWindowMoved(int delta);
+    void OnWindowMoved(std::int64_t delta);
 
     // --- selection ----------------------------------------------------------------------
     void UpdateSelectionTexts(PixelSpan selection);

@@ -23,6 +23,10 @@
 namespace vt::ui {
 
 struct TrackScale {
+    // Widget positions saturate here: far outside any widget, and the distance between two
+    // of them is still an int.
+    static constexpr std::int64_t kFarthestX = std::int64_t{1} << 30;
+
     double secondsPerUnit = 1;  // a zoom unit may be a fraction of a second
     int pixelsPerUnit = 184;
     std::int64_t originX = 0;  // the content edge at a widget's x = 0
@@ -37,11 +41,10 @@ struct TrackScale {
         if (std::isnan(x)) return 0;
         return std::llround(std::clamp(x, -kLargestContentX, kLargestContentX));
     }
-    // The widget edge nearest to `seconds`; saturates at +-2^30, far outside any widget, so
-    // that the distance between two edges is an int too.
+    // The widget edge nearest to `seconds`; saturates at +-kFarthestX.
     int XOf(double seconds) const { return WidgetX(ContentXOf(seconds)); }
     int WidgetX(std::int64_t contentX) const {
-        return static_cast<int>(std::clamp<std::int64_t>(contentX - originX, -kLargestWidgetX, kLargestWidgetX));
+        return static_cast<int>(std::clamp<std::int64_t>(contentX - originX, -kFarthestX, kFarthestX));
     }
 
     // Unit k starts at content edge k * pixelsPerUnit and at time k * secondsPerUnit.
@@ -52,7 +55,6 @@ struct TrackScale {
 
 private:
     static constexpr double kLargestContentX = 4.0e18;
-    static constexpr std::int64_t kLargestWidgetX = std::int64_t{1} << 30;
 };
 
 }  // namespace vt::ui

@@ -247,7 +247,7 @@ void TrackView::PlaceWindow(std::int64_t contentLeft) {
     const std::int64_t wanted = contentLeft - std::max(windowWidth_ - VisibleWidth(), 0) / 2;
     const std::int64_t origin = std::clamp<std::int64_t>(wanted, 0, LastWindowOrigin()) / unit * unit;
     if (origin != originX_) {
-        const auto delta = static_cast<int>(origin - originX_);
+        const std::int64_t delta = origin - originX_;
         originX_ = origin;
         if (track_) track_->OnWindowMoved(delta);
         InvalidatePanel();
