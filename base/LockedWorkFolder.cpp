@@ -90,7 +90,7 @@ Status LockedWorkFolder::Make(const std::string& prefix) {
         const std::string name = prefix + "-" + suffix;
         if (::mkdirat(parent_.get(), making.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a folder in", base, ErrnoText()));
+            return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a working folder in", base, ErrnoText()));
         }
         PinnedFolder made;
         if (Status s = PinnedFolder::OpenPrivate(parent_.get(), making, base / name, false, made); !s) {
@@ -102,13 +102,13 @@ Status LockedWorkFolder::Make(const std::string& prefix) {
             const int error = errno;
             ::unlinkat(parent_.get(), making.c_str(), AT_REMOVEDIR);
             if (error == EEXIST) continue;
-            return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a folder in", base, ErrnoText(error)));
+            return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a working folder in", base, ErrnoText(error)));
         }
         name_ = name;
         folder_ = std::move(made);
         return Status::Ok();
     }
-    return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a folder in", base, "every name tried was taken"));
+    return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a working folder in", base, "every name tried was taken"));
 }
 
 LockedWorkFolder::~LockedWorkFolder() {

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     // Declared before the session, so it is removed after the session closed its files.
     vt::LockedWorkFolder workFolder;
     if (const vt::Status made = workFolder.Make("vellumtone-cli"); !made) {
-        std::cerr << "vellumtone-cli: no working folder: " << made.message() << '\n';
+        std::cerr << "vellumtone-cli: " << made.message() << '\n';
         return kExitFailed;
     }
     // Through the held folder, so no rename of a folder above it can send the files elsewhere.
