@@ -79,7 +79,9 @@ void SweepStaleWorkFolders(int parent, const std::string& prefix) {
 }
 
 Status LockedWorkFolder::Make(const std::string& prefix) {
-    const std::filesystem::path base = Base();
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::absolute(Base(), ec);
+    if (ec) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("use", Base(), ec.message()));
     if (Status s = OpenCheckedPath(base, SharedFolder::StickyAllowed, false, parent_); !s) return s;
     SweepStaleWorkFolders(parent_.get(), prefix);
     // The folder is made and locked under a name the sweep passes over, and only then given its

@@ -20,10 +20,11 @@ namespace {
 constexpr std::string_view kAnchorPrefix = "/proc/self/fd/";
 
 // Which real folder each held descriptor stands for, so messages show the folder the user knows.
+// Never destroyed: folders held in static objects are let go while the process exits.
 std::mutex shownMutex;
 std::map<int, std::filesystem::path>& ShownFolders() {
-    static std::map<int, std::filesystem::path> folders;
-    return folders;
+    static auto* folders = new std::map<int, std::filesystem::path>;
+    return *folders;
 }
 
 std::string WithoutTrailingSlash(const std::filesystem::path& folder) {

@@ -39,16 +39,25 @@ std::string WithoutTrailingSlash(const std::filesystem::path& folder) {
     return text;
 }
 
-// The user folders this process holds, once InitUserFolders succeeded.
+// The user folders this process holds, once InitUserFolders succeeded. Folders held before
+// another user folder was chosen (a changed XDG_DATA_HOME) stay open: anchored paths handed
+// out must never come to name whatever file gets their descriptor number next.
 struct HeldFolders {
     std::mutex mutex;
     PinnedFolder root;
     PinnedFolder temp;
     PinnedFolder log;
+    std::vector<PinnedFolder> retired;
 };
 HeldFolders& Held() {
-    static HeldFolders held;
-    return held;
+    static auto* held = new HeldFolders;  // held until the process ends, also while it exits
+    return *held;
+}
+
+// Holds the log folder of the held user folder (under the caller's lock); once held it stays.
+Status OpenHeldLog(HeldFolders& held) {
+    if (held.log.valid()) return Status::Ok();
+    return held.root.OpenPrivateChild("log", true, held.log);
 }
 
 // Opens a folder of this user without following a link in its last place; -1 with errno set.
@@ -111,6 +120,11 @@ Status EnsurePrivateFolder(const std::filesystem::path& folder) {
 Status InitUserFolders() {
     const std::filesystem::path root = GetUserRootFolder();
     if (root.empty()) return EnsurePrivateFolder(root);
+    {
+        HeldFolders& held = Held();
+        std::lock_guard lock(held.mutex);
+        if (held.root.valid() && held.root.shown() == root && held.temp.valid()) return Status::Ok();
+    }
     // Missing folders above it (~/.local/share on a new account) are made private as well;
     // existing ones are checked and left as they are.
     UniqueFd dataHome;
@@ -122,6 +136,9 @@ Status InitUserFolders() {
     if (Status s = pinnedRoot.OpenPrivateChild("temp", true, pinnedTemp); !s) return s;
     HeldFolders& held = Held();
     std::lock_guard lock(held.mutex);
+    for (PinnedFolder* old : {&held.root, &held.temp, &held.log}) {
+        if (old->valid()) held.retired.push_back(std::move(*old));
+    }
     held.root = std::move(pinnedRoot);
     held.temp = std::move(pinnedTemp);
     held.log = PinnedFolder();
@@ -132,12 +149,12 @@ Status OpenLogFolder() {
     {
         HeldFolders& held = Held();
         std::lock_guard lock(held.mutex);
-        if (held.root.valid()) return held.root.OpenPrivateChild("log", true, held.log);
+        if (held.root.valid() && held.root.shown() == GetUserRootFolder()) return OpenHeldLog(held);
     }
     if (Status s = InitUserFolders(); !s) return s;
     HeldFolders& held = Held();
     std::lock_guard lock(held.mutex);
-    return held.root.OpenPrivateChild("log", true, held.log);
+    return OpenHeldLog(held);
 }
 
 std::filesystem::path AnchoredTempFolder() {

@@ -10,8 +10,11 @@ namespace vt::cli {
 
 namespace {
 
-// Shared with the waiting thread, which lives until the process ends.
-std::stop_source stopSource;
+// Shared with the waiting thread, which lives until the process ends: never destroyed.
+std::stop_source& StopSource() {
+    static auto* source = new std::stop_source;
+    return *source;
+}
 std::atomic<int> firstSignal{0};
 
 sigset_t StopSet() {
@@ -26,6 +29,7 @@ sigset_t StopSet() {
 }  // namespace
 
 void StartStopSignals() {
+    StopSource();
     const sigset_t set = StopSet();
     ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread([set] {
@@ -34,12 +38,12 @@ void StartStopSignals() {
             if (::sigwait(&set, &received) != 0) continue;
             int none = 0;
             firstSignal.compare_exchange_strong(none, received);
-            stopSource.request_stop();
+            StopSource().request_stop();
         }
     }).detach();
 }
 
-std::stop_token StopToken() { return stopSource.get_token(); }
+std::stop_token StopToken() { return StopSource().get_token(); }
 
 int StopSignal() { return firstSignal.load(); }
 
