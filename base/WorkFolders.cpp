@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
-
 #include <mutex>
+#include <vector>
 
 #include "base/ErrorText.h"
 #include "base/PinnedFolder.h"
