@@ -31,16 +31,25 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-bool IsWorkFolderName(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + 1 + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0 ||
-        name[prefix.size()] != '-') {
-        return false;
-    }
-    for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {
-        const char c = name[i];
+bool IsSuffix(const std::string& text) {
+    if (text.size() != kSuffixLength) return false;
+    for (const char c : text) {
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     }
     return true;
+}
+
+// "<prefix>-XXXXXX", or ".<prefix>-XXXXXX.new" while it is being made.
+bool IsWorkFolderName(const std::string& name, const std::string& prefix) {
+    const std::string made = prefix + "-";
+    if (name.size() == made.size() + kSuffixLength && name.compare(0, made.size(), made) == 0) {
+        return IsSuffix(name.substr(made.size()));
+    }
+    const std::string making = "." + made;
+    const std::string end = ".new";
+    return name.size() == making.size() + kSuffixLength + end.size() && name.compare(0, making.size(), making) == 0 &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0 &&
+           IsSuffix(name.substr(making.size(), kSuffixLength));
 }
 
 std::vector<std::string> NamesIn(int folder) {
@@ -84,8 +93,10 @@ Status LockedWorkFolder::Make(const std::string& prefix) {
     if (ec) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("use", Base(), ec.message()));
     if (Status s = OpenCheckedPath(base, SharedFolder::StickyAllowed, false, parent_); !s) return s;
     SweepStaleWorkFolders(parent_.get(), prefix);
-    // The folder is made and locked under a name the sweep passes over, and only then given its
-    // own, so a sweep by another start never sees it unlocked.
+    // The folder is made and locked under a name of its own, and only then given its name, so a
+    // sweep by another start never takes a working folder for a stale one. A folder a killed
+    // start left under the first name is swept as well; should a sweep take this start's
+    // folder before it is locked, the start makes another.
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string suffix = RandomSuffix();
         const std::string making = "." + prefix + "-" + suffix + ".new";
@@ -96,12 +107,15 @@ Status LockedWorkFolder::Make(const std::string& prefix) {
         }
         PinnedFolder made;
         if (Status s = PinnedFolder::OpenPrivate(parent_.get(), making, base / name, false, made); !s) {
+            struct stat left {};
+            if (::fstatat(parent_.get(), making.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) continue;
             ::unlinkat(parent_.get(), making.c_str(), AT_REMOVEDIR);
             return s;
         }
-        if (::flock(made.fd(), LOCK_EX | LOCK_NB) != 0 ||
-            ::renameat2(parent_.get(), making.c_str(), parent_.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (::flock(made.fd(), LOCK_EX | LOCK_NB) != 0) continue;  // a sweep holds it and removes it
+        if (::renameat2(parent_.get(), making.c_str(), parent_.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
             const int error = errno;
+            if (error == ENOENT) continue;  // swept before it was locked
             ::unlinkat(parent_.get(), making.c_str(), AT_REMOVEDIR);
             if (error == EEXIST) continue;
             return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create a working folder in", base, ErrnoText(error)));

@@ -38,8 +38,9 @@ private:
     PinnedFolder folder_;
 };
 
-// Removes the folders "<prefix>-XXXXXX" in `parent` that are this user's own (real folders,
-// not links) and whose lock no live process holds.
+// Removes the folders "<prefix>-XXXXXX" (and ".<prefix>-XXXXXX.new", a start's folder before it
+// is locked and named) in `parent` that are this user's own (real folders, not links) and whose
+// lock no live process holds.
 void SweepStaleWorkFolders(int parent, const std::string& prefix);
 
 }  // namespace vt

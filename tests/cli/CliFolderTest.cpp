@@ -149,10 +149,32 @@ TEST_F(CliFolderTest, AFolderLeftByAKilledRunIsSweptButALiveRunsIsNot) {
     killed.Wait();
     ASSERT_TRUE(fs::exists(left)) << "SIGKILL leaves no chance to clean up";
 
+    // Beside it: a start's folder killed before it was named, and what is not the user's own
+    // folder of the pattern: a link to another folder, another user's folder.
+    const fs::path unnamed = tmp_ / ".vellumtone-cli-AbC123.new";
+    fs::create_directory(unnamed);
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "keep") << "x";
+    fs::create_directory_symlink(elsewhere, tmp_ / "vellumtone-cli-link00");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        fs::create_directory(tmp_ / "vellumtone-cli-other1");
+        ASSERT_EQ(::chown((tmp_ / "vellumtone-cli-other1").c_str(), 65534, 65534), 0);
+    }
+
     CliRun live(tmp_, longSteps_);
     const fs::path liveFolder = live.WaitUntilWorking(tmp_, left);
     ASSERT_FALSE(liveFolder.empty());
     EXPECT_FALSE(fs::exists(left)) << "the killed run's folder was not swept";
+    EXPECT_FALSE(fs::exists(unnamed)) << "the unnamed folder was not swept";
+    EXPECT_TRUE(fs::is_symlink(tmp_ / "vellumtone-cli-link00"));
+    EXPECT_TRUE(fs::exists(elsewhere / "keep"));
+    if (root) {
+        EXPECT_TRUE(fs::exists(tmp_ / "vellumtone-cli-other1")) << "another user's folder was swept";
+    }
+    fs::remove(tmp_ / "vellumtone-cli-link00");
+    fs::remove(tmp_ / "vellumtone-cli-other1");
 
     // Another start while that run works leaves its folder alone.
     std::string out;
