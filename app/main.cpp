@@ -50,7 +50,13 @@ int main(int argc, char** argv) {
         if (vt::MessageBoxSink::CanShowWindows()) messages.ShowMessage(caption, reason);
         return 1;
     }
-    vt::SetPlaybackDeviceLogFile(vt::GetLogFolder() / "audio-devices.log");  // ALSA's and JACK's chatter
+    // ALSA's and JACK's chatter, in the held log folder; one that is not private (a link,
+    // another user's) is not used, and the chatter is dropped.
+    if (const vt::Status log = vt::OpenLogFolder(); log) {
+        vt::SetPlaybackDeviceLogFile(vt::AnchoredLogFolder() / "audio-devices.log");
+    } else {
+        std::cerr << "vellumtone: the sound libraries' messages are not kept: " << log.message() << '\n';
+    }
     vt::SingleInstance instance(vt::GetUserRootFolder());
     // `vellumtone FILE` opens FILE as a drop would, in whichever editor owns the folder.
     const QStringList arguments = QApplication::arguments();
@@ -72,7 +78,8 @@ int main(int argc, char** argv) {
     }
     vt::ui::ApplySkin(app);
     // Only this instance, which owns the temp folder, keeps a journal there and reads it.
-    vt::AudioManage session(vt::GetTempFolder());
+    // Through the held folder: a folder renamed above it cannot turn its housekeeping elsewhere.
+    vt::AudioManage session(vt::AnchoredTempFolder());
     session.KeepJournal();
     // Made before the window and gone after it: an update check still running at the end is
     // stopped there (see CurlTextFetch).

@@ -9,9 +9,12 @@
 
 namespace vt {
 
+// An anchored path of a held folder written as the real folder (base/PinnedFolder.h).
+std::string ShownPath(const std::filesystem::path& path);
+
 inline std::string CannotMessage(std::string_view verb, const std::filesystem::path& path, std::string_view reason) {
     std::string message = "cannot ";
-    message.append(verb).append(" ").append(path.string());
+    message.append(verb).append(" ").append(ShownPath(path));
     if (!reason.empty()) message.append(": ").append(reason);
     return message;
 }

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "base/ErrorText.h"
+#include "base/PinnedFolder.h"
 #include "base/UniqueFd.h"
 
 namespace vt {
@@ -36,9 +38,30 @@ std::string WithoutTrailingSlash(const std::filesystem::path& folder) {
     return text;
 }
 
+// The user folders this process holds, once InitUserFolders succeeded. Folders held before
+// another user folder was chosen (a changed XDG_DATA_HOME) stay open: anchored paths handed
+// out must never come to name whatever file gets their descriptor number next.
+struct HeldFolders {
+    std::mutex mutex;
+    PinnedFolder root;
+    PinnedFolder temp;
+    PinnedFolder log;
+    std::vector<PinnedFolder> retired;
+};
+HeldFolders& Held() {
+    static auto* held = new HeldFolders;  // held until the process ends, also while it exits
+    return *held;
+}
+
+// Holds the log folder of the held user folder (under the caller's lock); once held it stays.
+Status OpenHeldLog(HeldFolders& held) {
+    if (held.log.valid()) return Status::Ok();
+    return held.root.OpenPrivateChild("log", true, held.log);
+}
+
 // Opens a folder of this user without following a link in its last place; -1 with errno set.
-UniqueFd OpenOwnFolder(const std::string& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd OpenOwnFolder(const std::filesystem::path& folder) {
+    UniqueFd fd = OpenFolderNoFollow(folder);
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())) {
         fd.reset();
@@ -96,26 +119,57 @@ Status EnsurePrivateFolder(const std::filesystem::path& folder) {
 Status InitUserFolders() {
     const std::filesystem::path root = GetUserRootFolder();
     if (root.empty()) return EnsurePrivateFolder(root);
+    {
+        HeldFolders& held = Held();
+        std::lock_guard lock(held.mutex);
+        if (held.root.valid() && held.root.shown() == root && held.temp.valid()) return Status::Ok();
+    }
     // Missing folders above it (~/.local/share on a new account) are made private as well;
-    // existing ones are left as they are.
-    std::vector<std::filesystem::path> missing;
-    std::error_code ec;
-    for (std::filesystem::path above = std::filesystem::path(WithoutTrailingSlash(root)).parent_path();
-         !above.empty() && above != above.root_path() && !std::filesystem::exists(above, ec);
-         above = above.parent_path()) {
-        missing.push_back(above);
+    // existing ones are checked and left as they are.
+    UniqueFd dataHome;
+    const std::filesystem::path dataHomePath = std::filesystem::path(WithoutTrailingSlash(root)).parent_path();
+    if (Status s = OpenCheckedPath(dataHomePath, SharedFolder::Refused, true, dataHome); !s) return s;
+    PinnedFolder pinnedRoot;
+    PinnedFolder pinnedTemp;
+    if (Status s = PinnedFolder::OpenPrivate(dataHome.get(), "Vellumtone", root, true, pinnedRoot); !s) return s;
+    if (Status s = pinnedRoot.OpenPrivateChild("temp", true, pinnedTemp); !s) return s;
+    HeldFolders& held = Held();
+    std::lock_guard lock(held.mutex);
+    for (PinnedFolder* old : {&held.root, &held.temp, &held.log}) {
+        if (old->valid()) held.retired.push_back(std::move(*old));
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            return Status::Fail(ErrorKind::WriteFailed, CannotMessage("create", *it, ErrnoText()));
-        }
+    held.root = std::move(pinnedRoot);
+    held.temp = std::move(pinnedTemp);
+    held.log = PinnedFolder();
+    return Status::Ok();
+}
+
+Status OpenLogFolder() {
+    {
+        HeldFolders& held = Held();
+        std::lock_guard lock(held.mutex);
+        if (held.root.valid() && held.root.shown() == GetUserRootFolder()) return OpenHeldLog(held);
     }
-    if (Status s = EnsurePrivateFolder(root); !s) return s;
-    return EnsurePrivateFolder(GetTempFolder());
+    if (Status s = InitUserFolders(); !s) return s;
+    HeldFolders& held = Held();
+    std::lock_guard lock(held.mutex);
+    return OpenHeldLog(held);
+}
+
+std::filesystem::path AnchoredTempFolder() {
+    HeldFolders& held = Held();
+    std::lock_guard lock(held.mutex);
+    return held.temp.valid() ? held.temp.anchored() : std::filesystem::path();
+}
+
+std::filesystem::path AnchoredLogFolder() {
+    HeldFolders& held = Held();
+    std::lock_guard lock(held.mutex);
+    return held.log.valid() ? held.log.anchored() : std::filesystem::path();
 }
 
 void RemoveFilesInFolder(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& keep) {
-    UniqueFd fd = OpenOwnFolder(WithoutTrailingSlash(folder));
+    UniqueFd fd = OpenOwnFolder(folder);
     if (!fd.valid()) return;
     // The listing reads its own descriptor; the removals go through `fd`.
     DIR* listing = ::fdopendir(::dup(fd.get()));
@@ -136,13 +190,15 @@ bool DeleteFilesInFolder(const std::filesystem::path& folder) {
     return true;
 }
 
-std::filesystem::path BuildLogFilePath(std::time_t when) {
+std::string LogFileName(std::time_t when) {
     std::tm utc{};
     gmtime_r(&when, &utc);
     char name[64];
     std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d.log", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-    return GetLogFolder() / name;
+    return name;
 }
+
+std::filesystem::path BuildLogFilePath(std::time_t when) { return GetLogFolder() / LogFileName(when); }
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 // What the steps of one vellumtone-cli run share.
 
 #include <iosfwd>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct CliContext {
     std::ostream& out;
     std::ostream& err;
     bool progressOnTerminal = false;  // stderr is a terminal: draw progress
+    std::stop_token stop{};           // stopped when the run is to end (a signal): every job honours it
     double selectionStart = 0.0;      // seconds
     double selectionEnd = 0.0;
     ExportFormat exportFormat{};      // of the exports that follow; set by `format`

@@ -41,9 +41,10 @@ public:
         finishedChanged_.notify_all();
     }
 
-    void Wait() {
+    // Until the end, or until the run is to stop.
+    void Wait(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
-        finishedChanged_.wait(lock, [this] { return finished_; });
+        finishedChanged_.wait(lock, stop, [this] { return finished_; });
     }
 
 private:
@@ -52,7 +53,7 @@ private:
     const int channels_;
     bool drawn_ = false;  // only the playback thread touches it
     std::mutex mutex_;
-    std::condition_variable finishedChanged_;
+    std::condition_variable_any finishedChanged_;
     bool finished_ = false;
 };
 
@@ -73,7 +74,7 @@ Status PlayAndWait(CliContext& ctx) {
     if (Status started = session.Play(ctx.selectionStart, ctx.selectionEnd, &waiter); !started) {
         return WithDeviceDetails(std::move(started));
     }
-    waiter.Wait();
+    waiter.Wait(ctx.stop);
     return session.StopPlayback();
 }
 

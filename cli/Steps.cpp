@@ -61,7 +61,7 @@ Status Export(CliContext& ctx, const StepArgs& args) {
     TerminalProgress progress("Exporting");
     std::filesystem::path written;
     const Status status =
-        session.ExportToFile(request, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr}, &written);
+        session.ExportToFile(request, JobControl{ctx.stop, ctx.progressOnTerminal ? &progress : nullptr}, &written);
     progress.Finish();
     if (!status) return status;
     ctx.out << written.string() << '\n';
@@ -207,7 +207,7 @@ Status EditStep(CliContext& ctx, const char* label, Edit&& edit) {
     {
         TerminalProgress progress(label);
         result = edit(ctx.session, CurrentSelection(ctx),
-                      EditJob{nullptr, JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr}});
+                      EditJob{nullptr, JobControl{ctx.stop, ctx.progressOnTerminal ? &progress : nullptr}});
     }
     return Apply(ctx, result);
 }
@@ -258,7 +258,7 @@ Status Insert(CliContext& ctx, const StepArgs& args) {
     Status prepared;
     {
         TerminalProgress progress("Decoding");
-        prepared = PrepareInsertFile(ctx.session, args.at(0), JobControl{{}, ctx.progressOnTerminal ? &progress : nullptr});
+        prepared = PrepareInsertFile(ctx.session, args.at(0), JobControl{ctx.stop, ctx.progressOnTerminal ? &progress : nullptr});
     }
     if (!prepared) return prepared;
     return EditStep(ctx, "Inserting",

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "base/ErrorText.h"
-#include "base/ScopedTempFolder.h"
+#include "base/LockedWorkFolder.h"
 #include "cli/CliContext.h"
+#include "cli/StopSignals.h"
 #include "cli/TerminalProgress.h"
 #include "codec/FfmpegMessages.h"
 #include "codec/FileTypes.h"
@@ -109,6 +110,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any other thread: they all leave the stop signals to the one that waits for them.
+    vt::cli::StartStopSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     // FFmpeg's own chatter about damaged input would drown our messages.
     vt::SetFfmpegMessages(vt::FfmpegMessages::FatalOnly);
@@ -134,13 +137,17 @@ int main(int argc, char** argv) {
         return kExitUnsupported;
     }
 
-    vt::ScopedTempFolder workFolder("vellumtone-cli");
-    if (!workFolder.valid()) {
-        std::cerr << "vellumtone-cli: cannot create a working folder in " << vt::ScopedTempFolder::Base().string()
-                  << ": " << vt::ErrnoText(workFolder.error()) << '\n';
+    // Declared before the session, so it is removed after the session closed its files.
+    vt::LockedWorkFolder workFolder;
+    if (const vt::Status made = workFolder.Make("vellumtone-cli"); !made) {
+        std::cerr << "vellumtone-cli: " << made.message() << '\n';
         return kExitFailed;
     }
-    vt::AudioManage session(workFolder.path());
+    // Through the held folder, so no rename of a folder above it can send the files elsewhere.
+    vt::AudioManage session(workFolder.folder().anchored());
+    // A stop signal ends the run here with the conventional status, after the cleanup.
+    const auto stopped = [] { return vt::cli::StopSignal() != 0; };
+    const auto stoppedStatus = [] { return 128 + vt::cli::StopSignal(); };
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     // PortAudio starts beside the import, so the play step does not wait for its probe of the devices.
     if (std::any_of(plan.begin(), plan.end(), [](const PlannedStep& step) { return std::string_view(step.spec->name) == "play"; })) {
@@ -151,8 +158,10 @@ int main(int argc, char** argv) {
         StepTimer timer(timings, "import");
         vt::cli::TerminalProgress progress("Importing");
         vt::AudioInfo info;
-        const vt::Status imported = session.ImportFile(input, info, vt::JobControl{{}, terminal ? &progress : nullptr});
+        const vt::Status imported =
+            session.ImportFile(input, info, vt::JobControl{vt::cli::StopToken(), terminal ? &progress : nullptr});
         progress.Finish();
+        if (stopped()) return stoppedStatus();
         if (!imported) {
             std::cerr << "vellumtone-cli: " << imported.message() << '\n';
             return imported.kind() == vt::ErrorKind::Unsupported ? kExitUnsupported : kExitFailed;
@@ -161,9 +170,11 @@ int main(int argc, char** argv) {
     }
 
     vt::cli::CliContext ctx{session, std::cout, std::cerr, terminal};
+    ctx.stop = vt::cli::StopToken();
     for (const auto& step : plan) {
         StepTimer timer(timings, step.spec->name);
         const vt::Status status = step.spec->run(ctx, step.args);
+        if (stopped()) return stoppedStatus();
         if (!status) {
             std::cerr << "vellumtone-cli: " << step.spec->name << ": " << status.message() << '\n';
             return status.kind() == vt::ErrorKind::InvalidArgument ? kExitUsage : kExitFailed;

@@ -26,14 +26,16 @@ constexpr std::int32_t kTimeoutSeconds = 60;
 
 // Writes `content` to a new file named after the current UTC time in the log folder.
 Status WriteLogFile(const std::string& content, std::filesystem::path& written) {
-    // The log folder is made on first use, private like the rest of the user folder.
+    // The log folder is made on first use, private like the rest of the user folder, and
+    // written through the descriptor this process holds of it.
     if (Status root = InitUserFolders(); !root) return root;
-    if (Status folder = EnsurePrivateFolder(GetLogFolder()); !folder) return folder;
+    if (Status folder = OpenLogFolder(); !folder) return folder;
+    const std::string name = LogFileName();
     TempWriteFile file;
-    if (Status opened = file.Open(BuildLogFilePath()); !opened) return opened;
+    if (Status opened = file.Open(AnchoredLogFolder() / name); !opened) return opened;
     file.Write(content.data(), content.size());
     if (Status committed = file.Commit(); !committed) return committed;
-    written = file.target();
+    written = GetLogFolder() / name;
     return Status::Ok();
 }
 

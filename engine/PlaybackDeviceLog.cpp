@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/PinnedFolder.h"
+
 namespace vt {
 
 namespace {
@@ -33,10 +35,13 @@ void OpenLog(const std::filesystem::path& file) {
     // A missing folder is made private (the log folder of the user folder); one that cannot be
     // made shows as a failed open.
     ::mkdir(file.parent_path().c_str(), 0700);
-    struct stat info {};
-    const bool tooBig = ::stat(file.c_str(), &info) == 0 && info.st_size > kMaxLogBytes;
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | (tooBig ? O_TRUNC : 0), 0600);
+    // The size is read from the file opened (never through a link), so only that file is cut back.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > kMaxLogBytes) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
+    }
     logPath = file;
     logFd.store(fd);
 }
@@ -85,7 +90,7 @@ void SetPlaybackDeviceLogFile(const std::filesystem::path& file) {
 
 std::filesystem::path PlaybackDeviceLogFile() {
     std::lock_guard lock(openMutex);
-    return logPath;
+    return logPath.empty() ? logPath : std::filesystem::path(ShownPath(logPath));
 }
 
 }  // namespace vt

@@ -73,6 +73,18 @@ TEST(WorkFoldersTest, TheUserFolderIsPrivateAndNeverFollowedThroughALink) {
              fs::create_directory_symlink(elsewhere, data / "Vellumtone");
          },
          "Vellumtone: it is a symbolic link"},
+        {"the data home is a folder others may write",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_directories(data);
+             fs::permissions(data, fs::perms(0777));
+         },
+         "data: it is writable by other users"},
+        {"the data home is a shared sticky folder such as /tmp",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_directories(data);
+             fs::permissions(data, fs::perms(01777));
+         },
+         "data: it is writable by other users"},
         {"the temp folder belongs to another user",
          [](const fs::path& data, const fs::path&) {
              fs::create_directories(data / "Vellumtone" / "temp");

@@ -128,6 +128,45 @@ TEST_F(EditorProcess, ATempFolderThatIsALinkStopsTheStartAndNothingIsDeleted) {
     EXPECT_TRUE(fs::exists(music / "song.flac"));
 }
 
+// log/ follows the rules of every other folder of the user folder. Planted as a link to
+// another folder, it is not used: the editor says so and starts, and the device log there is
+// neither cut back nor added to. Left open to others, it is made private and used.
+TEST_F(EditorProcess, ALogFolderThatIsALinkIsNotWrittenThrough) {
+    ASSERT_TRUE(test::MakeTone(home.path() / "take.wav", 44100, 2, 1.0));
+    QProcessEnvironment withoutLogChoice = environment;
+    withoutLogChoice.remove(QStringLiteral("VELLUMTONE_AUDIO_LOG"));
+    editor.setProcessEnvironment(withoutLogChoice);
+    const fs::path log = data / "Vellumtone" / "log";
+    const fs::path elsewhere = home.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(data / "Vellumtone");
+    const std::string big(2 << 20, 'x');
+    std::ofstream(elsewhere / "audio-devices.log") << big;
+    fs::create_directory_symlink(elsewhere, log);
+    const auto runOnce = [&] {
+        editor.start(program, {QString::fromStdString((home.path() / "take.wav").string())});
+        ASSERT_TRUE(editor.waitForStarted());
+        ASSERT_TRUE(ui::test::WaitUntil(
+            [&] { return test::ReadText(temp / kJournalFileName).find("window {") != std::string::npos; }, 20000));
+        ::kill(static_cast<pid_t>(editor.processId()), SIGTERM);
+        ASSERT_TRUE(editor.waitForFinished(20000));
+        EXPECT_EQ(editor.exitCode(), 0);
+    };
+
+    runOnce();
+    const std::string errors = editor.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find(log.string() + ": it is a symbolic link"), std::string::npos) << errors;
+    EXPECT_EQ(fs::file_size(elsewhere / "audio-devices.log"), big.size());
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+
+    fs::remove(log);
+    fs::create_directory(log);
+    fs::permissions(log, fs::perms(0777));
+    runOnce();
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(log / "audio-devices.log"));
+}
+
 // A server's answer shown in a message box is text, never markup.
 TEST(MessageBoxSink, ShowsTheTextAsPlainText) {
     ui::test::TestApp();

@@ -347,8 +347,9 @@ TEST_F(EditorProcesses, AUserFolderThatCannotBeUsedIsReportedAndTheStartFails) {
     RunToEnd(start, {});
     EXPECT_NE(start.exitCode(), 0);
     const std::string errors = start.readAllStandardError().toStdString();
-    // The user folder is made (privately) before anything in it is used: the reason names it.
-    EXPECT_NE(errors.find((notAFolder / "Vellumtone").string() + ": "), std::string::npos) << errors;
+    // The way to the user folder is opened before anything in it is used: the reason names
+    // the place on it that is not a folder.
+    EXPECT_NE(errors.find(notAFolder.string() + ": " + std::strerror(ENOTDIR)), std::string::npos) << errors;
     EXPECT_NE(errors.find(std::strerror(ENOTDIR)), std::string::npos) << errors;
 }
 
