@@ -125,7 +125,9 @@ void RemoveFilesInFolder(const std::filesystem::path& folder, const std::functio
         if (name == "." || name == "..") continue;
         struct stat st {};
         if (::fstatat(fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (keep && keep(name)) continue;
+        // Only a regular file can be one that is kept: a FIFO, socket, device or link under a
+        // kept name is no file of ours, and opening it later could block.
+        if (keep && S_ISREG(st.st_mode) && keep(name)) continue;
         ::unlinkat(fd.get(), entry->d_name, 0);  // a link goes, never what it points to
     }
     ::closedir(listing);
