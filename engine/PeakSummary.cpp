@@ -236,7 +236,9 @@ PeakLevel ReadPeakBlocks(int fd, int channels, std::int64_t samples, int level, 
 PeakLevel ReadPeakLevel(const std::filesystem::path& pcmPath, int channels, std::int64_t samples, int level) {
     if (channels < 1 || channels > kMaxChannels || level < 0 || level >= kPeakLevels) return {};
     UniqueFd fd;
-    if (!OpenRegularFile(PeakPathFor(pcmPath), fd, O_NOFOLLOW) || !PeakFileMatches(fd.get(), channels, samples)) return {};
+    if (!OpenRegularFile(PeakPathFor(pcmPath), fd, O_NOFOLLOW) || !PeakFileMatches(fd.get(), channels, samples)) {
+        return {};
+    }
     return ReadPeakBlocks(fd.get(), channels, samples, level, 0, PeakBlockCount(samples, channels, level));
 }
 

@@ -132,7 +132,10 @@ SpanPtr WaveformReader::ReadSpanNow(const SpanRequest& request, const std::stop_
         // Whole first-level blocks of the summary; a step is a whole number of them.
         const std::int64_t samples = GetFileSize64(request.pcmPath) / 2;
         UniqueFd fd;
-        if (!OpenRegularFile(PeakPathFor(request.pcmPath), fd, O_NOFOLLOW) || !PeakFileMatches(fd.get(), channels, samples)) return nullptr;
+        if (!OpenRegularFile(PeakPathFor(request.pcmPath), fd, O_NOFOLLOW) ||
+            !PeakFileMatches(fd.get(), channels, samples)) {
+            return nullptr;
+        }
         const std::int64_t firstBlock = first / kPeakBlockFrames;
         const std::int64_t blocks = (end + kPeakBlockFrames - 1) / kPeakBlockFrames - firstBlock;
         const PeakLevel read = ReadPeakBlocks(fd.get(), channels, samples, 0, firstBlock, blocks);

@@ -301,6 +301,13 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"-5 frames", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.frames = -5; }); }, 0, 0, false},
         {"a file type no import takes",
          [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = 200; }); }, 0, 0, false},
+        {"the code that means no accepted type",
+         [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = kUnsupportedFileType; }); }, 0, 0,
+         false},
+        // A type accepted after that code was chosen has a code above it.
+        {"an Opus source",
+         [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = GetFileTypeCode("a.opus"); }); },
+         4, 3, true},
         {"a source of -1 bytes", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.sourceSize = -1; }); }, 0, 0, false},
         {"an index past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.historyIndex = 4; }); }, 0, 0, false},
         {"an export past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.exportedIndex = 4; }); }, 0, 0, false},
