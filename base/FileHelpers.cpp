@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ErrorText.h"
+#include "base/RegularFile.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
 #include "base/WriteFaults.h"
@@ -134,15 +135,15 @@ bool CopyRange(int inFd, std::int64_t offset, std::int64_t bytes, int outFd) {
 }
 
 bool SyncFileData(const std::filesystem::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.valid() && ::fdatasync(fd.get()) == 0;
+    UniqueFd fd;
+    return OpenRegularFile(path, fd).ok() && ::fdatasync(fd.get()) == 0;
 }
 
 bool SyncFileDataInChunks(const std::filesystem::path& path, std::int64_t chunkBytes,
                           const std::function<bool()>& keepGoing) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd;
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+    if (!OpenRegularFile(path, fd, 0, &st)) return false;
     constexpr unsigned kWriteAndWait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     for (std::int64_t offset = 0; offset < st.st_size; offset += chunkBytes) {
@@ -159,9 +160,10 @@ bool SyncFolder(const std::filesystem::path& folder) {
 }
 
 Status CopyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", source, ErrnoText()));
-    const std::int64_t size = GetFileSize64(source);
+    UniqueFd in;
+    struct stat st {};
+    if (Status s = OpenRegularFile(source, in, 0, &st); !s) return s;
+    const auto size = static_cast<std::int64_t>(st.st_size);
     TempWriteFile out;
     if (Status s = out.Open(target); !s) return s;
     if (!CopyRange(in.get(), 0, size, out.fd())) out.MarkFailed();

@@ -180,11 +180,17 @@ std::filesystem::path PinnedFolder::anchored() const {
 }
 
 void PinnedFolder::RemoveFiles(const std::function<bool(const std::string& name)>& keep) const {
-    for (const std::string& name : NamesIn(fd_.get())) {
+    RemoveFilesAt(fd_.get(), keep);
+}
+
+void RemoveFilesAt(int folder, const std::function<bool(const std::string& name)>& keep) {
+    for (const std::string& name : NamesIn(folder)) {
         struct stat st {};
-        if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (keep && keep(name)) continue;
-        ::unlinkat(fd_.get(), name.c_str(), 0);
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+        // Only a regular file can be one that is kept: a FIFO, socket, device or link under a
+        // kept name is no file of ours, and opening it later could block.
+        if (keep && S_ISREG(st.st_mode) && keep(name)) continue;
+        ::unlinkat(folder, name.c_str(), 0);  // a link goes, never what it points to
     }
 }
 

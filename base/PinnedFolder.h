@@ -58,8 +58,7 @@ public:
     // "/proc/self/fd/<fd>/": for code that takes a path; never stored nor handed to another process.
     std::filesystem::path anchored() const;
 
-    // Removes the entries directly inside that are not folders and that `keep` does not name
-    // (a link goes, never what it points to).
+    // RemoveFilesAt on this folder.
     void RemoveFiles(const std::function<bool(const std::string& name)>& keep = {}) const;
 
 private:
@@ -68,6 +67,10 @@ private:
     UniqueFd fd_;
     std::filesystem::path shown_;
 };
+
+// Removes the entries directly inside the open folder `folder` that are not folders and that
+// `keep` does not name; only a regular file can be kept (a link goes, never what it points to).
+void RemoveFilesAt(int folder, const std::function<bool(const std::string& name)>& keep);
 
 // Removes the entry `name` of the folder `parent` with everything in it, never following a
 // link: a link is removed as a link. True when nothing of it is left.

@@ -1,6 +1,5 @@
 #include "base/WorkFolders.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -169,20 +168,8 @@ std::filesystem::path AnchoredLogFolder() {
 }
 
 void RemoveFilesInFolder(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& keep) {
-    UniqueFd fd = OpenOwnFolder(folder);
-    if (!fd.valid()) return;
-    // The listing reads its own descriptor; the removals go through `fd`.
-    DIR* listing = ::fdopendir(::dup(fd.get()));
-    if (!listing) return;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st {};
-        if (::fstatat(fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (keep && keep(name)) continue;
-        ::unlinkat(fd.get(), entry->d_name, 0);  // a link goes, never what it points to
-    }
-    ::closedir(listing);
+    const UniqueFd fd = OpenOwnFolder(folder);
+    if (fd.valid()) RemoveFilesAt(fd.get(), keep);
 }
 
 bool DeleteFilesInFolder(const std::filesystem::path& folder) {

@@ -41,7 +41,8 @@ Status EnsurePrivateFolder(const std::filesystem::path& folder);
 
 // Deletes the plain files directly inside `folder`; sub-folders stay. Always true.
 bool DeleteFilesInFolder(const std::filesystem::path& folder);
-// The same for the entries `keep` does not name. The folder is opened without following a
+// The same for the entries `keep` does not name; only regular files are kept, whatever their
+// name (a FIFO, socket, device or link goes, never opened). The folder is opened without following a
 // link, must belong to this user (else nothing is removed), and its entries are removed
 // through that descriptor, so a folder swapped for a link meanwhile is never emptied.
 void RemoveFilesInFolder(const std::filesystem::path& folder, const std::function<bool(const std::string& name)>& keep);

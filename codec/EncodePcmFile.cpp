@@ -10,6 +10,7 @@
 
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/UniqueFd.h"
 
 extern "C" {
@@ -127,10 +128,8 @@ Status PcmEncoder::Prepare(int fd) {
 }
 
 Status PcmEncoder::Run(const std::function<bool()>& keepGoing, std::int64_t& inputBytes) {
-    UniqueFd in(::open(job_.pcmPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
-        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", job_.pcmPath, ErrnoText()));
-    }
+    UniqueFd in;
+    if (Status s = OpenRegularFile(job_.pcmPath, in); !s) return s;
     if (Status s = Prepare(in.get()); !s) return s;
     inputBytes = total_;
 

@@ -109,6 +109,7 @@ ExportFormatKind ExportFormatOfFileType(FileTypeCode type) {
     if (extension == "wav") return ExportFormatKind::Wav;
     if (extension == "flac") return ExportFormatKind::Flac;
     if (extension == "ogg") return ExportFormatKind::Vorbis;
+    if (extension == "opus") return ExportFormatKind::Opus;
     if (extension == "m4a" || extension == "m4r" || extension == "aac") return ExportFormatKind::M4a;
     return ExportFormatKind::Mp3;
 }

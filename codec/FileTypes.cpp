@@ -7,7 +7,7 @@ namespace vt {
 
 namespace {
 
-constexpr std::array<AcceptedFileType, 28> kFileTypes{{
+constexpr std::array<AcceptedFileType, 29> kFileTypes{{
     {"mp3", 0, "audio/mpeg"},
     {"wav", 1, "audio/x-wav"},
     {"ogg", 2, "audio/ogg;video/ogg"},
@@ -36,11 +36,21 @@ constexpr std::array<AcceptedFileType, 28> kFileTypes{{
     {"mpg", 25, "video/mpeg"},
     {"swf", 26, "application/vnd.adobe.flash.movie"},
     {"wmv", 27, "video/x-ms-wmv"},
+    // Codes are stored in session journals: a type added later takes the next number after
+    // kUnsupportedFileType, which keeps its meaning.
+    {"opus", 29, "audio/x-opus+ogg;audio/ogg"},
 }};
 
 }  // namespace
 
 std::span<const AcceptedFileType> AcceptedFileTypes() { return kFileTypes; }
+
+bool IsAcceptedFileTypeCode(int code) {
+    for (const auto& entry : kFileTypes) {
+        if (entry.code == code) return true;
+    }
+    return false;
+}
 
 FileTypeCode GetFileTypeCode(std::string_view path) {
     const auto dot = path.rfind('.');

@@ -9,6 +9,8 @@ namespace vt {
 
 using FileTypeCode = std::uint8_t;
 
+// Stored in session journals: no code changes its meaning, so types added after this value
+// was chosen have codes above it.
 inline constexpr FileTypeCode kUnsupportedFileType = 28;
 
 struct AcceptedFileType {
@@ -21,6 +23,9 @@ struct AcceptedFileType {
 
 // Every accepted type, in code order.
 std::span<const AcceptedFileType> AcceptedFileTypes();
+
+// Whether `code` is the code of an accepted type (kUnsupportedFileType is not).
+bool IsAcceptedFileTypeCode(int code);
 
 // The code of the text after the last '.' of the whole path, compared in lower case;
 // kUnsupportedFileType when there is no '.' or the extension is not accepted.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/ErrorText.h"
+#include "base/RegularFile.h"
 #include "codec/WorkingRate.h"
 
 extern "C" {
@@ -85,12 +86,8 @@ Status MediaInput::ReadFailure(const std::filesystem::path& path, int avError) c
 Status MediaInput::Open(const std::filesystem::path& path) {
     static std::once_flag allocationCap;
     std::call_once(allocationCap, [] { av_max_alloc(kMaxFfmpegAllocation); });
-    fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0) {
-        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
-    }
-    if (!S_ISREG(st.st_mode)) return Status::Fail(ErrorKind::OpenFailed, path.string() + " is not a regular file");
+    if (Status s = OpenRegularFile(path, fd_, 0, &st); !s) return s;
     fileSize_ = st.st_size;
     modified_ = st.st_mtim;
     if (fileSize_ == 0) return Status::Fail(ErrorKind::NotDecodable, path.string() + " is empty");

@@ -11,6 +11,7 @@
 
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
 #include "codec/FfmpegPtr.h"
@@ -113,12 +114,10 @@ Status ConvertPcmFile(const std::filesystem::path& input, const PcmFormat& input
     if (!IsUsable(inputFormat) || !IsUsable(outputFormat)) {
         return Status::Fail(ErrorKind::InvalidArgument, "cannot convert between these sample formats");
     }
-    UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
-        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", input, ErrnoText()));
-    }
-    const std::int64_t inputBytes = GetFileSize64(input);
-    if (inputBytes < 0) return Status::Fail(ErrorKind::OpenFailed, input.string() + " is not a regular file");
+    UniqueFd in;
+    struct stat st {};
+    if (Status s = OpenRegularFile(input, in, 0, &st); !s) return s;
+    const auto inputBytes = static_cast<std::int64_t>(st.st_size);
 
     TempWriteFile out;
     if (Status s = out.Open(output); !s) return s;

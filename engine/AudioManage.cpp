@@ -10,6 +10,7 @@
 
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/WorkFolders.h"
 #include "codec/ExportName.h"
 #include "codec/FileTypes.h"
@@ -408,8 +409,8 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
     if (info.sourceSize < 0) {
         struct stat st {};
         const bool found = ::stat(source.c_str(), &st) == 0;
-        return Status::Fail(ErrorKind::OpenFailed,
-                            CannotMessage("open", source, found ? "it is not a regular file" : ErrnoText()));
+        return Status::Fail(ErrorKind::OpenFailed, found ? NotRegularFileMessage(source, st.st_mode)
+                                                         : CannotMessage("open", source, ErrnoText()));
     }
     const DecodeResult result = codec_.Decode(source, info.pcmPath, control);
     if (!result.status) return result.status;

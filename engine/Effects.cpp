@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/ErrorText.h"
+#include "base/RegularFile.h"
 #include "engine/EditCommand.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/SampleChunks.h"
@@ -60,8 +61,8 @@ EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn, con
 Status FindSilentRuns(const AudioManage& session, EditProgress& progress, const SampleSpan& span,
                       std::vector<SampleSpan>& runs) {
     const auto path = session.GetCurrentVersionPath();
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
+    UniqueFd fd;
+    if (Status s = OpenRegularFile(path, fd); !s) return s;
     std::vector<std::int16_t> buffer(kWorkBufferSamples);
     SilenceFinder finder(span.start);
     const Status read = ReadSampleSpan(fd.get(), span, buffer, path,

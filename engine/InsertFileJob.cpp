@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/ErrorText.h"
+#include "base/RegularFile.h"
 #include "base/UniqueFd.h"
 #include "base/WriteFaults.h"
 #include "codec/FileTypes.h"
@@ -63,9 +64,8 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
     }
     // Converted from an open descriptor whose name is gone at once, so a crash from here on
     // leaves nothing of the decoded file behind.
-    UniqueFd decodedFile(::open(decodedPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!decodedFile.valid()) {
-        Status failed = Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", decodedPath, ErrnoText()));
+    UniqueFd decodedFile;
+    if (Status failed = OpenRegularFile(decodedPath, decodedFile); !failed) {
         ::unlink(decodedPath.c_str());
         return failed;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
 
@@ -17,8 +18,8 @@ constexpr std::size_t kBuildChunkBytes = 2'097'152;
 // cannot be read whole or the stop was requested.
 PeakLevel BuildFirstLevel(const std::filesystem::path& pcmPath, int channels, std::int64_t samples,
                           const std::stop_token& stop) {
-    UniqueFd fd(::open(pcmPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) return {};
+    UniqueFd fd;
+    if (!OpenRegularFile(pcmPath, fd, O_NOFOLLOW)) return {};
     PeakSummaryBuilder summary(channels);
     std::vector<std::int16_t> chunk(kBuildChunkBytes / sizeof(std::int16_t));
     std::int64_t done = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
 
@@ -234,8 +235,10 @@ PeakLevel ReadPeakBlocks(int fd, int channels, std::int64_t samples, int level, 
 
 PeakLevel ReadPeakLevel(const std::filesystem::path& pcmPath, int channels, std::int64_t samples, int level) {
     if (channels < 1 || channels > kMaxChannels || level < 0 || level >= kPeakLevels) return {};
-    UniqueFd fd(::open(PeakPathFor(pcmPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid() || !PeakFileMatches(fd.get(), channels, samples)) return {};
+    UniqueFd fd;
+    if (!OpenRegularFile(PeakPathFor(pcmPath), fd, O_NOFOLLOW) || !PeakFileMatches(fd.get(), channels, samples)) {
+        return {};
+    }
     return ReadPeakBlocks(fd.get(), channels, samples, level, 0, PeakBlockCount(samples, channels, level));
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 
 namespace vt {
 
@@ -29,13 +30,8 @@ Status PlaybackBuffers::Prepare(const std::filesystem::path& path, SampleSpan ra
         half.seek.store(0, std::memory_order_relaxed);
         half.last.store(false, std::memory_order_relaxed);
     }
-    file_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
-    if (!file_.valid() || ::fstat(file_.get(), &info) != 0) {
-        const Status failed = Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
-        file_.reset();
-        return failed;
-    }
+    if (Status failed = OpenRegularFile(path, file_, 0, &info); !failed) return failed;
     path_ = path;
     channels_ = channels;
     range_ = range;

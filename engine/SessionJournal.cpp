@@ -238,8 +238,8 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
     }
     // Settings no import could have made (the decoder takes at most 8 channels and writes
     // 16-bit samples; the file type is one of the accepted ones) are not ours either.
-    if (!IsWorkingRate(*rate) || *channels <= 0 || *channels > 8 || *bits != kWorkingBits || *format < 0 ||
-        *format >= kUnsupportedFileType || *frames < 0 || *sourceSize < 0 || *index < 0) {
+    if (!IsWorkingRate(*rate) || *channels <= 0 || *channels > 8 || *bits != kWorkingBits ||
+        !IsAcceptedFileTypeCode(*format) || *frames < 0 || *sourceSize < 0 || *index < 0) {
         return std::nullopt;
     }
     if (!formatOne) {

@@ -9,6 +9,7 @@
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/KeptOriginal.h"
+#include "base/RegularFile.h"
 #include "base/UniqueFd.h"
 #include "engine/AudioManage.h"
 #include "engine/PcmFileWriter.h"
@@ -38,9 +39,9 @@ struct SourceVersion {
 
     Status Open(const AudioManage& session) {
         path = session.GetCurrentVersionPath();
-        fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.valid()) return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", path, ErrnoText()));
-        samples = GetFileSize64(path) / kSampleBytes;
+        struct stat st {};
+        if (Status s = OpenRegularFile(path, fd, 0, &st); !s) return s;
+        samples = static_cast<std::int64_t>(st.st_size) / kSampleBytes;
         // A summary of another shape or version only costs reading the range back.
         peaks = ReadPeakLevel(path, session.info().channels, samples);
         return Status::Ok();
@@ -103,12 +104,11 @@ Status StreamSegments(const SourceVersion& source, const AudioInfo& info, const 
                     return Status::Ok();
                 },
                 [&](const WholeFile& file) {
-                    UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
-                    if (!fd.valid()) {
-                        return Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file.path, ErrnoText()));
-                    }
+                    UniqueFd fd;
+                    struct stat st {};
+                    if (Status opened = OpenRegularFile(file.path, fd, 0, &st); !opened) return opened;
                     // Files of the working format hold whole frames; a stray partial one is dropped.
-                    const std::int64_t samples = info.WholeFrames(GetFileSize64(file.path) / kSampleBytes);
+                    const std::int64_t samples = info.WholeFrames(static_cast<std::int64_t>(st.st_size) / kSampleBytes);
                     if (!CopyInChunks(writer, fd.get(), 0, samples, nullptr, progress)) return stopped;
                     return Status::Ok();
                 },

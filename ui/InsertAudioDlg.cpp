@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <system_error>
 
+#include "base/RegularFile.h"
 #include "codec/FileTypes.h"
 #include "ui/Accessibility.h"
 #include "ui/ButtonFocus.h"
@@ -105,6 +106,10 @@ void InsertAudio::OnOk() {
     }
     if (GetFileTypeCode(path.string()) == kUnsupportedFileType) {
         ShowTip(text::T(text::kUnsupportedFile), text::T(text::kTitleTip));
+        return;
+    }
+    if (IsThereButNotRegular(path)) {
+        ShowTip(text::T(text::kNotRegularFile), text::T(text::kTitleTip));
         return;
     }
     std::error_code error;

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "codec/FileTypes.h"
 #include "engine/AudioCodec.h"
 #include "ui/MainDlg.h"
@@ -52,6 +53,12 @@ bool CMainDlg::OpenAnotherFile(const QString& path) {
     // The open file is closed only for a file that will open: its type, then its audio.
     if (!IsSupportedFileType(path.toStdString())) {
         ShowNotice(text::kUnsupportedFile);
+        return false;
+    }
+    // A FIFO, socket, device or folder is refused by what it is, without opening it: opening
+    // a FIFO waits for a writer, and this runs on the UI thread.
+    if (IsThereButNotRegular(path.toStdString())) {
+        ShowNotice(text::kNotRegularFile);
         return false;
     }
     if (const Status opens = AudioCodec::CheckOpens(path.toStdString()); !opens) {

@@ -66,6 +66,7 @@ inline constexpr const char* kLatestVersion = "当前已是最新版!";
 
 // Notices the editor adds for failures it reports instead of ignoring.
 inline constexpr const char* kImportFailed = "无法读取该文件的音频，请添加其他文件! ";
+inline constexpr const char* kNotRegularFile = "该项不是普通文件，请添加其他文件! ";
 inline constexpr const char* kTooManyChannels = "该文件声道过多，最多支持8个声道! ";
 inline constexpr const char* kUnsupportedRate = "该文件的采样率不受支持，仅支持4Hz至768000Hz! ";
 inline constexpr const char* kEditFailed = "编辑失败，请检查磁盘空间后重试! ";

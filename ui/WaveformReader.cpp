@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/FileHelpers.h"
+#include "base/RegularFile.h"
 #include "base/UniqueFd.h"
 #include "engine/PeakLoader.h"
 #include "engine/SampleChunks.h"
@@ -130,8 +131,11 @@ SpanPtr WaveformReader::ReadSpanNow(const SpanRequest& request, const std::stop_
     if (step >= kPeakBlockFrames) {
         // Whole first-level blocks of the summary; a step is a whole number of them.
         const std::int64_t samples = GetFileSize64(request.pcmPath) / 2;
-        UniqueFd fd(::open(PeakPathFor(request.pcmPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        if (!fd.valid() || !PeakFileMatches(fd.get(), channels, samples)) return nullptr;
+        UniqueFd fd;
+        if (!OpenRegularFile(PeakPathFor(request.pcmPath), fd, O_NOFOLLOW) ||
+            !PeakFileMatches(fd.get(), channels, samples)) {
+            return nullptr;
+        }
         const std::int64_t firstBlock = first / kPeakBlockFrames;
         const std::int64_t blocks = (end + kPeakBlockFrames - 1) / kPeakBlockFrames - firstBlock;
         const PeakLevel read = ReadPeakBlocks(fd.get(), channels, samples, 0, firstBlock, blocks);
@@ -144,8 +148,8 @@ SpanPtr WaveformReader::ReadSpanNow(const SpanRequest& request, const std::stop_
         return span;
     }
 
-    UniqueFd fd(::open(request.pcmPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) return nullptr;
+    UniqueFd fd;
+    if (!OpenRegularFile(request.pcmPath, fd, O_NOFOLLOW)) return nullptr;
     std::vector<std::int16_t> buffer(kReadFrames * cs);  // whole frames per chunk
     const Status read = ReadSampleSpan(fd.get(), {first * channels, end * channels}, buffer, request.pcmPath,
                                        [&](std::int16_t* samples, std::size_t count, std::int64_t index) {

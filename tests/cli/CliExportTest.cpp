@@ -185,5 +185,28 @@ TEST_F(CliExportTest, FormatStepSetsTheExportsThatFollowIt) {
     EXPECT_EQ(mp3.bitRate, 128000);
 }
 
+// What the editor writes, it opens again: an export in each format imports in the CLI.
+TEST_F(CliExportTest, AnExportInEachFormatOpensAgain) {
+    const fs::path dir = folder_.path() / "out";
+    fs::create_directory(dir);
+    for (const char* format : {"mp3", "wav", "flac", "opus", "vorbis", "m4a"}) {
+        SCOPED_TRACE(format);
+        std::string out, err;
+        ASSERT_EQ(Run(std::string("format ") + format + " export " + ShellQuote(dir.string()), out, err), 0) << err;
+        ASSERT_FALSE(out.empty());
+        const fs::path written = out.substr(0, out.find('\n'));
+        std::string info;
+        ASSERT_EQ(test::RunCommand(ShellQuote((test::BinFolder() / "vellumtone-cli").string()) + " " +
+                                       ShellQuote(written.string()) + " info 2>&1",
+                                   &info),
+                  0)
+            << written << ": " << info;
+        EXPECT_NE(info.find("channels=2\n"), std::string::npos) << info;
+        const auto at = info.find("seconds=");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_NEAR(std::stod(info.substr(at + 8)), 1.0, 0.05) << info;
+    }
+}
+
 }  // namespace
 }  // namespace vt

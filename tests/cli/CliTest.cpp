@@ -8,7 +8,11 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -98,6 +102,39 @@ TEST_F(CliTest, ExitCodesAndMessages) {
     for (const auto& row : rows) {
         EXPECT_EQ(Cli(row.args), row.code) << row.args;
         EXPECT_NE(Stderr().find(row.message), std::string::npos) << row.args << ": " << Stderr();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_));
+}
+
+// What is no regular file is refused at once by what it is, as the input and as a file to
+// insert, with the exit code of any input that cannot be read: nothing waits for a FIFO's
+// writer (a child that hangs is killed at the deadline and fails the row).
+TEST_F(CliTest, AFifoSocketOrFolderIsRefusedAtOnce) {
+    const std::filesystem::path fifo = dir_.path() / "pipe.mp3";
+    const std::filesystem::path socket = dir_.path() / "socket.wav";
+    const std::filesystem::path folder = dir_.path() / "folder.flac";
+    ASSERT_TRUE(test::MakeFifo(fifo));
+    ASSERT_TRUE(test::MakeSocketFile(socket));
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directories(tmp_);
+    struct Row {
+        std::vector<std::string> args;
+        std::string message;
+    } rows[] = {
+        {{fifo.string(), "info"}, fifo.string() + " is a FIFO, not a regular file"},
+        {{socket.string(), "info"}, socket.string() + " is a socket, not a regular file"},
+        {{folder.string(), "info"}, folder.string() + " is a folder, not a regular file"},
+        {{tone_.string(), "insert", fifo.string()}, fifo.string() + " is a FIFO, not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front() + " " + row.args.at(1));
+        std::vector<std::string> argv{(test::BinFolder() / "vellumtone-cli").string()};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        const test::ChildResult result = test::RunChild(argv, {"TMPDIR=" + tmp_.string()}, 60);
+        ASSERT_FALSE(result.timedOut) << "it waited on the FIFO";
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.output.find(row.message), std::string::npos) << result.output;
     }
     EXPECT_TRUE(std::filesystem::is_empty(tmp_));
 }

@@ -362,9 +362,9 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
     ASSERT_TRUE(test::WritePcm(notAFolder, {1, 2}));
     const fs::path outFolder = folder_.path() / "out";
     fs::create_directory(outFolder);
-    // Opens like a file, but every read of it fails.
-    const fs::path unreadable = folder_.path() / "folder.pcm";
-    fs::create_directory(unreadable);
+    // No file to read at all: refused at the open, before anything is read or written.
+    const fs::path folderVersion = folder_.path() / "folder.pcm";
+    fs::create_directory(folderVersion);
     struct Case {
         const char* name;
         fs::path pcm;  // empty: the tone
@@ -374,7 +374,7 @@ TEST_F(Mp3EncoderTest, FailureLeavesNoFile) {
         {"folder missing", {}, folder_.path() / "missing" / "x.mp3", ErrorKind::WriteFailed},
         {"folder is a file", {}, notAFolder / "x.mp3", ErrorKind::WriteFailed},
         {"version file missing", folder_.path() / "gone.pcm", outFolder / "x.mp3", ErrorKind::OpenFailed},
-        {"version file unreadable", unreadable, outFolder / "y.mp3", ErrorKind::ReadFailed},
+        {"version file a folder", folderVersion, outFolder / "y.mp3", ErrorKind::OpenFailed},
     };
     for (const Way& way : kEveryWay) {
     SCOPED_TRACE(way.name);

@@ -21,8 +21,10 @@
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
+#include "engine/PeakLoader.h"
 #include "engine/SessionJournal.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestSupport.h"
 
 namespace vt {
@@ -299,6 +301,13 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"-5 frames", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.frames = -5; }); }, 0, 0, false},
         {"a file type no import takes",
          [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = 200; }); }, 0, 0, false},
+        {"the code that means no accepted type",
+         [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = kUnsupportedFileType; }); }, 0, 0,
+         false},
+        // A type accepted after that code was chosen has a code above it.
+        {"an Opus source",
+         [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.formatCode = GetFileTypeCode("a.opus"); }); },
+         4, 3, true},
         {"a source of -1 bytes", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.info.sourceSize = -1; }); }, 0, 0, false},
         {"an index past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.historyIndex = 4; }); }, 0, 0, false},
         {"an export past the versions", [&](const fs::path& w) { rerecord(w, [](JournalRecord& r) { r.exportedIndex = 4; }); }, 0, 0, false},
@@ -368,6 +377,66 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         const std::optional<JournalRecord> again = FindRestorableSession(work_);
         ASSERT_TRUE(again);
         EXPECT_EQ(static_cast<int>(again->versions.size()), row.versions);
+    }
+}
+
+// A FIFO or a socket under a working file's name is no file of the session: nothing waits on
+// it (opening a FIFO to read waits for a writer), the restore takes nothing of it and removes
+// it with the other files it does not name, and the close leaves nothing behind.
+TEST_F(SessionRestoreTest, WhatIsNoRegularFileIsNeitherRestoredNorWaitedOn) {
+    struct Row {
+        const char* name;
+        bool fifo;     // else a socket
+        int versions;  // whole versions left to restore; 0: nothing is offered
+        int index;
+        bool clipboard;
+    };
+    const Row rows[] = {
+        {"1.peaks", true, 4, 3, true},
+        {"3.peaks", false, 4, 3, true},
+        {"2.pcm", true, 2, 1, true},
+        {kClipboardFileName, true, 4, 3, false},
+        {kJournalFileName, true, 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        {
+            AudioManage session(work_);
+            session.KeepJournal();
+            ASSERT_TRUE(RunChain(session, 4, source_, out_));  // versions 0 to 3, the fade current
+            session.WaitForDurability();
+            ASSERT_TRUE(OnCopy(session, {0.0, 0.1}).status);
+        }
+        const fs::path planted = work_ / row.name;
+        fs::remove(planted);
+        ASSERT_TRUE(row.fifo ? test::MakeFifo(planted) : test::MakeSocketFile(planted));
+        test::FifoWatchdog watchdog({planted});
+        // As the editor starts: the journal kept from the start, the restore offered, else
+        // the folder emptied.
+        AudioManage restored(work_);
+        restored.KeepJournal();
+        const std::optional<JournalRecord> found = FindRestorableSession(work_);
+        ASSERT_EQ(found.has_value(), row.versions > 0);
+        if (!found) restored.DeleteWorkingFiles();
+        if (found) {
+            ASSERT_TRUE(restored.Restore(*found));
+            EXPECT_EQ(restored.versionCount(), row.versions);
+            EXPECT_EQ(restored.historyIndex(), row.index);
+            EXPECT_EQ(fs::is_regular_file(restored.ClipboardPath()), row.clipboard);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(planted)) && !fs::is_regular_file(fs::symlink_status(planted)))
+                << "the restore kept it";
+            ExpectOnlySessionFiles(work_, row.versions);
+            // The waveform of every version: its summary read, or built again where it is gone.
+            for (int n = 0; n < restored.versionCount(); ++n) {
+                EXPECT_FALSE(LoadPeakLevels(restored.GetVersionPath(n), 2, 0).empty()) << "version " << n;
+            }
+        }
+        EXPECT_TRUE(restored.Close());
+        EXPECT_TRUE(fs::is_empty(work_));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
+        EXPECT_FALSE(watchdog.Stop()) << "something waited on the FIFO";
     }
 }
 

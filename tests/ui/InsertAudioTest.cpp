@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/ScopedTempFolder.h"
+#include "tests/support/FifoWatchdog.h"
 #include "ui/InsertAudioDlg.h"
 #include "ui/SpinButton.h"
 #include "ui/Texts.h"
@@ -113,6 +114,9 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
     std::ofstream(song) << "x";
     const auto notes = folder.path() / "notes.txt";
     std::ofstream(notes) << "x";
+    const auto pipe = folder.path() / "pipe.mp3";
+    ASSERT_TRUE(vt::test::MakeFifo(pipe));
+    std::filesystem::create_directory(folder.path() / "folder.wav");
     struct Case {
         std::filesystem::path path;
         const char* tip;  // null for none
@@ -121,6 +125,8 @@ TEST(InsertAudio, OkWithAFileChecksItsTypeAndExistence) {
     } cases[] = {
         {"", text::kNoFileChosen, false, false},
         {notes, text::kUnsupportedFile, false, false},
+        {pipe, text::kNotRegularFile, false, false},
+        {folder.path() / "folder.wav", text::kNotRegularFile, false, false},
         {folder.path() / "missing.mp3", nullptr, true, false},
         {song, nullptr, true, true},
     };

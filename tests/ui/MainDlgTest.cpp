@@ -17,6 +17,7 @@
 #include "base/FileHelpers.h"
 #include "base/WriteFaults.h"
 #include "engine/PcmFileWriter.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/HistoryRelay.h"
@@ -32,7 +33,8 @@ using Route = CMainDlg::Route;
 using test::WindowFixture;
 
 // Media made once per run: a 12 s stereo tone (opens at 5 s per unit), 100 s of mono (opens at
-// 60 s per unit) and a file with an accepted extension that is not audio.
+// 60 s per unit), a file with an accepted extension that is not audio, and a FIFO and a
+// folder under audio names.
 class MainDlgTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
@@ -41,6 +43,8 @@ public:
         ASSERT_TRUE(vt::test::MakeTone(Media("other.flac"), 22050, 1, 2.0));
         ASSERT_TRUE(vt::test::MakeTone(Media("long.wav"), 8000, 1, 100.0));
         vt::test::RunCommand("echo 'not audio at all' > " + vt::test::ShellQuote(Media("broken.mp3").string()));
+        ASSERT_TRUE(vt::test::MakeFifo(Media("pipe.mp3")));
+        std::filesystem::create_directory(Media("folder.wav"));
     }
     static void TearDownTestSuite() {
         delete media_;
@@ -470,6 +474,9 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
         {"not an accepted type", QStringLiteral("/music/notes.txt"), text::kUnsupportedFile, kTipOk, false},
         {"no audio in it", MediaText("broken.mp3"), text::kImportFailed, kTipOk, false},
         {"missing", MediaText("gone.wav"), text::kImportFailed, kTipOk, false},
+        // Refused by what they are, without a wait for the FIFO's writer on the UI thread.
+        {"a FIFO", MediaText("pipe.mp3"), text::kNotRegularFile, kTipOk, false},
+        {"a folder", MediaText("folder.wav"), text::kNotRegularFile, kTipOk, false},
         {"declined", MediaText("other.flac"), text::kDiscardEditsOnOpen, kTipCancel, false},
         {"accepted", MediaText("other.flac"), text::kDiscardEditsOnOpen, kTipOk, true},
     };
@@ -485,8 +492,10 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
             ASSERT_EQ(w.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);  // an unexported edit
             w.window->WaitForJobs();
             w.dialogs.tipAnswers = {choice.answer};
+            vt::test::FifoWatchdog watchdog({Media("pipe.mp3")});
             way.open(w, choice.path);
             w.window->WaitForJobs();
+            EXPECT_FALSE(watchdog.Stop()) << "the window waited on the FIFO";
             EXPECT_EQ(w.dialogs.TipTexts(), choice.tip ? QStringList{text::T(choice.tip)} : QStringList{});
             if (choice.tip) {
                 // Only the question has a Cancel; the notices inform.

@@ -112,6 +112,10 @@
         <translation>Cannot read the audio of this file. Please add another file! </translation>
     </message>
     <message>
+        <source>该项不是普通文件，请添加其他文件! </source>
+        <translation>This is not a regular file. Please add another file! </translation>
+    </message>
+    <message>
         <source>该文件声道过多，最多支持8个声道! </source>
         <translation>This file has too many channels. At most 8 channels are supported! </translation>
     </message>
