@@ -275,6 +275,7 @@ private:
     int journalHolds_ = 0;
     bool journalWaiting_ = false;
     std::vector<PendingSync> syncsWaiting_;
+    FileMark clipboardQueued_;  // the clipboard last handed to the syncer
     std::unique_ptr<SessionJournal> journal_;
     // After the journal, so its thread stops before the journal goes.
     std::unique_ptr<VersionSyncer> syncer_;

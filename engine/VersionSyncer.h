@@ -1,9 +1,10 @@
 #pragma once
 // Flushes committed versions to the disk off the editing thread: each version (and its peak
 // summary) is handed over after its commit, flushed with fdatasync on the syncer's own thread,
-// and then marked durable in the session's journal; the journal's own rewrites are flushed
-// here too. A power cut can only cost the versions not yet marked, which a restore finds
-// short or missing and ends the history before.
+// its folder flushed so its name is there too, and then marked durable in the session's
+// journal; a new clipboard the same way, and the journal's own rewrites are flushed here too.
+// A power cut can only cost the versions not yet marked, which a restore finds short or
+// missing and ends the history before.
 //
 // Threads: Add, SyncJournal, Clear and the destructor belong to the session's thread; the flushes run on
 // the syncer's thread, which lives as long as the syncer.
@@ -30,6 +31,8 @@ public:
 
     // Queues version `n` of commit `serial`, whose file is `pcmPath`.
     void Add(int n, std::uint64_t serial, std::filesystem::path pcmPath);
+    // Queues the clipboard file `path`, as `mark` says it was when the journal named it.
+    void AddClipboard(std::filesystem::path path, FileMark mark);
     // Flushes the journal, just rewritten, before the next version.
     void SyncJournal();
     // Drops what waits and returns once no flush is in progress (the files are about to go).
@@ -39,10 +42,13 @@ public:
 
 private:
     struct Pending {
-        int n;
+        int n;  // -1: the clipboard
         std::uint64_t serial;
         std::filesystem::path pcmPath;
+        FileMark clipboard;
     };
+    // Flushes what `next` names; true when it reached the disk.
+    bool Flush(const Pending& next, const std::stop_token& stop);
     void Run(std::stop_token stop);
 
     SessionJournal& journal_;

@@ -1,0 +1,110 @@
+// The program the power-cut test runs under the file-system recorder (FsRecorder.c).
+//
+//   power_cut_session record ROOT SOURCE
+//     A real editing session with a journal in ROOT/work: SOURCE imported, a cut, a paste, a
+//     fade, an undo and an export into ROOT/out; then it waits until everything is flushed and
+//     sets the mark "durable". Prints the export's path.
+//   power_cut_session restore LIST
+//     For each folder named in LIST (one a line), as a restart after a power cut would: reads
+//     what its journal says, then FindRestorableSession and Restore in a fresh session over
+//     FOLDER/work, and prints both (see Report) for the test to check.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "engine/AudioManage.h"
+#include "engine/ClipboardEdits.h"
+#include "engine/Effects.h"
+#include "engine/SessionJournal.h"
+
+namespace fs = std::filesystem;
+using namespace vt;
+
+namespace {
+
+void Mark(const fs::path& root, const std::string& name) { (void)::access((root / ("#mark:" + name)).c_str(), F_OK); }
+
+int Fail(const std::string& step, const Status& status) {
+    std::cerr << step << ": " << status.message() << '\n';
+    return 1;
+}
+
+int Record(const fs::path& root, const fs::path& source) {
+    AudioManage session(root / "work");
+    session.KeepJournal();
+    AudioInfo info;
+    if (Status s = session.ImportFile(source, info); !s) return Fail("import", s);
+    session.AdoptImport(info);
+    Mark(root, "imported");
+    if (Status s = OnCut(session, {0.1, 0.2}).status; !s) return Fail("cut", s);
+    Mark(root, "cut");
+    if (Status s = OnPaste(session, {0.3, 0.3}).status; !s) return Fail("paste", s);
+    Mark(root, "pasted");
+    if (Status s = OnFadeOut(session, {0.05, 0.4}).status; !s) return Fail("fade", s);
+    Mark(root, "faded");
+    if (!session.Undo()) return Fail("undo", Status::Fail(ErrorKind::InvalidArgument, "undo did nothing"));
+    Mark(root, "undone");
+    fs::path written;
+    if (Status s = session.ExportToFile(session.BuildExportRequest(root / "out", "take", std::time(nullptr)), {}, &written); !s) {
+        return Fail("export", s);
+    }
+    // As the window does once an export ended.
+    session.UpdateJournal();
+    Mark(root, "exported");
+    session.WaitForDurability();
+    Mark(root, "durable");
+    std::cout << written.string() << '\n';
+    return 0;
+}
+
+// Lines: "claim none" or "claim-version N DURABLE BYTES INODE"..., "claim-clipboard BYTES
+// INODE DURABLE", "claim-exported I"; then "restored none" or "restored COUNT INDEX EXPORTED
+// CLIPBOARD", "file NAME" for each working file left; "end".
+void Report(const fs::path& state) {
+    const fs::path work = state / "work";
+    std::cout << "state " << state.string() << '\n';
+    if (const auto claims = ReadJournal(work)) {
+        for (std::size_t n = 0; n < claims->versions.size(); ++n) {
+            const JournalVersion& v = claims->versions[n];
+            std::cout << "claim-version " << n << ' ' << v.durable << ' ' << v.file.bytes << ' ' << v.file.inode << '\n';
+        }
+        std::cout << "claim-clipboard " << claims->clipboard.bytes << ' ' << claims->clipboard.inode << ' '
+                  << claims->clipboardDurable << '\n';
+        std::cout << "claim-exported " << claims->exportedIndex << '\n';
+    } else {
+        std::cout << "claim none\n";
+    }
+    if (const auto found = FindRestorableSession(work)) {
+        AudioManage session(work);
+        if (Status s = session.Restore(*found); !s) {
+            std::cout << "restore-failed " << s.message() << '\n';
+        } else {
+            std::cout << "restored " << session.versionCount() << ' ' << session.historyIndex() << ' '
+                      << session.exportedIndex() << ' ' << (found->clipboard.bytes >= 0) << '\n';
+        }
+    } else {
+        std::cout << "restored none\n";
+    }
+    for (const auto& entry : fs::directory_iterator(work)) std::cout << "file " << entry.path().filename().string() << '\n';
+    std::cout << "end\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "record" && argc == 4) return Record(argv[2], argv[3]);
+    if (mode == "restore" && argc == 3) {
+        std::ifstream list(argv[2]);
+        for (std::string line; std::getline(list, line);) Report(line);
+        return 0;
+    }
+    std::cerr << "usage: power_cut_session record ROOT SOURCE | restore LIST\n";
+    return 2;
+}
