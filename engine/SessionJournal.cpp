@@ -420,8 +420,12 @@ bool SessionJournal::SyncToDisk() {
     if (!file.valid() || ::fdatasync(file.get()) != 0 || !SyncFolder(folder_)) return false;
     // The slot written last is on the disk as it was when the flush began; unless it was
     // written again meanwhile, it is now the durable one and the next record goes to the other.
+    // A flush with nothing newer written (the other slot holds an older record) changes
+    // nothing: the durable slot must stay the one with the newest flushed record.
     const std::lock_guard lock(mutex_);
-    if (generation == generation_ && sequence != 0 && slotSequence_[slot] == sequence) durableSlot_ = slot;
+    if (generation == generation_ && slotSequence_[slot] == sequence && sequence > slotSequence_[durableSlot_]) {
+        durableSlot_ = slot;
+    }
     return true;
 }
 
@@ -491,8 +495,10 @@ Status SessionJournal::WriteLocked() {
             WriteFullyAt(file_.get(), text.data(), text.size(), static_cast<std::int64_t>(slot) * slotBytes_)) {
             slotLength_[slot] = length;
         } else {
-            // What the slot holds now is unknown; it is rewritten whole next time.
+            // What the slot holds now is unknown: it is rewritten whole next time and no flush
+            // makes it the durable one before then.
             slotLength_[slot] = slotBytes_;
+            slotSequence_[slot] = 0;
             status = Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", path(), ErrnoText()));
         }
     }

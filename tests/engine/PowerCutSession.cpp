@@ -35,20 +35,37 @@ int Fail(const std::string& step, const Status& status) {
     return 1;
 }
 
+// What the window records when a file is open and after each command (its names, output
+// choice and the selection shown); with folders this deep the record spans several disk
+// sectors, so a cut can tear it.
+void RecordWindow(AudioManage& session, Selection selection) {
+    const std::string folder = "/home/user/音乐/2026 春季录音/第三场 现场演出/原始素材（未剪辑）/备份副本";
+    session.SetWindowState("{\"name\":\"现场演出 第三场 完整版 take\",\"sourceFolder\":\"" + folder +
+                               "\",\"toSourceFolder\":false,\"outputFolder\":\"" + folder +
+                               "/导出/最终混音版本\",\"format\":\"mp3\",\"quality\":320,\"start\":" +
+                               std::to_string(selection.start) + ",\"end\":" + std::to_string(selection.end) + "}",
+                           selection);
+}
+
 int Record(const fs::path& root, const fs::path& source) {
     AudioManage session(root / "work");
     session.KeepJournal();
     AudioInfo info;
     if (Status s = session.ImportFile(source, info); !s) return Fail("import", s);
     session.AdoptImport(info);
+    RecordWindow(session, {0.1, 0.2});
     Mark(root, "imported");
     if (Status s = OnCut(session, {0.1, 0.2}).status; !s) return Fail("cut", s);
+    RecordWindow(session, {0.3, 0.3});
     Mark(root, "cut");
     if (Status s = OnPaste(session, {0.3, 0.3}).status; !s) return Fail("paste", s);
+    RecordWindow(session, {0.05, 0.4});
     Mark(root, "pasted");
     if (Status s = OnFadeOut(session, {0.05, 0.4}).status; !s) return Fail("fade", s);
+    RecordWindow(session, {0.0, 0.0});
     Mark(root, "faded");
     if (!session.Undo()) return Fail("undo", Status::Fail(ErrorKind::InvalidArgument, "undo did nothing"));
+    RecordWindow(session, {0.0, 0.1});
     Mark(root, "undone");
     fs::path written;
     if (Status s = session.ExportToFile(session.BuildExportRequest(root / "out", "take", std::time(nullptr)), {}, &written); !s) {

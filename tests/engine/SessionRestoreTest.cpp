@@ -247,7 +247,7 @@ TEST_F(SessionRestoreTest, AJournalOfThePreviousFormatStillRestores) {
     const std::size_t slotBytes = fs::file_size(journal) / 2;
     std::string text = FormatJournal(*ReadJournal(work_), slotBytes);
     text.replace(0, text.find('\n'), "vellumtone-session-journal 2");
-    const std::size_t clipboardEnd = text.find('\n', text.find("\nclipboard "));
+    const std::size_t clipboardEnd = text.find('\n', text.find("\nclipboard ") + 1);
     text.erase(clipboardEnd - 2, 2);  // " 1": the durable mark
     text.erase(text.rfind("checksum "));
     std::uint64_t fnv = 14695981039346656037ull;
