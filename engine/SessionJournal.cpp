@@ -417,7 +417,9 @@ bool SessionJournal::SyncToDisk() {
         sequence = slotSequence_[slot];
         generation = generation_;
     }
-    if (!file.valid() || ::fdatasync(file.get()) != 0 || !SyncFolder(folder_)) return false;
+    // The folder first: every name a record being flushed may call durable is on the disk
+    // before that record is.
+    if (!file.valid() || !SyncFolder(folder_) || ::fdatasync(file.get()) != 0) return false;
     // The slot written last is on the disk as it was when the flush began; unless it was
     // written again meanwhile, it is now the durable one and the next record goes to the other.
     // A flush with nothing newer written (the other slot holds an older record) changes

@@ -91,22 +91,22 @@ void VersionSyncer::Run(std::stop_token stop) {
     idle_.notify_all();
 }
 
+// The names need no flush here: the journal's flush (with its folder's) that followed the
+// record naming the file was queued ahead of it, and a journal flush always goes first.
 bool VersionSyncer::Flush(const Pending& next, const std::stop_token& stop) {
-    const std::filesystem::path folder = next.pcmPath.parent_path();
     if (next.n < 0) {
         // Only the very file the journal named: a clipboard replaced since is another's to flush.
         const UniqueFd file(::open(next.pcmPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st {};
         return file.valid() && ::fstat(file.get(), &st) == 0 && st.st_size == next.clipboard.bytes &&
-               static_cast<std::uint64_t>(st.st_ino) == next.clipboard.inode && ::fdatasync(file.get()) == 0 &&
-               SyncFolder(folder);
+               static_cast<std::uint64_t>(st.st_ino) == next.clipboard.inode && ::fdatasync(file.get()) == 0;
     }
     // A version replaced or deleted meanwhile fails to open or is another commit's file:
     // either way the journal's serial check keeps the wrong one from being marked.
     // A version without its summary is whole (the track rebuilds the summary).
     const std::filesystem::path peaks = PeakPathFor(next.pcmPath);
     return SyncFileDataInChunks(next.pcmPath, kFlushChunkBytes, [&] { return !stop.stop_requested(); }) &&
-           (GetFileSize64(peaks) < 0 || SyncFileData(peaks)) && SyncFolder(folder);
+           (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
 }
 
 }  // namespace vt

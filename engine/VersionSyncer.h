@@ -1,8 +1,10 @@
 #pragma once
 // Flushes committed versions to the disk off the editing thread: each version (and its peak
 // summary) is handed over after its commit, flushed with fdatasync on the syncer's own thread,
-// its folder flushed so its name is there too, and then marked durable in the session's
-// journal; a new clipboard the same way, and the journal's own rewrites are flushed here too.
+// and then marked durable in the session's journal; a new clipboard the same way. The
+// journal's own rewrites are flushed here too, each before anything queued after it: the
+// flush of the record that names a new file flushes the folder, and with it the file's name,
+// before the file's data is flushed and called durable.
 // A power cut can only cost the versions not yet marked, which a restore finds short or
 // missing and ends the history before.
 //

@@ -410,7 +410,6 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
     EXPECT_EQ(last.index, 2);
     EXPECT_EQ(last.exported, 2);
     EXPECT_TRUE(last.clipboard);
-    if (getenv("VT_KEEP")) { fs::copy(temp_.path(), getenv("VT_KEEP"), fs::copy_options::recursive); std::ofstream(fs::path(getenv("VT_KEEP")) / "outcomes.txt") << restored.output; }
     std::cout << points_.size() << " calls, " << keys_.size() << " states\n";
 }
 
