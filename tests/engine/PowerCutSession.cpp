@@ -3,7 +3,7 @@
 //   power_cut_session record ROOT SOURCE
 //     A real editing session with a journal in ROOT/work: SOURCE imported, a cut, a paste, a
 //     fade, an undo and an export into ROOT/out; then it waits until everything is flushed and
-//     sets the mark "durable". Prints the export's path.
+//     sets the mark "durable". Prints "written " and the export's path.
 //   power_cut_session restore LIST
 //     For each folder named in LIST (one a line), as a restart after a power cut would: reads
 //     what its journal says, then FindRestorableSession and Restore in a fresh session over
@@ -76,7 +76,7 @@ int Record(const fs::path& root, const fs::path& source) {
     Mark(root, "exported");
     session.WaitForDurability();
     Mark(root, "durable");
-    std::cout << written.string() << '\n';
+    std::cout << "written " << written.string() << std::endl;
     return 0;
 }
 

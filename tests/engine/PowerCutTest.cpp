@@ -352,7 +352,9 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
         test::RunChild({(test::BinFolder() / "power_cut_session").string(), "record", root_.string(), source_.string()},
                        {preload, "VT_FSLOG=" + log.string(), "VT_FSLOG_ROOT=" + root_.string()});
     ASSERT_TRUE(run.exited && run.exitCode == 0) << run.output;
-    const fs::path written = run.output.substr(0, run.output.find('\n'));
+    const std::size_t at = run.output.find("written ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const fs::path written = run.output.substr(at + 8, run.output.find('\n', at) - at - 8);
     exportName_ = written.filename().string();
     exportContent_ = test::ReadText(written);
     ASSERT_FALSE(exportContent_.empty());
