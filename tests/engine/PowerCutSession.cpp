@@ -3,7 +3,9 @@
 //   power_cut_session record ROOT SOURCE
 //     A real editing session with a journal in ROOT/work: SOURCE imported, a cut, a paste, a
 //     fade, an undo and an export into ROOT/out; then it waits until everything is flushed and
-//     sets the mark "durable". Prints "written " and the export's path.
+//     sets the mark "durable". Then a restart: a fresh session restores it and edits on (a
+//     redo, a fade in), and waits again. Prints "written " and the export's path, and at each
+//     "durable" the session's version count, index and exported version.
 //   power_cut_session restore LIST
 //     For each folder named in LIST (one a line), as a restart after a power cut would: reads
 //     what its journal says, then FindRestorableSession and Restore in a fresh session over
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "engine/AudioManage.h"
@@ -47,36 +50,59 @@ void RecordWindow(AudioManage& session, Selection selection) {
                            selection);
 }
 
-int Record(const fs::path& root, const fs::path& source) {
-    AudioManage session(root / "work");
-    session.KeepJournal();
-    AudioInfo info;
-    if (Status s = session.ImportFile(source, info); !s) return Fail("import", s);
-    session.AdoptImport(info);
-    RecordWindow(session, {0.1, 0.2});
-    Mark(root, "imported");
-    if (Status s = OnCut(session, {0.1, 0.2}).status; !s) return Fail("cut", s);
-    RecordWindow(session, {0.3, 0.3});
-    Mark(root, "cut");
-    if (Status s = OnPaste(session, {0.3, 0.3}).status; !s) return Fail("paste", s);
-    RecordWindow(session, {0.05, 0.4});
-    Mark(root, "pasted");
-    if (Status s = OnFadeOut(session, {0.05, 0.4}).status; !s) return Fail("fade", s);
-    RecordWindow(session, {0.0, 0.0});
-    Mark(root, "faded");
-    if (!session.Undo()) return Fail("undo", Status::Fail(ErrorKind::InvalidArgument, "undo did nothing"));
-    RecordWindow(session, {0.0, 0.1});
-    Mark(root, "undone");
-    fs::path written;
-    if (Status s = session.ExportToFile(session.BuildExportRequest(root / "out", "take", std::time(nullptr)), {}, &written); !s) {
-        return Fail("export", s);
-    }
-    // As the window does once an export ended.
-    session.UpdateJournal();
-    Mark(root, "exported");
+// Everything is flushed: the mark "durable", and what the session holds for the test.
+void Durable(const fs::path& root, AudioManage& session) {
     session.WaitForDurability();
     Mark(root, "durable");
-    std::cout << "written " << written.string() << std::endl;
+    std::cout << "durable " << session.versionCount() << ' ' << session.historyIndex() << ' ' << session.exportedIndex()
+              << std::endl;
+}
+
+int Record(const fs::path& root, const fs::path& source) {
+    const fs::path work = root / "work";
+    {
+        AudioManage session(work);
+        session.KeepJournal();
+        AudioInfo info;
+        if (Status s = session.ImportFile(source, info); !s) return Fail("import", s);
+        session.AdoptImport(info);
+        RecordWindow(session, {0.1, 0.2});
+        Mark(root, "imported");
+        if (Status s = OnCut(session, {0.1, 0.2}).status; !s) return Fail("cut", s);
+        RecordWindow(session, {0.3, 0.3});
+        Mark(root, "cut");
+        if (Status s = OnPaste(session, {0.3, 0.3}).status; !s) return Fail("paste", s);
+        RecordWindow(session, {0.05, 0.4});
+        Mark(root, "pasted");
+        if (Status s = OnFadeOut(session, {0.05, 0.4}).status; !s) return Fail("fade", s);
+        RecordWindow(session, {0.0, 0.0});
+        Mark(root, "faded");
+        if (!session.Undo()) return Fail("undo", Status::Fail(ErrorKind::InvalidArgument, "undo did nothing"));
+        RecordWindow(session, {0.0, 0.1});
+        Mark(root, "undone");
+        fs::path written;
+        const ExportRequest request = session.BuildExportRequest(root / "out", "take", std::time(nullptr));
+        if (Status s = session.ExportToFile(request, {}, &written); !s) return Fail("export", s);
+        // As the window does once an export ended.
+        session.UpdateJournal();
+        Mark(root, "exported");
+        std::cout << "written " << written.string() << std::endl;
+        Durable(root, session);
+        // The process ends here without closing the session, as in a crash.
+    }
+    // The next start restores it, which writes the journal anew over the old one, and edits on.
+    AudioManage session(work);
+    session.KeepJournal();
+    const std::optional<JournalRecord> found = FindRestorableSession(work);
+    if (!found) return Fail("restore", Status::Fail(ErrorKind::InvalidArgument, "no session to restore"));
+    if (Status s = session.Restore(*found); !s) return Fail("restore", s);
+    Mark(root, "restored");
+    if (!session.Redo()) return Fail("redo", Status::Fail(ErrorKind::InvalidArgument, "redo did nothing"));
+    Mark(root, "redone");
+    if (Status s = OnFadeIn(session, {0.0, 0.1}).status; !s) return Fail("fade in", s);
+    RecordWindow(session, {0.0, 0.1});
+    Mark(root, "faded in");
+    Durable(root, session);
     return 0;
 }
 

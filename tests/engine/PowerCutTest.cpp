@@ -1,16 +1,15 @@
 // What the journal calls durable survives a power cut at any moment of a real session.
 //
-// A real editing session (power_cut_session) runs under a recorder of its file-system calls
-// (FsRecorder.c). The log is replayed here on a model of the working and export folders,
-// and after every call the states a power cut could leave are built: data not yet flushed
+// A real editing session (power_cut_session), ended as by a crash, then restored and edited
+// on by a second start, runs under a recorder of its file-system calls (FsRecorder.c). The
+// log is replayed here on a model of the working and export folders, and after every call the states a power cut could leave are built: data not yet flushed
 // dropped, applied, or torn after its first sector or 4 KiB block; the journal's writes kept
 // while other data is dropped; names made since their folder's last flush undone or kept.
 // Each state is written into a folder of its own and restored as a restart would. Checked:
 // every version, clipboard and export that the state's journal calls durable -- and that the
 // journal flushed by that moment called durable (this session discards no version, so a
-// promise stays one) -- comes back whole; nothing the journal
-// never named is left; after the session waited for everything to be flushed, all of it
-// comes back.
+// promise stays one) -- comes back whole; nothing the journal never named is left; while
+// everything the session held was flushed, all of it comes back.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -133,8 +133,10 @@ protected:
             if (op == "K") {
                 std::string mark;
                 in >> mark;
-                // The state after the call before the mark is one where everything was flushed.
-                if (mark == "durable") durablePoint_ = static_cast<int>(points_.size()) - 1;
+                // From the call before the mark on, everything was flushed, until the next step.
+                const int before = static_cast<int>(points_.size()) - 1;
+                if (!flushedSpans_.empty() && flushedSpans_.back().second < 0) flushedSpans_.back().second = before;
+                if (mark == "durable") flushedSpans_.push_back({before, -1});
                 continue;
             }
             Step(op, in, data);
@@ -340,7 +342,8 @@ protected:
     std::map<std::string, ModelFolder> folders_;
     std::map<std::string, int> keys_;
     std::vector<std::vector<int>> points_;
-    int durablePoint_ = -1;
+    // [first, last] calls after which everything was flushed; -1: to the end.
+    std::vector<std::pair<int, int>> flushedSpans_;
     std::ostringstream map_, list_;
     std::string exportName_, exportContent_;
 };
@@ -359,8 +362,26 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
     exportContent_ = test::ReadText(written);
     ASSERT_FALSE(exportContent_.empty());
 
+    // What the session held each time everything was flushed: before and after the restart.
+    struct Held {
+        int count, index, exported;
+    };
+    std::vector<Held> held;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        Held h{};
+        if (std::sscanf(line.c_str(), "durable %d %d %d", &h.count, &h.index, &h.exported) == 3) held.push_back(h);
+    }
+    ASSERT_EQ(held.size(), 2u) << run.output;
+    EXPECT_EQ(held[0].count, 4);
+    EXPECT_EQ(held[0].index, 2);
+    EXPECT_EQ(held[0].exported, 2);
+    EXPECT_EQ(held[1].count, 5);
+    EXPECT_EQ(held[1].index, 4);
+    EXPECT_EQ(held[1].exported, 2);
+
     Replay(test::ReadText(log), test::ReadText(log.string() + ".data"));
-    ASSERT_GE(durablePoint_, 0) << "the session never reached its end";
+    ASSERT_EQ(flushedSpans_.size(), held.size());
     // The model ends as the disk did.
     const ModelFolder& out = folders_[(root_ / "out").string()];
     ASSERT_TRUE(out.current.count(exportName_));
@@ -377,8 +398,6 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
     const std::map<int, Outcome> outcomes = ParseOutcomes(restored.output);
     ASSERT_EQ(outcomes.size(), keys_.size());
 
-    const Outcome& last = outcomes.at(points_.back()[0]);
-    ASSERT_TRUE(last.restored);
     int failures = 0;
     for (std::size_t point = 0; point < points_.size() && failures < 10; ++point) {
         // The journal a cut cannot take: flushed data under flushed names.
@@ -396,10 +415,13 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
                     }
                 }
             }
-            if (durablePoint_ >= 0 && static_cast<int>(point) >= durablePoint_ &&
-                (!o.restored || o.count != last.count || o.index != last.index || !o.clipboard ||
-                 o.exported != last.exported)) {
-                why += "after everything was flushed the session did not come back whole; ";
+            for (std::size_t span = 0; span < flushedSpans_.size(); ++span) {
+                const auto [first, last] = flushedSpans_[span];
+                if (static_cast<int>(point) < first || (last >= 0 && static_cast<int>(point) > last)) continue;
+                const Held& h = held[span];
+                if (!o.restored || o.count != h.count || o.index != h.index || !o.clipboard || o.exported != h.exported) {
+                    why += "after everything was flushed the session did not come back whole; ";
+                }
             }
             if (!why.empty()) {
                 ADD_FAILURE() << "a cut after call " << point << " (state " << id << "): " << why;
@@ -407,11 +429,6 @@ TEST_F(PowerCutTest, WhatTheJournalCallsDurableSurvivesACutAtAnyCall) {
             }
         }
     }
-    // The session went through every step, so the states were worth checking.
-    EXPECT_EQ(last.count, 4);
-    EXPECT_EQ(last.index, 2);
-    EXPECT_EQ(last.exported, 2);
-    EXPECT_TRUE(last.clipboard);
     std::cout << points_.size() << " calls, " << keys_.size() << " states\n";
 }
 
