@@ -233,7 +233,9 @@ void AudioManage::WriteJournal() {
         journalFailureReported_ = false;
         if (syncer_) syncer_->SyncJournal();
         // A new clipboard, now named, is flushed and then called durable.
-        if (syncer_ && clipboard.bytes >= 0 && !(clipboard == clipboardQueued_)) syncer_->AddClipboard(ClipboardPath(), clipboard);
+        if (syncer_ && clipboard.bytes >= 0 && !(clipboard == clipboardQueued_)) {
+            syncer_->AddClipboard(ClipboardPath(), clipboard);
+        }
         clipboardQueued_ = clipboard;
     } else if (!journalFailureReported_) {
         journalFailureReported_ = true;

@@ -48,8 +48,8 @@ inline constexpr const char* kClipboardFileName = "copy.pcm";
 // the clipboard when that file changed. A version or clipboard is taken when its length and
 // inode match, whether or not the journal called it durable: after a killed process its data
 // is whole in the system's cache; after a power cut what the journal called durable is whole
-// on the disk, and what it did not is kept only when its length survived. nullopt when there is no trusted journal or not even
-// version 0 is whole.
+// on the disk, and what it did not is kept only when its length survived. nullopt when there
+// is no trusted journal or not even version 0 is whole.
 std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder);
 
 class AudioManage {
