@@ -118,18 +118,23 @@ static void Line(const char* format, ...) {
     if (n > 0) raw_write(logFd, text, (size_t)n);
 }
 
-// The absolute path `name` names relative to `dirfd`; empty when it cannot be told.
+// The absolute path `name` names relative to `dirfd`; empty when it cannot be told (or is
+// too long to be one of ours).
 static void Resolve(int dirfd, const char* name, char* out) {
     out[0] = 0;
     if (!name) return;
-    if (name[0] == '/') {
-        snprintf(out, PATH_MAX, "%s", name);
-    } else if (dirfd == AT_FDCWD) {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd)) snprintf(out, PATH_MAX, "%s/%s", cwd, name);
-    } else if (dirfd >= 0 && dirfd < MAX_FDS && fds[dirfd].on) {
-        snprintf(out, PATH_MAX, "%s/%s", fds[dirfd].path, name);
-    }
+    char cwd[PATH_MAX];
+    const char* folder = NULL;
+    if (name[0] == '/') folder = "";
+    else if (dirfd == AT_FDCWD) folder = getcwd(cwd, sizeof cwd);
+    else if (dirfd >= 0 && dirfd < MAX_FDS && fds[dirfd].on) folder = fds[dirfd].path;
+    if (!folder) return;
+    const size_t a = strlen(folder), b = strlen(name);
+    if (a + 1 + b >= PATH_MAX) return;
+    memcpy(out, folder, a);
+    size_t at = a;
+    if (a > 0) out[at++] = '/';
+    memcpy(out + at, name, b + 1);
 }
 
 static ino_t InodeOf(int fd) {
@@ -307,12 +312,22 @@ static int Truncate(int fd, off_t length) {
 int ftruncate(int fd, off_t length) { return Truncate(fd, length); }
 int ftruncate64(int fd, off_t length) { return Truncate(fd, length); }
 
-int fallocate(int fd, int mode, off_t offset, off_t length) {
+// Logged as the size it leaves (Z): the space it reserves holds zeros, as a cut may leave it.
+static int Allocate(int fd, int mode, off_t offset, off_t length) {
     REAL(fallocate);
-    // Space only: the recorded size stays what the writes make it.
-    (void)TrackedFile(fd);
-    return real_fallocate(fd, mode, offset, length);
+    if (!TrackedFile(fd)) return real_fallocate(fd, mode, offset, length);
+    pthread_mutex_lock(&lock);
+    const int out = real_fallocate(fd, mode, offset, length);
+    const int saved = errno;
+    REAL(fstat);
+    struct stat st;
+    if (out == 0 && real_fstat(fd, &st) == 0) Line("Z %llu %lld\n", (unsigned long long)fds[fd].ino, (long long)st.st_size);
+    pthread_mutex_unlock(&lock);
+    errno = saved;
+    return out;
 }
+int fallocate(int fd, int mode, off_t offset, off_t length) { return Allocate(fd, mode, offset, length); }
+int fallocate64(int fd, int mode, off_t offset, off_t length) { return Allocate(fd, mode, offset, length); }
 
 // The flush is logged as it starts: what was written before it is what it takes.
 static void Flushing(int fd) {
@@ -377,8 +392,8 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
     char a[PATH_MAX], b[PATH_MAX];
     Resolve(toDir, to, b);
     int sourceFd = -1;
-    if ((flags & AT_EMPTY_PATH) && from && from[0] == 0) sourceFd = fromDir;
-    else if (from && strncmp(from, "/proc/self/fd/", 14) == 0) sourceFd = atoi(from + 14);
+    if ((flags & AT_EMPTY_PATH) && from[0] == 0) sourceFd = fromDir;
+    else if (strncmp(from, "/proc/self/fd/", 14) == 0) sourceFd = atoi(from + 14);
     else Resolve(fromDir, from, a);
     const int out = real_linkat(fromDir, from, toDir, to, flags);
     const int saved = errno;
@@ -427,7 +442,7 @@ int mkdir(const char* name, mode_t mode) {
 
 int access(const char* name, int mode) {
     REAL(access);
-    const char* mark = name ? strstr(name, "/#mark:") : NULL;
+    const char* mark = strstr(name, "/#mark:");
     if (mark && Recording()) {
         pthread_mutex_lock(&lock);
         Line("K %s\n", mark + 7);
