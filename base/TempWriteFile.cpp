@@ -151,6 +151,14 @@ bool TempWriteFile::MoveIntoPlace() {
 Status TempWriteFile::CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
                                             std::filesystem::path& placedAt) {
     if (Status s = Finish(); !s) return s;
+    // The data reaches the disk before the file has a name, and the name before the caller
+    // hears of it: what it then records as written survives a power cut.
+    if (::fdatasync(fd_.get()) != 0) {
+        error_ = errno;
+        const std::string why(ErrnoText(error_));
+        Abandon();
+        return Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", target_, why));
+    }
     bool placed = false;
     for (int attempt = 1; attempt <= kNumberedNameAttempts && !placed; ++attempt) {
         target_ = nameFor(attempt);
@@ -167,6 +175,13 @@ Status TempWriteFile::CommitWithoutReplacing(const std::function<std::filesystem
     tempPath_.clear();
     fd_.reset();
     finished_ = false;
+    // The file is whole and named; only its name may not outlive a power cut. It stays, and
+    // the caller hears why it is not counted as written.
+    if (!SyncFolder(FolderOf(target_))) {
+        error_ = errno;
+        return Status::Fail(ErrorKind::WriteFailed,
+                            CannotMessage("flush the folder of", target_, ErrnoText(error_)));
+    }
     return Status::Ok();
 }
 

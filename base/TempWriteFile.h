@@ -51,7 +51,10 @@ public:
     // Finishes if needed and gives the file the first of `nameFor(1)`, `nameFor(2)` ... that
     // no file (nor link) has, never replacing one: each try is one atomic link or rename that
     // fails when the name is taken, so no other writer can slip in between a check and the
-    // write. `placedAt` receives the name taken. On failure the file is removed.
+    // write. `placedAt` receives the name taken. The data is flushed to the disk before the
+    // file is named and the folder after, so a file reported written survives a power cut.
+    // On failure the file is removed, except when only the folder's flush failed: the whole
+    // file then stays at `placedAt` and the status says why it does not count.
     Status CommitWithoutReplacing(const std::function<std::filesystem::path(int)>& nameFor,
                                   std::filesystem::path& placedAt);
     // Removes the file.

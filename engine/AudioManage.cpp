@@ -228,10 +228,16 @@ void AudioManage::WriteJournal() {
     // A journal that cannot be written leaves the previous one, which names only whole
     // versions: a restore then ends earlier, never on a broken version. The user hears of it
     // once, since a crash would now bring back an earlier state.
+    const FileMark clipboard = record.clipboard;
     const Status written = journal_->Record(std::move(record));
     if (written) {
         journalFailureReported_ = false;
         if (syncer_) syncer_->SyncJournal();
+        // A new clipboard, now named, is flushed and then called durable.
+        if (syncer_ && clipboard.bytes >= 0 && !(clipboard == clipboardQueued_)) {
+            syncer_->AddClipboard(ClipboardPath(), clipboard);
+        }
+        clipboardQueued_ = clipboard;
     } else if (!journalFailureReported_) {
         journalFailureReported_ = true;
         if (journalListener_) journalListener_->OnJournalNotWritten(written);
@@ -276,6 +282,7 @@ void AudioManage::DeleteWorkingFiles() {
     // The journal goes first and the syncer settles, so nothing rewrites it afterwards.
     if (journal_) journal_->Remove();
     if (syncer_) syncer_->Clear();
+    clipboardQueued_ = {};
     DeleteFilesInFolder(workFolder_);
 }
 
@@ -294,7 +301,10 @@ std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& 
     if (whole == 0) return std::nullopt;
     record->versions.resize(whole);
     record->historyIndex = std::min(record->historyIndex, static_cast<int>(whole) - 1);
-    if (!(MarkOf(workFolder / kClipboardFileName) == record->clipboard)) record->clipboard = {};
+    if (!(MarkOf(workFolder / kClipboardFileName) == record->clipboard)) {
+        record->clipboard = {};
+        record->clipboardDurable = false;
+    }
     return record;
 }
 

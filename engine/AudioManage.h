@@ -45,8 +45,11 @@ inline constexpr const char* kClipboardFileName = "copy.pcm";
 
 // What the journal in a working folder can restore: its record with the history ended before
 // the first version whose file is missing or is not the file the journal named, and without
-// the clipboard when that file changed. nullopt when there is no trusted journal or not even
-// version 0 is whole.
+// the clipboard when that file changed. A version or clipboard is taken when its length and
+// inode match, whether or not the journal called it durable: after a killed process its data
+// is whole in the system's cache; after a power cut what the journal called durable is whole
+// on the disk, and what it did not is kept only when its length survived. nullopt when there
+// is no trusted journal or not even version 0 is whole.
 std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder);
 
 class AudioManage {
@@ -275,6 +278,7 @@ private:
     int journalHolds_ = 0;
     bool journalWaiting_ = false;
     std::vector<PendingSync> syncsWaiting_;
+    FileMark clipboardQueued_;  // the clipboard last handed to the syncer
     std::unique_ptr<SessionJournal> journal_;
     // After the journal, so its thread stops before the journal goes.
     std::unique_ptr<VersionSyncer> syncer_;

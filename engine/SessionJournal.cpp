@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/Crc32c.h"
 #include "base/ErrorText.h"
 #include "base/FileHelpers.h"
 #include "base/TempWriteFile.h"
@@ -21,9 +22,11 @@ namespace vt {
 
 namespace {
 
-constexpr std::string_view kFormatLine = "vellumtone-session-journal 2\n";
-// The earlier format: one record, rewritten whole through a rename, without the fields a
-// slot, an export or the selection add.
+constexpr std::string_view kFormatLine = "vellumtone-session-journal 3\n";
+// The earlier formats, still read: 2 sealed only the record's text, with FNV-1a, and had no
+// durable mark for the clipboard; 1 was one record, rewritten whole through a rename, without
+// the fields a slot, an export or the selection add.
+constexpr std::string_view kFormatLineTwo = "vellumtone-session-journal 2\n";
 constexpr std::string_view kFormatLineOne = "vellumtone-session-journal 1\n";
 constexpr std::string_view kChecksumKey = "checksum ";
 // A journal is a few hundred bytes per hundred versions; anything far larger is not ours.
@@ -33,8 +36,8 @@ constexpr std::size_t kFirstSlotBytes = 64 << 10;
 // The sample size every import writes.
 constexpr int kWorkingBits = 16;
 
-// FNV-1a, 64 bits: enough to tell a torn or altered file from a whole one.
-std::uint64_t Checksum(std::string_view text) {
+// The earlier formats' checksum: FNV-1a, 64 bits, over the record's text.
+std::uint64_t Fnv1a(std::string_view text) {
     std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : text) {
         hash ^= c;
@@ -47,6 +50,29 @@ std::string Hex(std::uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+constexpr std::size_t kChecksumDigits = 8;
+
+std::string Hex32(std::uint32_t value) {
+    char text[kChecksumDigits + 1];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+// CRC-32C of a whole slot but its checksum's digits: `head` (the record up to and including
+// "checksum "), then `tail` (the line's end), then zeros to `slotBytes`. A slot torn anywhere,
+// its unused end included, does not match.
+std::uint32_t SlotChecksum(std::string_view head, std::string_view tail, std::size_t slotBytes) {
+    static constexpr char kZeros[4096] = {};
+    std::uint32_t crc = Crc32c(tail, Crc32c(head));
+    const std::size_t used = head.size() + kChecksumDigits + tail.size();
+    for (std::size_t left = slotBytes > used ? slotBytes - used : 0; left > 0;) {
+        const std::size_t n = std::min(left, sizeof kZeros);
+        crc = Crc32c(kZeros, n, crc);
+        left -= n;
+    }
+    return crc;
 }
 
 // Values sit on one line: line breaks, other control bytes and '%' are written as %XX.
@@ -147,8 +173,9 @@ std::optional<JournalVersion> ParseMark(std::string_view line, bool withDurable)
     if (!bytes || *bytes < -1 || !inode) return std::nullopt;
     JournalVersion version{{*bytes, *inode}, false, 0};
     if (withDurable) {
+        // No file (bytes -1) is never durable.
         const auto durable = Number<int>(words[2]);
-        if (!durable || (*durable != 0 && *durable != 1) || *bytes < 0) return std::nullopt;
+        if (!durable || (*durable != 0 && *durable != 1) || (*bytes < 0 && *durable == 1)) return std::nullopt;
         version.durable = *durable == 1;
     }
     return version;
@@ -179,27 +206,40 @@ std::string FormatJournal(const JournalRecord& record, std::size_t slotBytes) {
     body << "title " << Escape(info.title) << '\n';
     body << "folder " << Escape(info.folder.string()) << '\n';
     body << "index " << record.historyIndex << '\n';
-    body << "clipboard " << FormatMark(record.clipboard) << '\n';
+    body << "clipboard " << FormatMark(record.clipboard) << ' ' << (record.clipboardDurable ? 1 : 0) << '\n';
     body << "exported " << record.exportedIndex << '\n';
     body << "selection " << DecimalText(record.selection.start) << ' ' << DecimalText(record.selection.end) << '\n';
     body << "window " << Escape(record.windowState) << '\n';
     for (const JournalVersion& v : record.versions) body << "version " << FormatMark(v.file) << ' ' << (v.durable ? 1 : 0) << '\n';
+    body << kChecksumKey;
     std::string text = body.str();
-    const std::string checksum = Hex(Checksum(text));
-    text.append(kChecksumKey).append(checksum).append("\n");
+    text.append(Hex32(SlotChecksum(text, "\n", slotBytes))).append("\n");
     return text;
 }
 
-std::optional<JournalRecord> ParseJournal(std::string_view text) {
+std::optional<JournalRecord> ParseJournal(std::string_view slot) {
+    const std::string_view text = slot.substr(0, slot.find('\0'));
     const bool formatOne = text.substr(0, kFormatLineOne.size()) == kFormatLineOne;
-    if ((!formatOne && text.substr(0, kFormatLine.size()) != kFormatLine) || text.empty() || text.back() != '\n') {
+    const bool formatTwo = text.substr(0, kFormatLineTwo.size()) == kFormatLineTwo;
+    if ((!formatOne && !formatTwo && text.substr(0, kFormatLine.size()) != kFormatLine) || text.empty() ||
+        text.back() != '\n') {
         return std::nullopt;
     }
     const auto lastLine = text.rfind('\n', text.size() - 2);
     if (lastLine == std::string_view::npos) return std::nullopt;
     const std::string_view body = text.substr(0, lastLine + 1);
     const std::string_view closing = text.substr(lastLine + 1, text.size() - lastLine - 2);
-    if (closing != std::string(kChecksumKey) + Hex(Checksum(body))) return std::nullopt;
+    if (formatOne || formatTwo) {
+        if (closing != std::string(kChecksumKey) + Hex(Fnv1a(body))) return std::nullopt;
+    } else {
+        // The checksum covers the whole slot handed in, the zeros after the record too.
+        const std::size_t digitsAt = lastLine + 1 + kChecksumKey.size();
+        if (closing.size() != kChecksumKey.size() + kChecksumDigits || closing.substr(0, kChecksumKey.size()) != kChecksumKey ||
+            closing.substr(kChecksumKey.size()) !=
+                Hex32(SlotChecksum(slot.substr(0, digitsAt), slot.substr(digitsAt + kChecksumDigits), 0))) {
+            return std::nullopt;
+        }
+    }
 
     Fields fields;
     std::string_view rest = body.substr(kFormatLine.size());
@@ -229,8 +269,9 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
     const auto folder = fields.Text("folder");
     const auto index = fields.Integer<int>("index");
     const auto clipboardField = fields.values.find("clipboard");
-    const auto clipboard =
-        clipboardField == fields.values.end() ? std::nullopt : ParseMark(clipboardField->second, false);
+    const auto clipboard = clipboardField == fields.values.end()
+                               ? std::nullopt
+                               : ParseMark(clipboardField->second, !formatOne && !formatTwo);
     const auto window = fields.Text("window");
     if (!source || !sourceSize || !format || !frames || !rate || !bits || !channels || !fileName || !title || !folder ||
         !index || !clipboard || !window) {
@@ -259,8 +300,10 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
         record.sequence = *sequence;
         record.exportedIndex = *exported;
         record.selection = {*start, *end};
-        // A slot names its size: a text that does not fit it is not whole.
+        // A slot names its size: a text that does not fit it is not whole, and a slot of the
+        // current format is checked whole, so it must be handed in whole.
         if (*slotBytes != 0 && text.size() >= *slotBytes) return std::nullopt;
+        if (!formatTwo && *slotBytes != 0 && slot.size() != *slotBytes) return std::nullopt;
     }
     info.sourcePath = *source;
     info.sourceSize = *sourceSize;
@@ -275,6 +318,7 @@ std::optional<JournalRecord> ParseJournal(std::string_view text) {
     info.decoded = true;
     record.historyIndex = *index;
     record.clipboard = clipboard->file;
+    record.clipboardDurable = clipboard->durable;
     record.windowState = *window;
     for (const std::string& line : fields.versions) {
         const auto version = ParseMark(line, true);
@@ -311,10 +355,9 @@ std::optional<JournalRecord> ReadJournal(const std::filesystem::path& folder) {
     const std::size_t slotBytes = text.size() / 2;
     std::optional<JournalRecord> newest;
     for (std::size_t slot = 0; slot < 2; ++slot) {
-        std::string_view body(text.data() + slot * slotBytes, slotBytes);
-        body = body.substr(0, body.find('\0'));
-        if (NamedSlotBytes(body) != slotBytes) continue;
-        std::optional<JournalRecord> record = ParseJournal(body);
+        const std::string_view whole(text.data() + slot * slotBytes, slotBytes);
+        if (NamedSlotBytes(whole.substr(0, whole.find('\0'))) != slotBytes) continue;
+        std::optional<JournalRecord> record = ParseJournal(whole);
         if (record && (!newest || record->sequence > newest->sequence)) newest = std::move(record);
     }
     return newest;
@@ -330,6 +373,7 @@ Status SessionJournal::Record(JournalRecord record) {
             }
         }
     }
+    if (current_ && current_->clipboardDurable && record.clipboard == current_->clipboard) record.clipboardDurable = true;
     current_ = std::move(record);
     return WriteLocked();
 }
@@ -349,21 +393,49 @@ void SessionJournal::MarkDurable(int n, std::uint64_t serial) {
     (void)SyncToDisk();
 }
 
-bool SessionJournal::SyncToDisk() const {
+void SessionJournal::MarkClipboardDurable(const FileMark& clipboard) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!current_ || current_->clipboardDurable || clipboard.bytes < 0 || !(current_->clipboard == clipboard)) return;
+        current_->clipboardDurable = true;
+        if (!WriteLocked()) return;
+    }
+    (void)SyncToDisk();
+}
+
+bool SessionJournal::SyncToDisk() {
     UniqueFd file;
+    int slot = 0;
+    std::uint64_t sequence = 0;
+    std::uint64_t generation = 0;
     {
         const std::lock_guard lock(mutex_);
         // A missing journal (removed meanwhile) has nothing to flush.
         if (!file_.valid()) return true;
         file = UniqueFd(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+        slot = 1 - durableSlot_;
+        sequence = slotSequence_[slot];
+        generation = generation_;
     }
-    return file.valid() && ::fdatasync(file.get()) == 0 && SyncFolder(folder_);
+    // The folder first: every name a record being flushed may call durable is on the disk
+    // before that record is.
+    if (!file.valid() || !SyncFolder(folder_) || ::fdatasync(file.get()) != 0) return false;
+    // The slot written last is on the disk as it was when the flush began; unless it was
+    // written again meanwhile, it is now the durable one and the next record goes to the other.
+    // A flush with nothing newer written (the other slot holds an older record) changes
+    // nothing: the durable slot must stay the one with the newest flushed record.
+    const std::lock_guard lock(mutex_);
+    if (generation == generation_ && slotSequence_[slot] == sequence && sequence > slotSequence_[durableSlot_]) {
+        durableSlot_ = slot;
+    }
+    return true;
 }
 
 void SessionJournal::Remove() {
     const std::lock_guard lock(mutex_);
     current_.reset();
     file_.reset();
+    ++generation_;
     ::unlink(path().c_str());
 }
 
@@ -377,18 +449,28 @@ Status SessionJournal::CreateLocked(JournalRecord& record) {
     }
     std::string whole(slotBytes * 2, '\0');
     whole.replace(0, text.size(), text);
+    // A journal already there may name durable versions: the new file's data reaches the disk
+    // before its rename can, or a power cut could leave the name on an empty file. A first
+    // journal promises nothing yet, and the syncer flushes it.
+    struct stat there {};
+    const bool replacing = ::fstatat(AT_FDCWD, path().c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
     TempWriteFile file;
     Status status = file.Open(path());
-    if (status) {
-        file.Write(whole.data(), whole.size());
-        status = file.Commit();
-    }
+    if (status && file.Write(whole.data(), whole.size()) && replacing && ::fdatasync(file.fd()) != 0) file.MarkFailed();
+    if (status) status = file.Commit();
     if (!status) return status;
     struct stat st {};
     file_ = OpenOwnFile(path(), O_RDWR, st);
+    ++generation_;
     if (!file_.valid()) return Status::Fail(ErrorKind::WriteFailed, CannotMessage("open", path(), ErrnoText()));
     slotBytes_ = slotBytes;
-    newestSlot_ = 0;
+    slotLength_[0] = text.size();
+    slotLength_[1] = 0;
+    slotSequence_[0] = record.sequence;
+    slotSequence_[1] = 0;
+    // Flushed: the next record goes to slot 1. Not yet: slot 1 (zeros) is the one to keep,
+    // and slot 0 is written again until a flush has taken it.
+    durableSlot_ = replacing ? 0 : 1;
     return Status::Ok();
 }
 
@@ -401,15 +483,24 @@ Status SessionJournal::WriteLocked() {
     if (!file_.valid() || text.size() >= slotBytes_) {
         status = CreateLocked(record);
     } else {
-        // The slot that does not hold the newest whole record; its zero after the text ends
-        // it. A torn write leaves the other slot newest, and the next write tries this one again.
-        const int slot = 1 - newestSlot_;
-        text.push_back('\0');
+        // Never the durable slot: the other one, written as often as records come until a
+        // flush has taken it (SyncToDisk). So the disk always holds one whole flushed record,
+        // whatever a power cut does to the slot being written. The record's zeros reach as far
+        // as the slot's last record did, so the slot is all zeros after it, as its checksum says.
+        const int slot = 1 - durableSlot_;
+        const std::size_t length = text.size();
+        text.resize(std::max(length, slotLength_[slot]), '\0');
         // Writing the slot is how a record is put in place, as a rename is for a file: the
         // fault switch counts it among the moves into place.
-        if (!write_faults::RenameShouldFail() && WriteFullyAt(file_.get(), text.data(), text.size(), static_cast<std::int64_t>(slot) * slotBytes_)) {
-            newestSlot_ = slot;
+        slotSequence_[slot] = record.sequence;
+        if (!write_faults::RenameShouldFail() &&
+            WriteFullyAt(file_.get(), text.data(), text.size(), static_cast<std::int64_t>(slot) * slotBytes_)) {
+            slotLength_[slot] = length;
         } else {
+            // What the slot holds now is unknown: it is rewritten whole next time and no flush
+            // makes it the durable one before then.
+            slotLength_[slot] = slotBytes_;
+            slotSequence_[slot] = 0;
             status = Status::Fail(ErrorKind::WriteFailed, CannotMessage("write", path(), ErrnoText()));
         }
     }

@@ -1,6 +1,11 @@
 #include "engine/VersionSyncer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/FileHelpers.h"
+#include "base/UniqueFd.h"
 #include "engine/PeakSummary.h"
 
 namespace vt {
@@ -22,7 +27,15 @@ VersionSyncer::~VersionSyncer() {
 void VersionSyncer::Add(int n, std::uint64_t serial, std::filesystem::path pcmPath) {
     {
         const std::lock_guard lock(mutex_);
-        pending_.push_back({n, serial, std::move(pcmPath)});
+        pending_.push_back({n, serial, std::move(pcmPath), {}});
+    }
+    wake_.notify_one();
+}
+
+void VersionSyncer::AddClipboard(std::filesystem::path path, FileMark mark) {
+    {
+        const std::lock_guard lock(mutex_);
+        pending_.push_back({-1, 0, std::move(path), mark});
     }
     wake_.notify_one();
 }
@@ -66,19 +79,34 @@ void VersionSyncer::Run(std::stop_token stop) {
         pending_.pop_front();
         flushing_ = true;
         lock.unlock();
-        // A version replaced or deleted meanwhile fails to open or is another commit's file:
-        // either way the journal's serial check keeps the wrong one from being marked.
-        // A version without its summary is whole (the track rebuilds the summary).
-        const std::filesystem::path peaks = PeakPathFor(next.pcmPath);
-        const bool flushed = SyncFileDataInChunks(next.pcmPath, kFlushChunkBytes, [&] { return !stop.stop_requested(); }) &&
-                             (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
-        if (flushed) journal_.MarkDurable(next.n, next.serial);
+        if (Flush(next, stop)) {
+            if (next.n < 0) journal_.MarkClipboardDurable(next.clipboard);
+            else journal_.MarkDurable(next.n, next.serial);
+        }
         lock.lock();
         flushing_ = false;
         if (pending_.empty() && !journalToSync_) idle_.notify_all();
     }
     flushing_ = false;
     idle_.notify_all();
+}
+
+// The names need no flush here: the journal's flush (with its folder's) that followed the
+// record naming the file was queued ahead of it, and a journal flush always goes first.
+bool VersionSyncer::Flush(const Pending& next, const std::stop_token& stop) {
+    if (next.n < 0) {
+        // Only the very file the journal named: a clipboard replaced since is another's to flush.
+        const UniqueFd file(::open(next.pcmPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        return file.valid() && ::fstat(file.get(), &st) == 0 && st.st_size == next.clipboard.bytes &&
+               static_cast<std::uint64_t>(st.st_ino) == next.clipboard.inode && ::fdatasync(file.get()) == 0;
+    }
+    // A version replaced or deleted meanwhile fails to open or is another commit's file:
+    // either way the journal's serial check keeps the wrong one from being marked.
+    // A version without its summary is whole (the track rebuilds the summary).
+    const std::filesystem::path peaks = PeakPathFor(next.pcmPath);
+    return SyncFileDataInChunks(next.pcmPath, kFlushChunkBytes, [&] { return !stop.stop_requested(); }) &&
+           (GetFileSize64(peaks) < 0 || SyncFileData(peaks));
 }
 
 }  // namespace vt

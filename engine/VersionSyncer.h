@@ -1,9 +1,12 @@
 #pragma once
 // Flushes committed versions to the disk off the editing thread: each version (and its peak
 // summary) is handed over after its commit, flushed with fdatasync on the syncer's own thread,
-// and then marked durable in the session's journal; the journal's own rewrites are flushed
-// here too. A power cut can only cost the versions not yet marked, which a restore finds
-// short or missing and ends the history before.
+// and then marked durable in the session's journal; a new clipboard the same way. The
+// journal's own rewrites are flushed here too, each before anything queued after it: the
+// flush of the record that names a new file flushes the folder, and with it the file's name,
+// before the file's data is flushed and called durable.
+// A power cut can only cost the versions not yet marked, which a restore finds short or
+// missing and ends the history before.
 //
 // Threads: Add, SyncJournal, Clear and the destructor belong to the session's thread; the flushes run on
 // the syncer's thread, which lives as long as the syncer.
@@ -30,6 +33,8 @@ public:
 
     // Queues version `n` of commit `serial`, whose file is `pcmPath`.
     void Add(int n, std::uint64_t serial, std::filesystem::path pcmPath);
+    // Queues the clipboard file `path`, as `mark` says it was when the journal named it.
+    void AddClipboard(std::filesystem::path path, FileMark mark);
     // Flushes the journal, just rewritten, before the next version.
     void SyncJournal();
     // Drops what waits and returns once no flush is in progress (the files are about to go).
@@ -39,10 +44,13 @@ public:
 
 private:
     struct Pending {
-        int n;
+        int n;  // -1: the clipboard
         std::uint64_t serial;
         std::filesystem::path pcmPath;
+        FileMark clipboard;
     };
+    // Flushes what `next` names; true when it reached the disk.
+    bool Flush(const Pending& next, const std::stop_token& stop);
     void Run(std::stop_token stop);
 
     SessionJournal& journal_;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +234,47 @@ TEST_F(SessionRestoreTest, EveryCommittedVersionIsFlushedAndMarkedDurable) {
     EXPECT_FALSE(fs::exists(work_ / kJournalFileName));
 }
 
+// A journal the previous build wrote: slots sealed with FNV-1a over their text alone, the
+// clipboard without a durable mark. It restores as it did, and its first rewrite is of the
+// current format.
+TEST_F(SessionRestoreTest, AJournalOfThePreviousFormatStillRestores) {
+    {
+        AudioManage first(work_);
+        first.KeepJournal();
+        ASSERT_TRUE(RunChain(first, 4, source_, out_));
+        ASSERT_TRUE(OnCopy(first, {0.0, 0.25}).status);
+        first.WaitForDurability();
+    }
+    const fs::path journal = work_ / kJournalFileName;
+    const std::size_t slotBytes = fs::file_size(journal) / 2;
+    std::string text = FormatJournal(*ReadJournal(work_), slotBytes);
+    text.replace(0, text.find('\n'), "vellumtone-session-journal 2");
+    const std::size_t clipboardEnd = text.find('\n', text.find("\nclipboard ") + 1);
+    text.erase(clipboardEnd - 2, 2);  // " 1": the durable mark
+    text.erase(text.rfind("checksum "));
+    std::uint64_t fnv = 14695981039346656037ull;
+    for (const unsigned char c : text) fnv = (fnv ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv));
+    text += std::string("checksum ") + hex + "\n";
+    text.resize(slotBytes, '\0');
+    std::ofstream(journal, std::ios::binary | std::ios::trunc) << std::string(slotBytes, '\0') << text;
+
+    const std::optional<JournalRecord> found = FindRestorableSession(work_);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->versions.size(), 4u);
+    EXPECT_EQ(found->historyIndex, 3);
+    EXPECT_TRUE(found->versions[3].durable);
+    EXPECT_EQ(found->clipboard.bytes, GetFileSize64(work_ / kClipboardFileName));
+    EXPECT_FALSE(found->clipboardDurable);
+    AudioManage restored(work_);
+    restored.KeepJournal();
+    ASSERT_TRUE(restored.Restore(*found));
+    restored.WaitForDurability();
+    EXPECT_EQ(test::ReadText(journal).rfind("vellumtone-session-journal 3\n", 0), 0u);
+    EXPECT_TRUE(ReadJournal(work_)->clipboardDurable);
+}
+
 TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
     struct Damage {
         const char* name;
@@ -280,7 +322,7 @@ TEST_F(SessionRestoreTest, AJournalNotWorthTrustingRestoresOnlyWhatIsWhole) {
         {"one changed byte",
          [&](const fs::path& w) { rewrite(w, [](std::string& t) { t[t.find("index ") + 6] ^= 1; }); }, 0, 0, false},
         {"another format",
-         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 2\n"), 3, " 9\n"); }); }, 0, 0, false},
+         [&](const fs::path& w) { rewrite(w, [](std::string& t) { t.replace(t.find(" 3\n"), 3, " 9\n"); }); }, 0, 0, false},
         // A crash tore the newest record: the other slot's, from before the copy, is whole.
         {"the newest slot torn",
          [&](const fs::path& w) {
