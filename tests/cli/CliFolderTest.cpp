@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,17 +53,23 @@ int RunForkedAs(uid_t user, const std::function<int()>& body) {
 class CliRun {
 public:
     CliRun(const fs::path& tmp, const std::vector<std::string>& args, uid_t asUser = 0) {
+        // Opened before the fork and run through its descriptor: the other user need not be
+        // able to reach the build folder (a checkout under /root, say).
+        const std::string cli = (test::BinFolder() / "vellumtone-cli").string();
+        const int program = ::open(cli.c_str(), O_RDONLY | O_CLOEXEC);
         pid_ = ::fork();
-        if (pid_ != 0) return;
+        if (pid_ != 0) {
+            if (program >= 0) ::close(program);
+            return;
+        }
         ::setenv("TMPDIR", tmp.c_str(), 1);
         if (asUser != 0 && (::setresgid(asUser, asUser, asUser) != 0 || ::setresuid(asUser, asUser, asUser) != 0)) {
             ::_exit(97);
         }
-        const std::string cli = (test::BinFolder() / "vellumtone-cli").string();
         std::vector<char*> argv{const_cast<char*>(cli.c_str())};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execveat(program, "", argv.data(), environ, AT_EMPTY_PATH);
         ::_exit(98);
     }
     ~CliRun() {
