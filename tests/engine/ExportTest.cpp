@@ -89,17 +89,20 @@ TEST_F(ExportTest, ATakenNameGetsTheNextCounterAndNothingIsReplaced) {
 // a final name of 250 or 255 bytes leaves no room for that name's additions, yet the export
 // keeps its name whole and nothing else is left in the folder.
 TEST_F(ExportTest, ALongNameIsKeptWholeWithoutUnnamedFiles) {
-    for (const std::size_t stemBytes : {246u, 251u}) {
+    // A stem of 226 bytes gives a name of 250 with the stamp and extension; one of 251 is cut
+    // to a name of 255.
+    for (const auto& [stemBytes, nameBytes] : {std::pair{226u, 250u}, std::pair{251u, 255u}}) {
         SCOPED_TRACE(stemBytes);
         fs::remove_all(out_);
         fs::create_directory(out_);
         const ExportRequest request = session_.BuildExportRequest(out_, std::string(stemBytes, 'x'), 1000);
+        ASSERT_EQ(request.outputPath.filename().string().size(), nameBytes);
         write_faults::RefuseUnnamedFiles();
         fs::path written;
         const Status status = session_.ExportToFile(request, {}, &written);
         write_faults::Disarm();
         ASSERT_TRUE(status.ok()) << status.message();
-        EXPECT_EQ(written.filename().string(), std::string(stemBytes, 'x') + ".mp3");
+        EXPECT_EQ(written, request.outputPath);
         EXPECT_NEAR(static_cast<double>(test::FfmpegDecode(written).size() / 2), 88200.0, 1152.0);
         EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
     }
