@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -24,8 +26,22 @@ namespace vt {
 namespace {
 
 constexpr char kInstanceName[] = "Vellumtone.exe";
-// A later start's message: this line, then the file it was given (possibly none).
+// A later start's message: this line, then the file it was given (possibly none), then a zero
+// byte, which no path holds. The editor answers kAccepted once it has the whole message.
+// (A start that hangs up after the file, without the zero byte, is heard as well.)
 constexpr char kRaiseRequest[] = "raise\n";
+constexpr char kAccepted[] = "ok\n";
+
+// Limits on the later starts the editor listens to. A message is a command and a path, so it is
+// never longer than these bytes; a client that sends more is dropped where it passes them, and
+// nothing past them is read. Only a few starts ever come at once: more connections than that
+// are closed as they come, and a client that has not sent its whole message in its time is
+// dropped, so that neither memory, descriptors nor the window's time go to a stuck or hostile
+// client. A later start tries again until its own deadline, which is longer than a client's time.
+// (PATH_MAX counts a path's terminating zero, which here ends the message.)
+constexpr qsizetype kMaxMessageBytes = static_cast<qsizetype>(sizeof kRaiseRequest - 1) + PATH_MAX;
+constexpr int kMaxClientsAtOnce = 8;
+constexpr int kClientTimeoutMs = 2000;
 // sockaddr_un holds 108 bytes with the terminating zero.
 constexpr qsizetype kMaxSocketPath = 100;
 // How long a start waits on a socket's answer when telling a live editor from a stale socket.
@@ -150,42 +166,84 @@ SingleInstance::Role SingleInstance::Listen() {
 
 void SingleInstance::AcceptRequests() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (!PeerIsThisUser(*socket)) {
+        if (heldClients_ >= kMaxClientsAtOnce || !PeerIsThisUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        // The message is complete when the later start hangs up.
+        ++heldClients_;
+        QObject::connect(socket, &QObject::destroyed, &server_, [this] { --heldClients_; });
+        // Qt reads no further ahead than this either: what a client sends past the bound stays
+        // in the kernel's buffer until the client is dropped.
+        socket->setReadBufferSize(kMaxMessageBytes + 1);
         auto message = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, message] { *message += socket->readAll(); });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, message] {
-            *message += socket->readAll();
+        auto ended = std::make_shared<bool>(false);
+        const auto drop = [socket, ended] {
+            *ended = true;
+            socket->abort();
             socket->deleteLater();
-            if (!message->startsWith(kRaiseRequest) || !laterStart_) return;
-            laterStart_(QString::fromUtf8(message->mid(static_cast<qsizetype>(std::strlen(kRaiseRequest)))));
+        };
+        QTimer::singleShot(kClientTimeoutMs, socket, drop);
+        // Takes what has arrived, up to one byte past the bound; false when that byte came.
+        const auto take = [socket, message] {
+            *message += socket->read(kMaxMessageBytes + 1 - message->size());
+            return message->size() <= kMaxMessageBytes;
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, message, ended, drop, take] {
+            if (*ended) return;
+            if (!take()) {
+                std::cerr << "vellumtone: a later start sent more than " << kMaxMessageBytes << " bytes; it is not heard\n";
+                drop();
+                return;
+            }
+            if (!message->contains('\0')) return;
+            *ended = true;
+            socket->write(kAccepted);
+            socket->disconnectFromServer();
+            Deliver(*message);
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, message, ended, take] {
+            socket->deleteLater();
+            if (*ended) return;
+            *ended = true;
+            if (take()) Deliver(*message);
         });
     }
 }
 
+void SingleInstance::Deliver(const QByteArray& received) {
+    const qsizetype end = received.indexOf('\0');
+    const QByteArray message = end < 0 ? received : received.left(end);
+    if (!message.startsWith(kRaiseRequest) || !laterStart_) return;
+    laterStart_(QString::fromUtf8(message.mid(static_cast<qsizetype>(std::strlen(kRaiseRequest)))));
+}
+
 bool SingleInstance::HandToFirst(const QString& file, int timeoutMs) {
-    // The first start listens a moment after it took the lock: until then, ask again.
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    for (;;) {
-        socket.connectToServer(serverName_);
-        if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) break;
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(50);
-    }
-    if (!PeerIsThisUser(socket)) {
-        SayForeignListener(serverName_);
+    const QByteArray message = QByteArray(kRaiseRequest) + file.toUtf8() + '\0';
+    if (message.size() > kMaxMessageBytes) {
+        std::cerr << "vellumtone: the file name given is longer than " << PATH_MAX - 1 << " bytes; it is not handed over\n";
         return false;
     }
-    socket.write(QByteArray(kRaiseRequest) + file.toUtf8());
-    if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
-    socket.disconnectFromServer();
-    return socket.state() == QLocalSocket::UnconnectedState ||
-           socket.waitForDisconnected(static_cast<int>(deadline.remainingTime()));
+    // The first start listens a moment after it took the lock, and an editor busy with other
+    // starts closes a connection at once: until the deadline, ask again.
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto remaining = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
+    for (;; QThread::msleep(50)) {
+        if (deadline.hasExpired()) return false;
+        QLocalSocket socket;
+        socket.connectToServer(serverName_);
+        if (!socket.waitForConnected(remaining())) continue;
+        if (!PeerIsThisUser(socket)) {
+            SayForeignListener(serverName_);
+            return false;
+        }
+        socket.write(message);
+        if (!socket.waitForBytesWritten(remaining())) continue;
+        QByteArray answer;
+        while (answer.size() < qsizetype(sizeof kAccepted - 1) && socket.waitForReadyRead(remaining()))
+            answer += socket.read(qsizetype(sizeof kAccepted - 1) - answer.size());
+        if (answer == kAccepted) return true;
+    }
 }
 
 }  // namespace vt

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <string>
 #include <system_error>
@@ -26,6 +27,8 @@ bool IsLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 // Removes the file `name` of the folder open as `folderFd` when no process holds its lock.
@@ -42,7 +45,17 @@ void RemoveIfUnheld(int folderFd, const char* name) {
 std::filesystem::path FreshTempName(const std::filesystem::path& target) {
     thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = "." + target.filename().string() + kMarker + std::to_string(::getpid()) + "-";
+    const std::string writer = kMarker + std::to_string(::getpid()) + "-";
+    // A target name that fills NAME_MAX itself leaves no room for the rest: only the hidden
+    // name is shortened, at a character boundary, and the final name stays whole.
+    std::string shown = target.filename().string();
+    const std::size_t room = NAME_MAX - 1 - writer.size() - kRandomLetters;
+    if (shown.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && IsUtf8Continuation(shown[cut])) --cut;
+        shown.resize(cut);
+    }
+    std::string name = "." + shown + writer;
     for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
     return target.parent_path() / name;
 }

@@ -2,7 +2,8 @@
 // Names of the temporary files our writers create beside their targets, and the removal of
 // those a crashed writer left behind. A name is "." + the target's name + ".vt-" + the
 // writer's process id + "-" + six letters or digits, so a leftover can be told from every
-// other file and from one still being written.
+// other file and from one still being written. The whole name fits NAME_MAX: the target's
+// part is cut (at a UTF-8 character boundary) when the target's name is too long for it.
 
 #include <filesystem>
 #include <string>

@@ -1,10 +1,12 @@
 #include "codec/Mp3Encoder.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "base/ErrorText.h"
+#include "base/Utf8Text.h"
 #include "codec/AvioTempFile.h"
 #include "codec/EncodeInPieces.h"
 #include "codec/EncodePcmFile.h"
@@ -80,7 +82,10 @@ Status EncodeToFile(const EncodeJob& job, const JobControl& control, fs::path* w
     if (Status s = file.Open(job.outputPath); !s) return s;
     output->pb = file.io();
     output->flags |= AVFMT_FLAG_CUSTOM_IO;
-    for (const auto& [key, value] : job.tags) {
+    for (const auto& [key, text] : job.tags) {
+        // Tags are written as repaired UTF-8, whatever bytes the source or a file name held.
+        const std::string value = RepairedUtf8Text(text);
+        if (value.empty()) continue;
         av_dict_set(&output->metadata, key.c_str(), value.c_str(), 0);
         // Ogg keeps its comments with the stream.
         if (std::string_view(encoding.muxer) == "ogg" || std::string_view(encoding.muxer) == "opus") {

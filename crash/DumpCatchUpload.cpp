@@ -7,6 +7,7 @@
 
 #include "base/Status.h"
 #include "base/TempWriteFile.h"
+#include "base/Utf8Text.h"
 #include "base/WorkFolders.h"
 #include "net/CurlHttp.h"
 #include "net/FormBody.h"
@@ -42,6 +43,15 @@ Status WriteLogFile(const std::string& content, std::filesystem::path& written) 
 std::string UploadUrl(std::string address) {
     while (!address.empty() && address.back() == '/') address.pop_back();
     return address + kUploadPath;
+}
+
+// What is wrong with the log service's answer `body`, or empty when it is a receipt: text
+// for the user to read, in UTF-8, not blank. Anything else (a login page's redirect, an empty
+// "no content") means the report did not arrive where it should.
+std::string WhyNoReceipt(const std::string& body) {
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos) return "an empty answer";
+    if (body.find('\0') != std::string::npos || !IsValidUtf8(body)) return "an answer that is not UTF-8 text";
+    return {};
 }
 
 // Every notice after a crash ends on its own line saying the session will be offered back.
@@ -95,8 +105,15 @@ int CBLLDumpCatchUpload::OnDumpCatch(const std::string& text) {
     CCurlHttpPost post(UploadUrl(address), "", kConnectTimeoutMs, kTimeoutSeconds, false);
     post.SetMaxBodyBytes(kMaxReportReplyBytes);
     post.SetFormBody(BuildFormBody({{"exception", WithHomeAsTilde(text, HomeFolder().string())}, {"mcode", ""}, {"uid", ""}, {"vform", build_config::kReportVersion}}));
+    // Only a 2xx status with a receipt is a report that arrived; the notice says what the
+    // server answered otherwise, and no log is written.
     if (!post.Perform()) {
         m_sink.ShowMessage(crash_texts::kCaptionError, WithEditsNote(post.LastError()));
+        return 1;
+    }
+    if (const std::string why = WhyNoReceipt(post.ReceivedBody()); !why.empty()) {
+        m_sink.ShowMessage(crash_texts::kCaptionError,
+                           WithEditsNote("the server answered " + post.AnsweredStatus() + " with " + why));
         return 1;
     }
 

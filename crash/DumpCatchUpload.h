@@ -1,7 +1,9 @@
 #pragma once
 // The crash observer: sends the crash text to the log service and shows its answer, which is
-// also kept in a new file of the log folder. Without a log service address the crash text
-// itself is kept there and nothing is sent.
+// also kept in a new file of the log folder. The answer counts only when it is a receipt: a
+// 2xx status (redirects are not followed) with UTF-8 text that is not blank; anything else is
+// a failure whose notice says what the server answered, and no log is written. Without a log
+// service address the crash text itself is kept there and nothing is sent.
 
 #include <cstddef>
 #include <string>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "net/NetTexts.h"
 
@@ -15,6 +17,9 @@ constexpr const char* kAcceptHeader =
 constexpr const char* kUserAgentHeader =
     "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/69.0.3497.100 Safari/537.36";
+
+// Only this much of a server's reason phrase is kept: it ends up in a notice.
+constexpr std::size_t kMaxStatusTextBytes = 80;
 
 std::mutex g_globalMutex;
 bool g_globalInitialized = false;
@@ -69,6 +74,7 @@ void CCurlHttpBase::Reset() {
     Cleanup(true);
     m_strBody.clear();
     m_bBodyTooLong = false;
+    m_strStatus.clear();
 }
 
 void CCurlHttpBase::Cleanup(bool keep) {
@@ -120,7 +126,15 @@ bool CCurlHttpBase::SetCommonOptions() {
 
     if (!SetOption(CURLOPT_READFUNCTION, static_cast<curl_read_callback>(nullptr)) ||
         !SetOption(CURLOPT_WRITEFUNCTION, &CCurlHttpBase::WriteThunk) ||
-        !SetOption(CURLOPT_WRITEDATA, static_cast<void*>(this)))
+        !SetOption(CURLOPT_WRITEDATA, static_cast<void*>(this)) ||
+        !SetOption(CURLOPT_HEADERFUNCTION, &CCurlHttpBase::HeaderThunk) ||
+        !SetOption(CURLOPT_HEADERDATA, static_cast<void*>(this)))
+        return false;
+
+    // Every address the program asks is an http or https one, and it is asked there only: a
+    // redirect is an answer of its own, never followed to another place or scheme.
+    if (!SetOption(CURLOPT_PROTOCOLS_STR, "http,https") || !SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") ||
+        !SetOption(CURLOPT_FOLLOWLOCATION, 0L))
         return false;
 
     // Certificates are always checked, peer and host name alike.
@@ -137,10 +151,12 @@ bool CCurlHttpBase::SetCommonOptions() {
 }
 
 bool CCurlHttpBase::AfterPerform() {
-    // An HTTP error page is not the answer the caller asked for.
+    // An error page, a redirect or an empty "no content" is not the answer the caller asked for.
     long status = 0;
-    if (curl_easy_getinfo(m_hCurl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400) {
-        SetLastError("HTTP %ld", status);
+    if (curl_easy_getinfo(m_hCurl.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+    if (m_strStatus.empty()) m_strStatus = std::to_string(status);
+    if (status < 200 || status > 299) {
+        SetLastError("the server answered %s", m_strStatus.c_str());
         return false;
     }
     return true;
@@ -170,6 +186,22 @@ std::size_t CCurlHttpBase::OnWrite(const char* data, std::size_t size, std::size
         return 0;
     }
     m_strBody.append(data, size * count);
+    return size * count;
+}
+
+std::size_t CCurlHttpBase::HeaderThunk(char* data, std::size_t size, std::size_t count, void* self) {
+    // The status line of each answer ("HTTP/1.1 302 Found"); the last one is the final answer.
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        std::string& status = static_cast<CCurlHttpBase*>(self)->m_strStatus;
+        status.clear();
+        const std::size_t space = line.find(' ');
+        for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
+             i < line.size() && status.size() < kMaxStatusTextBytes; ++i) {
+            if (line[i] >= 0x20 && line[i] < 0x7F) status += line[i];
+        }
+        while (!status.empty() && status.back() == ' ') status.pop_back();
+    }
     return size * count;
 }
 

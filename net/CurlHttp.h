@@ -36,11 +36,15 @@ public:
     CCurlHttpBase(const CCurlHttpBase&) = delete;
     CCurlHttpBase& operator=(const CCurlHttpBase&) = delete;
 
-    // Runs the request; true when the transfer succeeded and the server did not answer with an
-    // HTTP error status. On false, LastError() says why.
+    // Runs the request; true when the transfer succeeded and the server answered with a 2xx
+    // status. A redirect is not followed: it fails like any other status ("the server answered
+    // 302 Found"). On false, LastError() says why.
     bool Perform();
 
     const std::string& ReceivedBody() const { return m_strBody; }
+    // The status the server answered with, as "302 Found" (its number and the server's reason,
+    // printable ASCII only), or empty before an answer.
+    const std::string& AnsweredStatus() const { return m_strStatus; }
     // The longest answer accepted; a longer one fails the request ("the answer is longer
     // than N bytes") as soon as it passes the bound.
     void SetMaxBodyBytes(std::size_t bytes) { m_nMaxBodyBytes = bytes; }
@@ -83,6 +87,7 @@ private:
     bool InitHeaders();
 
     static std::size_t WriteThunk(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t HeaderThunk(char* data, std::size_t size, std::size_t count, void* self);
     static int DebugThunk(CURL* handle, curl_infotype type, char* text, std::size_t size, void* self);
 
     CurlEasyPtr m_hCurl;
@@ -95,6 +100,7 @@ private:
     std::string m_strBody;
     std::size_t m_nMaxBodyBytes = kDefaultMaxBodyBytes;
     bool m_bBodyTooLong = false;
+    std::string m_strStatus;
     std::string m_strProxy;
     char m_szErrorDetail[CURL_ERROR_SIZE] = {};
 };

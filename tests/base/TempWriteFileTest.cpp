@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <csignal>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "base/TempFileNames.h"
 #include "base/TempWriteFile.h"
 #include "base/UniqueFd.h"
+#include "base/Utf8Text.h"
 #include "base/WriteFaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -132,6 +134,39 @@ TEST(TempWriteFileTest, CommitReplacesAnExistingTarget) {
         write_faults::Disarm();
         EXPECT_EQ(test::ReadText(target), "new");
         EXPECT_EQ(FileCount(dir.path()), 1u);
+    }
+}
+
+// A target name near NAME_MAX, in ASCII and in three-byte characters that the hidden name's cut
+// falls into (one of the three prefixes puts it mid-character, whatever the pid's length): the
+// hidden name is shortened to fit, stays valid UTF-8 and is still known as ours; the target
+// keeps its whole name.
+TEST(TempWriteFileTest, ALongNameIsWrittenWholeThroughAShortenedHiddenName) {
+    std::string han;
+    for (int i = 0; i < 83; ++i) han += "\xe6\x97\xa5";
+    const std::string names[] = {std::string(246, 'n') + ".mp3", han, "a" + han, "ab" + han};
+    for (const WriteMode& mode : kModes) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + std::to_string(name.size()) + " bytes");
+            if (mode.unnamedRefused) write_faults::RefuseUnnamedFiles();
+            ScopedTempFolder dir;
+            TempWriteFile file;
+            const Status opened = file.Open(dir.path() / name);
+            write_faults::Disarm();
+            ASSERT_TRUE(opened) << opened.message();
+            ASSERT_TRUE(file.Write("tune", 4));
+            EXPECT_EQ(FileCount(dir.path()), mode.unnamedRefused ? 1u : 0u);
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                const std::string hidden = entry.path().filename().string();
+                EXPECT_LE(hidden.size(), std::size_t{NAME_MAX});
+                EXPECT_TRUE(IsValidUtf8(hidden)) << hidden;
+                EXPECT_EQ(TempNameWriter(hidden), ::getpid()) << hidden;
+                EXPECT_EQ(name.compare(0, 8, hidden, 1, 8), 0) << hidden;
+            }
+            ASSERT_TRUE(file.Commit());
+            EXPECT_EQ(test::ReadText(dir.path() / name), "tune");
+            EXPECT_EQ(FileCount(dir.path()), 1u);
+        }
     }
 }
 

@@ -89,6 +89,34 @@ TEST_F(DumpCatchUploadTest, FailedUploadShowsTheErrorAndLogsNothing) {
     EXPECT_TRUE(LogFiles().empty());
 }
 
+// Only a 2xx with a receipt is a report that arrived. A redirect (not followed), an error
+// status or a 2xx without a receipt says what the server answered and writes no log.
+TEST_F(DumpCatchUploadTest, AnAnswerOtherThanAReceiptIsAFailureSayingWhatCame) {
+    struct Case {
+        int status;
+        std::string body;
+        const char* shown;
+    } const cases[] = {
+        {302, "", "the server answered 302 Found"},
+        {500, "receipt", "the server answered 500 Internal Server Error"},
+        {200, " \r\n", "the server answered 200 OK with an empty answer"},
+        {200, "\x89PNG\r\n\x1a\n\xff", "the server answered 200 OK with an answer that is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        sink_.messages.clear();
+        test::LoopbackHttpServer server(c.status, c.body);
+        ASSERT_TRUE(server.running());
+        test::ScopedEnv logUrl("VELLUMTONE_LOG_URL", server.url());
+        EXPECT_EQ(observer_.OnDumpCatch("crash"), 1);
+        EXPECT_EQ(server.requests().size(), 1u);
+        ASSERT_EQ(sink_.messages.size(), 1u);
+        EXPECT_EQ(sink_.messages[0].first, "错误");
+        EXPECT_EQ(sink_.messages[0].second, c.shown + std::string("\n") + crash_texts::kEditsOfferedAgain);
+        EXPECT_TRUE(LogFiles().empty());
+    }
+}
+
 TEST_F(DumpCatchUploadTest, WithoutAServiceTheCrashTextIsKeptInTheLogFolder) {
     test::ScopedEnv logUrl("VELLUMTONE_LOG_URL", "");
     const std::string crashText = "signal: 6 SIGABRT\n崩溃\n";

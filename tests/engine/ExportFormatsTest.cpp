@@ -206,6 +206,40 @@ TEST_F(ExportFormatsTest, SameAsTheSourceFollowsTheSourcesCodec) {
     }
 }
 
+// Tags holding invalid UTF-8 and control bytes (a crafted or broken source) reach every format
+// repaired: invalid sequences as U+FFFD, control characters gone but tab and line feed, and
+// valid text byte for byte. ffprobe is told to pass the bytes through unvalidated.
+TEST_F(ExportFormatsTest, TagsAreWrittenAsValidTextWithoutControlCharacters) {
+    const std::string broken = "Ann\x01\x1b[31m\xff\xfe" "Bad\xc3(\xc0\xaf\xc2\x85\r\nX\tY \xed\xa0\x80" "end\xe6\x97";
+    const std::string valid = "Fine \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 \"q\" \\";
+    Import("tagged.flac", "-metadata artist=" + ShellQuote(broken) + " -metadata album=" + ShellQuote(valid), 1, 0.5);
+    // As ffprobe's JSON writes them: U+FFFD as its bytes, line feed and tab escaped.
+    const std::string fffd = "\xef\xbf\xbd";
+    const std::string artistJson =
+        "\"artist\": \"ann[31m" + fffd + fffd + "bad" + fffd + "(" + fffd + fffd + "\\nx\\ty " + fffd + fffd + fffd + "end" + fffd + "\"";
+    const std::string albumJson = "\"album\": \"fine \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x8e\xb5 \\\"q\\\" \\\\\"";
+    const ExportFormatKind kinds[] = {ExportFormatKind::Mp3,  ExportFormatKind::Wav,    ExportFormatKind::Flac,
+                                      ExportFormatKind::Opus, ExportFormatKind::Vorbis, ExportFormatKind::M4a};
+    for (const ExportFormatKind kind : kinds) {
+        SCOPED_TRACE(std::string(ExportFormatName(kind)));
+        fs::path written;
+        const Status status = session_.ExportToFile(session_.BuildExportRequest(out_, "t", 1000, {kind, 0}), {}, &written);
+        ASSERT_TRUE(status.ok()) << status.message();
+        const fs::path json = folder_.path() / "tags.json";
+        ASSERT_EQ(test::RunCommand("ffprobe -v quiet -show_entries format_tags:stream_tags -of json=sv=ignore " +
+                                   ShellQuote(written.string()) + " > " + ShellQuote(json.string())),
+                  0);
+        EXPECT_EQ(test::RunCommand("iconv -f UTF-8 -t UTF-8 " + ShellQuote(json.string()) + " > /dev/null 2>&1"), 0)
+            << "not valid UTF-8";
+        // Keys differ in case between containers; only ASCII letters are folded.
+        std::string text = test::ReadText(json);
+        std::ranges::transform(text, text.begin(), [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
+        EXPECT_NE(text.find(artistJson), std::string::npos) << text;
+        EXPECT_NE(text.find(albumJson), std::string::npos) << text;
+        EXPECT_EQ(text.find("\\u00"), std::string::npos) << "a control character was written: " << text;
+    }
+}
+
 // A quality the format does not take is refused with what it takes, and nothing is written.
 TEST_F(ExportFormatsTest, AQualityOutOfRangeWritesNothing) {
     Import("My.Song.wav", "", 2, 0.5);

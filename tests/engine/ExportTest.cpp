@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/WriteFaults.h"
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/PcmFileWriter.h"
@@ -82,6 +83,29 @@ TEST_F(ExportTest, ATakenNameGetsTheNextCounterAndNothingIsReplaced) {
     EXPECT_TRUE(fs::exists(longName));
     EXPECT_EQ(longName.filename().string().size(), 255u);
     EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 4);
+}
+
+// Where the file system has no unnamed files the export is written under a hidden name first;
+// a final name of 250 or 255 bytes leaves no room for that name's additions, yet the export
+// keeps its name whole and nothing else is left in the folder.
+TEST_F(ExportTest, ALongNameIsKeptWholeWithoutUnnamedFiles) {
+    // A stem of 226 bytes gives a name of 250 with the stamp and extension; one of 251 is cut
+    // to a name of 255.
+    for (const auto& [stemBytes, nameBytes] : {std::pair{226u, 250u}, std::pair{251u, 255u}}) {
+        SCOPED_TRACE(stemBytes);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+        const ExportRequest request = session_.BuildExportRequest(out_, std::string(stemBytes, 'x'), 1000);
+        ASSERT_EQ(request.outputPath.filename().string().size(), nameBytes);
+        write_faults::RefuseUnnamedFiles();
+        fs::path written;
+        const Status status = session_.ExportToFile(request, {}, &written);
+        write_faults::Disarm();
+        ASSERT_TRUE(status.ok()) << status.message();
+        EXPECT_EQ(written, request.outputPath);
+        EXPECT_NEAR(static_cast<double>(test::FfmpegDecode(written).size() / 2), 88200.0, 1152.0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+    }
 }
 
 // Audio of no length (everything deleted) is refused, and no file is written.

@@ -86,6 +86,7 @@ TEST(CurlHttpTest, AnAnswerLongerThanTheBoundFailsTheRequest) {
 
 TEST(CurlHttpTest, FailuresGiveTheLastErrorAndFalse) {
     test::LoopbackHttpServer failingServer(500, "<html>boom</html>");
+    test::LoopbackHttpServer redirectingServer(302, "");
     test::FullBacklogListener silentListener;
     ASSERT_TRUE(failingServer.running());
     ASSERT_TRUE(silentListener.running());
@@ -100,7 +101,9 @@ TEST(CurlHttpTest, FailuresGiveTheLastErrorAndFalse) {
         {"server down", "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/", 0,
          "Couldn't connect to server"},
         {"connect timeout", silentListener.url() + "/", 300, "Timeout was reached (Failed to connect"},
-        {"HTTP error status", failingServer.url() + "/", 0, "HTTP 500"},
+        {"HTTP error status", failingServer.url() + "/", 0, "the server answered 500 Internal Server Error"},
+        {"redirect, not followed", redirectingServer.url() + "/", 0, "the server answered 302 Found"},
+        {"a scheme other than http and https", "file:///etc/hostname", 0, "Unsupported protocol"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +112,7 @@ TEST(CurlHttpTest, FailuresGiveTheLastErrorAndFalse) {
         EXPECT_FALSE(post.Perform());
         EXPECT_NE(post.LastError().find(c.errorPart), std::string::npos) << post.LastError();
     }
+    EXPECT_EQ(redirectingServer.requests().size(), 1u) << "the redirect was followed";
 }
 
 // A TLS server on 127.0.0.1 with the given certificate; answers "OK".

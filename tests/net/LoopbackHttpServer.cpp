@@ -57,6 +57,15 @@ bool SendAll(int fd, const std::string& data) {
     return true;
 }
 
+// The status line of an answer with `status`, and for a redirect a place to go to, which a
+// client must not follow: it is this server again, so a followed one shows as a second request.
+std::string StatusLine(int status) {
+    const char* reason = status == 200 ? "OK" : status == 302 ? "Found" : status == 500 ? "Internal Server Error" : "Answer";
+    std::string line = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+    if (status >= 300 && status < 400) line += "Location: /moved\r\n";
+    return line;
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -149,7 +158,7 @@ void LoopbackHttpServer::HandleConnection(int fd) {
     if (m_endless.load()) {
         // No length: the body ends when the connection does, after 256 MiB or when the client
         // hangs up.
-        SendAll(fd, "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Type: text/plain\r\n" +
+        SendAll(fd, StatusLine(m_status) + "Content-Type: text/plain\r\n" +
                         "Connection: close\r\n\r\n");
         std::string block;
         while (block.size() < 65536) block += m_answer;
@@ -157,7 +166,7 @@ void LoopbackHttpServer::HandleConnection(int fd) {
         }
         return;
     }
-    SendAll(fd, "HTTP/1.1 " + std::to_string(m_status) + " Answer\r\nContent-Type: text/plain; charset=utf-8\r\n" +
+    SendAll(fd, StatusLine(m_status) + "Content-Type: text/plain; charset=utf-8\r\n" +
                     "Content-Length: " + std::to_string(m_answer.size()) + "\r\nConnection: close\r\n\r\n" + m_answer);
 }
 

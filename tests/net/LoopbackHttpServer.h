@@ -1,6 +1,6 @@
 #pragma once
 // HTTP peers on 127.0.0.1 for the network tests: a small server that records every request and
-// answers each with a fixed status and body, a port nobody listens on, and a listener whose
+// answers each with a fixed status and body (a 3xx with a Location back to itself), a port nobody listens on, and a listener whose
 // accept queue is full so that connecting to it hangs.
 
 #include <atomic>

@@ -10,10 +10,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/FileHelpers.h"
 #include "app/SingleInstance.h"
@@ -28,6 +36,15 @@ namespace {
 
 using Role = SingleInstance::Role;
 
+// A later start's hand-over, run beside this thread, whose event loop serves the editor that
+// the test runs here, as the window's thread would.
+bool HandOver(SingleInstance& later, const QString& file, int timeoutMs = 10000) {
+    auto handed = std::async(std::launch::async, [&] { return later.HandToFirst(file, timeoutMs); });
+    ui::test::WaitUntil([&] { return handed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                        timeoutMs + 10000);
+    return handed.get();
+}
+
 TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
     ui::test::TestApp();
     const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");  // the socket in the root folder
@@ -40,10 +57,139 @@ TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
     SingleInstance second(root.path());
     EXPECT_EQ(second.Acquire(), Role::Second);
     const QString file = QString::fromUtf8("/music/一 take\nwith a new line.wav");
-    EXPECT_TRUE(second.HandToFirst(file));
-    EXPECT_TRUE(second.HandToFirst({}));  // no file: only show the window
+    EXPECT_TRUE(HandOver(second, file));
+    EXPECT_TRUE(HandOver(second, {}));  // no file: only show the window
     EXPECT_TRUE(ui::test::WaitUntil([&] { return handed.size() == 2; }));
     EXPECT_EQ(handed, (QStringList{file, QString()}));
+}
+
+// A client of the editor's socket that is not a later start: connected, sending what a test
+// wants, and watching for the editor to close on it.
+class RawClient {
+public:
+    explicit RawClient(const QString& serverName) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, serverName.toStdString().c_str(), sizeof address.sun_path - 1);
+        connected_ = fd_.valid() && ::connect(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    bool connected() const { return connected_; }
+    // Sends `bytes` (blocking); false once the editor has closed the connection.
+    bool Send(std::string_view bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd_.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // Ends the connection from this side: a blocked Send returns.
+    void Shutdown() { ::shutdown(fd_.get(), SHUT_RDWR); }
+    // True once the editor has closed the connection (without answering).
+    bool ClosedByEditor() {
+        char byte = 0;
+        const ssize_t n = ::recv(fd_.get(), &byte, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    UniqueFd fd_;
+    bool connected_ = false;
+};
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// A client that sends without end is dropped where its message passes a few KiB: the editor
+// keeps none of it, hands nothing on, and answers the next start as ever.
+TEST(SingleInstance, AnEndlessMessageIsCutOffAndTheNextStartIsHeard) {
+    ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
+    ScopedTempFolder root("vt-instance");
+    SingleInstance first(root.path());
+    ASSERT_EQ(first.Acquire(), Role::First);
+    QStringList handed;
+    first.OnLaterStart([&](const QString& file) { handed << file; });
+
+    const long residentBefore = ResidentKiB();
+    constexpr std::size_t kOffered = std::size_t{256} << 20;
+    std::atomic<std::size_t> sent{0};
+    RawClient client(first.serverName());
+    ASSERT_TRUE(client.connected());
+    auto flood = std::async(std::launch::async, [&] {
+        const std::string block = "raise\n/" + std::string((1 << 20) - 7, 'a');
+        while (sent < kOffered && client.Send(block)) sent += block.size();
+    });
+    const bool cutOff = ui::test::WaitUntil(
+        [&] { return flood.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000);
+    if (!cutOff) client.Shutdown();  // the editor kept reading: end the flood here
+    flood.get();
+    EXPECT_TRUE(cutOff) << "the editor was still reading the endless message";
+    EXPECT_LT(sent.load(), kOffered) << "the editor read the whole endless message";
+    EXPECT_LT(ResidentKiB() - residentBefore, 32 * 1024) << "KiB held after the message";
+
+    SingleInstance later(root.path());
+    ASSERT_EQ(later.Acquire(), Role::Second);
+    EXPECT_TRUE(HandOver(later, QStringLiteral("/music/take.wav")));
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return !handed.isEmpty(); }));
+    EXPECT_EQ(handed, QStringList{QStringLiteral("/music/take.wav")});
+}
+
+// Clients that connect and never finish a message (stuck, slow or hostile): the editor holds
+// eight of them at once and closes the others as they come, drops the held ones when their
+// time is up without hearing their part-messages, and a real later start gets through.
+TEST(SingleInstance, StuckClientsAreHeldEightAtATimeAndDroppedInTime) {
+    ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
+    ScopedTempFolder root("vt-instance");
+    SingleInstance first(root.path());
+    ASSERT_EQ(first.Acquire(), Role::First);
+    QStringList handed;
+    first.OnLaterStart([&](const QString& file) { handed << file; });
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<RawClient>(first.serverName()));
+        ASSERT_TRUE(clients.back()->connected());
+        ASSERT_TRUE(clients.back()->Send("raise\n/music/never-finished.wav"));
+    }
+    const auto closedCount = [&] {
+        return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->ClosedByEditor(); });
+    };
+    ASSERT_TRUE(ui::test::WaitUntil([&] { return closedCount() >= 12; }));
+    EXPECT_EQ(closedCount(), 12) << "held at once";
+
+    // A later start tries again until a connection is free.
+    SingleInstance later(root.path());
+    ASSERT_EQ(later.Acquire(), Role::Second);
+    EXPECT_TRUE(HandOver(later, QStringLiteral("/music/take.wav")));
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return !handed.isEmpty(); }));
+    // Dropped, not heard: a part-message would have been handed on as its client was dropped.
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return closedCount() == 20; }));
+    EXPECT_EQ(handed, QStringList{QStringLiteral("/music/take.wav")});
+}
+
+// A path longer than any file's is not sent: the start says why.
+TEST(SingleInstance, AFileNameLongerThanAnyPathIsNotSent) {
+    ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
+    ScopedTempFolder root("vt-instance");
+    SingleInstance first(root.path());
+    ASSERT_EQ(first.Acquire(), Role::First);
+    QStringList handed;
+    first.OnLaterStart([&](const QString& file) { handed << file; });
+    SingleInstance later(root.path());
+    ASSERT_EQ(later.Acquire(), Role::Second);
+    const QString longest = QLatin1Char('/') + QString(PATH_MAX - 2, QLatin1Char('p'));
+    EXPECT_FALSE(HandOver(later, longest + QLatin1Char('p')));
+    EXPECT_TRUE(HandOver(later, longest));
+    EXPECT_TRUE(ui::test::WaitUntil([&] { return !handed.isEmpty(); }));
+    EXPECT_EQ(handed, QStringList{longest});
 }
 
 // Leaves a socket file at `path` that nobody listens on, as an editor that crashed does.
@@ -113,7 +259,7 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
             // It listens: a later start reaches it.
             SingleInstance later(base.path());
             EXPECT_EQ(later.Acquire(), Role::Second);
-            EXPECT_TRUE(later.HandToFirst({}));
+            EXPECT_TRUE(HandOver(later, {}));
         }
     }
 }
@@ -166,7 +312,7 @@ TEST(SingleInstance, TheSocketIsInAFolderOnlyThisUserMayEnter) {
         EXPECT_EQ(folder.st_mode & 077, 0u) << socket;
         SingleInstance later(c.root);
         EXPECT_EQ(later.Acquire(), Role::Second);
-        EXPECT_TRUE(later.HandToFirst({}));
+        EXPECT_TRUE(HandOver(later, {}));
     }
 }
 
@@ -245,7 +391,7 @@ TEST(SingleInstance, AnotherUsersListenerIsNoEditorAndHearsNothing) {
         EXPECT_EQ(start.Acquire(), Role::First) << start.failure().toStdString();
         SingleInstance later(root.path());
         EXPECT_EQ(later.Acquire(), Role::Second);
-        EXPECT_TRUE(later.HandToFirst(QStringLiteral("/music/take.wav")));
+        EXPECT_TRUE(HandOver(later, QStringLiteral("/music/take.wav")));
         EXPECT_EQ(squatter.Heard(), "");
     }
     {
@@ -258,7 +404,7 @@ TEST(SingleInstance, AnotherUsersListenerIsNoEditorAndHearsNothing) {
         ASSERT_TRUE(squatter.listening());
         SingleInstance later(root.path());
         EXPECT_EQ(later.Acquire(), Role::Second);
-        EXPECT_FALSE(later.HandToFirst(QStringLiteral("/music/take.wav")));
+        EXPECT_FALSE(HandOver(later, QStringLiteral("/music/take.wav")));
         EXPECT_EQ(squatter.Heard(), "");
     }
 }
