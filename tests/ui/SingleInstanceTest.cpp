@@ -45,14 +45,23 @@ bool HandOver(SingleInstance& later, const QString& file, int timeoutMs = 10000)
     return handed.get();
 }
 
-TEST(SingleInstance, ALaterStartHandsItsFileToTheFirst) {
-    ui::test::TestApp();
-    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");  // the socket in the root folder
-    ScopedTempFolder root("vt-instance");
-    SingleInstance first(root.path());
-    ASSERT_EQ(first.Acquire(), Role::First);
+// A first editor listening in a root folder of its own (the socket there, not in the runtime
+// folder), with the files later starts handed to it.
+class FirstEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(first.Acquire(), Role::First);
+        first.OnLaterStart([this](const QString& file) { handed << file; });
+    }
+
+    const bool appMade_ = (ui::test::TestApp(), true);  // before the editor's socket objects
+    const test::ScopedEnv noRuntimeFolder{"XDG_RUNTIME_DIR", ""};
+    ScopedTempFolder root{"vt-instance"};
+    SingleInstance first{root.path()};
     QStringList handed;
-    first.OnLaterStart([&](const QString& file) { handed << file; });
+};
+
+TEST_F(FirstEditor, ALaterStartHandsItsFileToTheFirst) {
 
     SingleInstance second(root.path());
     EXPECT_EQ(second.Acquire(), Role::Second);
@@ -107,14 +116,7 @@ long ResidentKiB() {
 
 // A client that sends without end is dropped where its message passes a few KiB: the editor
 // keeps none of it, hands nothing on, and answers the next start as ever.
-TEST(SingleInstance, AnEndlessMessageIsCutOffAndTheNextStartIsHeard) {
-    ui::test::TestApp();
-    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
-    ScopedTempFolder root("vt-instance");
-    SingleInstance first(root.path());
-    ASSERT_EQ(first.Acquire(), Role::First);
-    QStringList handed;
-    first.OnLaterStart([&](const QString& file) { handed << file; });
+TEST_F(FirstEditor, AnEndlessMessageIsCutOffAndTheNextStartIsHeard) {
 
     const long residentBefore = ResidentKiB();
     constexpr std::size_t kOffered = std::size_t{256} << 20;
@@ -143,14 +145,7 @@ TEST(SingleInstance, AnEndlessMessageIsCutOffAndTheNextStartIsHeard) {
 // Clients that connect and never finish a message (stuck, slow or hostile): the editor holds
 // eight of them at once and closes the others as they come, drops the held ones when their
 // time is up without hearing their part-messages, and a real later start gets through.
-TEST(SingleInstance, StuckClientsAreHeldEightAtATimeAndDroppedInTime) {
-    ui::test::TestApp();
-    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
-    ScopedTempFolder root("vt-instance");
-    SingleInstance first(root.path());
-    ASSERT_EQ(first.Acquire(), Role::First);
-    QStringList handed;
-    first.OnLaterStart([&](const QString& file) { handed << file; });
+TEST_F(FirstEditor, StuckClientsAreHeldEightAtATimeAndDroppedInTime) {
 
     std::vector<std::unique_ptr<RawClient>> clients;
     for (int i = 0; i < 20; ++i) {
@@ -175,14 +170,7 @@ TEST(SingleInstance, StuckClientsAreHeldEightAtATimeAndDroppedInTime) {
 }
 
 // A path longer than any file's is not sent: the start says why.
-TEST(SingleInstance, AFileNameLongerThanAnyPathIsNotSent) {
-    ui::test::TestApp();
-    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
-    ScopedTempFolder root("vt-instance");
-    SingleInstance first(root.path());
-    ASSERT_EQ(first.Acquire(), Role::First);
-    QStringList handed;
-    first.OnLaterStart([&](const QString& file) { handed << file; });
+TEST_F(FirstEditor, AFileNameLongerThanAnyPathIsNotSent) {
     SingleInstance later(root.path());
     ASSERT_EQ(later.Acquire(), Role::Second);
     const QString longest = QLatin1Char('/') + QString(PATH_MAX - 2, QLatin1Char('p'));
