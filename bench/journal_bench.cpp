@@ -128,6 +128,7 @@ int RestoreTime() {
     record.info.channels = kChannels;
     record.info.bitsPerSample = 16;
     record.info.frames = kMinutes * 60 * kRate;
+    record.info.sourceSize = 0;  // no source file is made: the journal takes no negative size
     record.historyIndex = kVersions - 1;
     record.windowState = R"({"fileName":"three-hours","selectionStart":600,"selectionEnd":660})";
     if (!vt::SessionJournal(folder.path()).Record(record)) return 1;
