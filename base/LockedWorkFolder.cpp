@@ -1,6 +1,5 @@
 #include "base/LockedWorkFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -52,15 +51,6 @@ bool IsWorkFolderName(const std::string& name, const std::string& prefix) {
            IsSuffix(name.substr(making.size(), kSuffixLength));
 }
 
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (!listing) return names;
-    while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
-    ::closedir(listing);
-    return names;
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -71,7 +61,7 @@ std::filesystem::path LockedWorkFolder::Base() {
 }
 
 void SweepStaleWorkFolders(int parent, const std::string& prefix) {
-    for (const std::string& name : NamesIn(parent)) {
+    for (const std::string& name : NamesInFolder(parent)) {
         if (!IsWorkFolderName(name, prefix)) continue;
         struct stat entry {};
         if (::fstatat(parent, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(entry.st_mode) ||
@@ -131,7 +121,7 @@ LockedWorkFolder::~LockedWorkFolder() {
     if (!folder_.valid()) return;
     // Everything in it goes through the held descriptor; its name in the parent goes only while
     // it still names this folder.
-    for (const std::string& name : NamesIn(folder_.fd())) {
+    for (const std::string& name : NamesInFolder(folder_.fd())) {
         if (name != "." && name != "..") RemoveTreeAt(folder_.fd(), name);
     }
     struct stat held {};

@@ -27,12 +27,6 @@ std::map<int, std::filesystem::path>& ShownFolders() {
     return *folders;
 }
 
-std::string WithoutTrailingSlash(const std::filesystem::path& folder) {
-    std::string text = folder.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 Status Refusal(const std::filesystem::path& folder, std::string_view reason) {
     return Status::Fail(ErrorKind::OpenFailed, CannotMessage("use", WithoutTrailingSlash(folder), reason));
 }
@@ -62,19 +56,6 @@ UniqueFd OpenChildFolder(int parent, const char* name) {
     return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The names in a folder, read through a descriptor of its own.
-std::vector<std::string> NamesIn(int folder) {
-    std::vector<std::string> names;
-    DIR* listing = ::fdopendir(::dup(folder));
-    if (!listing) return names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
 // The descriptor of an anchored path "/proc/self/fd/<fd>[/]", or -1.
 int AnchorOf(const std::string& text, std::size_t* rest = nullptr) {
     if (text.compare(0, kAnchorPrefix.size(), kAnchorPrefix) != 0) return -1;
@@ -88,6 +69,24 @@ int AnchorOf(const std::string& text, std::size_t* rest = nullptr) {
 }
 
 }  // namespace
+
+std::vector<std::string> NamesInFolder(int folder) {
+    std::vector<std::string> names;
+    DIR* listing = ::fdopendir(::dup(folder));
+    if (!listing) return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+std::string WithoutTrailingSlash(const std::filesystem::path& folder) {
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
 
 Status OpenCheckedPath(const std::filesystem::path& folder, SharedFolder last, bool create, UniqueFd& out) {
     if (!folder.is_absolute()) return Refusal(folder, "it is not an absolute path");
@@ -184,7 +183,7 @@ void PinnedFolder::RemoveFiles(const std::function<bool(const std::string& name)
 }
 
 void RemoveFilesAt(int folder, const std::function<bool(const std::string& name)>& keep) {
-    for (const std::string& name : NamesIn(folder)) {
+    for (const std::string& name : NamesInFolder(folder)) {
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
         // Only a regular file can be one that is kept: a FIFO, socket, device or link under a
@@ -200,7 +199,7 @@ bool RemoveTreeAt(int parent, const std::string& name) {
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
     UniqueFd folder = OpenChildFolder(parent, name.c_str());
     if (!folder.valid()) return false;
-    for (const std::string& inner : NamesIn(folder.get())) RemoveTreeAt(folder.get(), inner);
+    for (const std::string& inner : NamesInFolder(folder.get())) RemoveTreeAt(folder.get(), inner);
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 

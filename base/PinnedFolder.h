@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/Status.h"
 #include "base/UniqueFd.h"
@@ -67,6 +68,13 @@ private:
     UniqueFd fd_;
     std::filesystem::path shown_;
 };
+
+// The names in the open folder `folder` but "." and "..", read through a descriptor of its own.
+std::vector<std::string> NamesInFolder(int folder);
+
+// "a/b/" as "a/b": a trailing slash makes the system follow a link in the last place, which
+// O_NOFOLLOW must see.
+std::string WithoutTrailingSlash(const std::filesystem::path& folder);
 
 // Removes the entries directly inside the open folder `folder` that are not folders and that
 // `keep` does not name; only a regular file can be kept (a link goes, never what it points to).

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/UniqueFd.h"
+#include "base/Utf8Text.h"
 
 namespace vt {
 
@@ -26,8 +27,6 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY
 bool IsLetterOrDigit(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-
-bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
@@ -48,13 +47,7 @@ std::filesystem::path FreshTempName(const std::filesystem::path& target) {
     const std::string writer = kMarker + std::to_string(::getpid()) + "-";
     // A target name that fills NAME_MAX itself leaves no room for the rest: only the hidden
     // name is shortened, at a character boundary, and the final name stays whole.
-    std::string shown = target.filename().string();
-    const std::size_t room = NAME_MAX - 1 - writer.size() - kRandomLetters;
-    if (shown.size() > room) {
-        std::size_t cut = room;
-        while (cut > 0 && IsUtf8Continuation(shown[cut])) --cut;
-        shown.resize(cut);
-    }
+    const std::string shown = CutAtCharacter(target.filename().string(), NAME_MAX - 1 - writer.size() - kRandomLetters);
     std::string name = "." + shown + writer;
     for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
     return target.parent_path() / name;

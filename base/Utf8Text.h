@@ -17,4 +17,7 @@ bool IsValidUtf8(std::string_view text);
 // such controls stays byte for byte.
 std::string RepairedUtf8Text(std::string_view text);
 
+// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string CutAtCharacter(std::string_view text, std::size_t bytes);
+
 }  // namespace vt

@@ -29,14 +29,6 @@ std::filesystem::path FolderIn(const std::filesystem::path& root, const char* na
     return root.empty() ? root : root / name / "";
 }
 
-// "a/b/" names the same folder as "a/b", but a trailing slash makes the system follow a link
-// in the last place, which O_NOFOLLOW must see.
-std::string WithoutTrailingSlash(const std::filesystem::path& folder) {
-    std::string text = folder.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 // The user folders this process holds, once InitUserFolders succeeded. Folders held before
 // another user folder was chosen (a changed XDG_DATA_HOME) stay open: anchored paths handed
 // out must never come to name whatever file gets their descriptor number next.

@@ -6,22 +6,10 @@
 #include <cstdio>
 
 #include "base/FileHelpers.h"
+#include "base/Utf8Text.h"
 #include "base/UniqueFd.h"
 
 namespace vt {
-
-namespace {
-
-// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
-std::string CutAtCharacter(const std::string& text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    // Step back over continuation bytes (10xxxxxx) to the start of the cut character.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
-}  // namespace
 
 std::string ExportFileName(const std::string& baseName, const std::tm& local, int counter, std::size_t nameMax,
                            std::string_view extension) {
