@@ -14,7 +14,7 @@
 #include <map>
 #include <thread>
 
-#include "ui/TextFetch.h"
+#include "ui/look/TextFetch.h"
 
 namespace vt {
 

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "ui/Language.h"
-#include "ui/Texts.h"
+#include "ui/look/Language.h"
+#include "ui/look/Texts.h"
 
 #include <cstdlib>
 #include <memory>

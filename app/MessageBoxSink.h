@@ -2,7 +2,7 @@
 // Shows the crash-catching and crash-report messages in a message box when a display is
 // there, else on stderr. It may be called before the application object exists (start-up)
 // and in the crash reporter process; it then makes an application object of its own. The
-// messages are shown in the window's language (ui/Language).
+// messages are shown in the window's language (ui/look/Language).
 
 #include <QMessageBox>
 

@@ -13,12 +13,12 @@
 #include "crash/DumpCatchUpload.h"
 #include "engine/AudioManage.h"
 #include "engine/PlaybackDeviceLog.h"
-#include "ui/Language.h"
-#include "ui/MainDlg.h"
-#include "ui/Skin.h"
-#include "ui/Texts.h"
-#include "ui/UserDialogs.h"
-#include "ui/WindowPlacement.h"
+#include "ui/look/Language.h"
+#include "ui/window/MainDlg.h"
+#include "ui/look/Skin.h"
+#include "ui/look/Texts.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/window/WindowPlacement.h"
 #include "base/BuildConfig.h"
 
 #include <iostream>

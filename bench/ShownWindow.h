@@ -8,8 +8,8 @@
 
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
-#include "ui/MainDlg.h"
-#include "ui/WaveformPanel.h"
+#include "ui/window/MainDlg.h"
+#include "ui/window/WaveformPanel.h"
 
 namespace vt::bench {
 

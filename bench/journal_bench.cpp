@@ -33,8 +33,8 @@
 #include "engine/PeakSummary.h"
 #include "engine/SessionJournal.h"
 #include "tests/support/RawVersion.h"
-#include "ui/MainDlg.h"
-#include "ui/WaveformPanel.h"
+#include "ui/window/MainDlg.h"
+#include "ui/window/WaveformPanel.h"
 
 namespace {
 

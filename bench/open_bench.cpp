@@ -20,10 +20,10 @@
 #include "bench/LoadAverage.h"
 #include "bench/ShownWindow.h"
 #include "engine/AudioManage.h"
-#include "ui/AudioTrack.h"
-#include "ui/MainDlg.h"
-#include "ui/TrackView.h"
-#include "ui/WaveformPanel.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/window/MainDlg.h"
+#include "ui/track/TrackView.h"
+#include "ui/window/WaveformPanel.h"
 
 namespace {
 

@@ -48,9 +48,9 @@
 #include "engine/AudioManage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/ScriptedDialogs.h"
-#include "ui/MainDlg.h"
-#include "ui/ProgressDlg.h"
-#include "ui/WaveformPanel.h"
+#include "ui/window/MainDlg.h"
+#include "ui/dialogs/ProgressDlg.h"
+#include "ui/window/WaveformPanel.h"
 
 namespace {
 

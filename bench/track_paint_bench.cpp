@@ -42,11 +42,11 @@
 #include "engine/PeakLoader.h"
 #include "engine/PeakSummary.h"
 #include "tests/support/RawVersion.h"
-#include "ui/AudioTrack.h"
-#include "ui/TimeRuler.h"
-#include "ui/TrackView.h"
-#include "ui/WaveformPainter.h"
-#include "ui/WaveformPicture.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/track/TimeRuler.h"
+#include "ui/track/TrackView.h"
+#include "ui/track/WaveformPainter.h"
+#include "ui/track/WaveformPicture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 //
 // Threads: called on the thread that changed the history, which is the thread holding the
 // session's lease for it (an edit job's runner, or the session's own thread). A window relays
-// the calls onto its UI thread (ui/HistoryRelay.h).
+// the calls onto its UI thread (ui/track/HistoryRelay.h).
 
 namespace vt {
 

@@ -32,6 +32,16 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"app", {"base", "codec", "engine", "net", "crash", "ui"}},
 };
 
+// The rooms of ui/ and what each may include of the others: the track and the dialogs never
+// reach into the main window, which is given to them from above.
+const std::map<std::string, std::set<std::string>> kUiRoomMayUse = {
+    {"look", {}},
+    {"controls", {"look"}},
+    {"track", {"look", "controls"}},
+    {"dialogs", {"look", "controls", "track"}},
+    {"window", {"look", "controls", "track", "dialogs"}},
+};
+
 const std::set<std::string> kWithoutQt = {"base", "codec", "engine", "net", "crash"};
 
 struct Include {
@@ -102,6 +112,41 @@ TEST(LayeringTest, EveryLayerIncludesOnlyTheLayersBelowIt) {
         }
     }
     EXPECT_TRUE(offences.empty()) << Listed(offences);
+}
+
+// "ui/track/AudioTrack.h" -> "track"; "" for a name outside ui/.
+std::string UiRoomOf(const std::string& name) {
+    if (name.rfind("ui/", 0) != 0) return {};
+    const auto slash = name.find('/', 3);
+    return slash == std::string::npos ? std::string() : name.substr(3, slash - 3);
+}
+
+TEST(LayeringTest, EveryUiRoomIncludesOnlyTheRoomsItMayUse) {
+    std::vector<std::string> offences;
+    for (const auto& [room, mayUse] : kUiRoomMayUse) {
+        ASSERT_TRUE(fs::is_directory(kSourceDir / "ui" / room)) << room;
+        for (const Include& include : IncludesUnder(kSourceDir / "ui" / room)) {
+            if (!include.quoted || LayerOf(include.name) != "ui") continue;
+            const std::string target = UiRoomOf(include.name);
+            if (target == room) continue;
+            if (!kUiRoomMayUse.contains(target)) {
+                offences.push_back(Where(include) + " (not a room of ui/)");
+            } else if (!mayUse.contains(target)) {
+                offences.push_back(Where(include) + " (ui/" + room + " may not use ui/" + target + ")");
+            }
+        }
+    }
+    EXPECT_TRUE(offences.empty()) << Listed(offences);
+}
+
+// Every source of the window layer lives in one of its rooms.
+TEST(LayeringTest, EveryUiSourceIsInARoom) {
+    std::vector<std::string> loose;
+    for (const auto& entry : fs::directory_iterator(kSourceDir / "ui")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() ? !kUiRoomMayUse.contains(name) : name != "CMakeLists.txt") loose.push_back("ui/" + name);
+    }
+    EXPECT_TRUE(loose.empty()) << Listed(loose);
 }
 
 TEST(LayeringTest, LayersBelowTheWindowIncludeNoQtHeader) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/UserDialogs.h"
+#include "ui/dialogs/UserDialogs.h"
 
 namespace vt::ui::test {
 

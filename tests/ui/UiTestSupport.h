@@ -14,8 +14,8 @@
 #include "codec/ExportFormat.h"
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
-#include "ui/MainDlg.h"
-#include "ui/WaveformPanel.h"
+#include "ui/window/MainDlg.h"
+#include "ui/window/WaveformPanel.h"
 
 namespace vt {
 // A format as its name and quality in test failures ("vorbis 6").

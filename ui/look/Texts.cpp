@@ -1,0 +1,153 @@
+#include "ui/look/Texts.h"
+#include "base/BuildConfig.h"
+#include "codec/FileTypes.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QWidget>
+
+namespace vt::ui::text {
+
+namespace {
+
+struct ControlText {
+    const char* name;
+    const char* text;
+};
+
+// Labels of the main window, the progress dialog and the message dialog.
+const ControlText kControlTexts[] = {
+    {"btn_addFile", "添加文件"},
+    {"btn_clear", "清除音频"},
+    {"lbl_outdir", "输出目录："},
+    {"radio_dir", "原文件夹"},
+    {"radio_custom", "自定义"},
+    {"btn_save", "导出"},
+    {"lbl_drop_prompt", "点击添加文件或拖拽文件到此处"},
+    {"file_name", kFileNameDefault},
+    {"btn_init", "返回源文件"},
+    {"btn_undo", "撤销"},
+    {"btn_redo", "重做"},
+    {"btn_track_big", "放大"},
+    {"btn_track_small", "缩小"},
+    {"play_time", kTimeZero},
+    {"lbl_selected", "选中"},
+    {"lbl_position", "播放位置"},
+    {"lbl_start", "开始时间"},
+    {"lbl_end", "结束时间"},
+    {"lbl_length", "选中时间"},
+    {"position", kTimeZero},
+    {"start_time", kTimeZero},
+    {"end_time", kTimeZero},
+    {"sele_time", kTimeZero},
+    {"lbl_edit", "剪辑:"},
+    {"btn_cut", "剪切"},
+    {"btn_copy", "复制"},
+    {"btn_paste", "粘贴"},
+    {"btn_insert_audio", kInsertAudioTitle},
+    {"lbl_effect", "效果:"},
+    {"btn_fadein", "淡入"},
+    {"btn_fadeout", "淡出"},
+    {"btn_truncsilent", "去除静音"},
+    {"btn_web", "官方网站"},
+    {"btn_qq", "客服QQ"},
+    {"btn_wechat", "微信客服"},
+    {"ui_txt_title", kProgressTitle},
+    {"lbl_format", "输出格式："},
+};
+
+struct ControlTip {
+    const char* name;
+    const char* tip;
+};
+
+const ControlTip kControlTips[] = {
+    {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
+    {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
+    {"btn_addmulu", "选择输出目录"},
+    // Tips that also describe the control to assistive technology (Accessibility.h).
+    {"btn_addFile1", "添加要编辑的音频或视频文件"},
+    {"btn_clear", "关闭当前文件，回到首页"},
+    {"radio_dir", "导出到源文件所在的文件夹"},
+    {"radio_custom", "导出到自选的文件夹"},
+    {"txt_outpath", "自选的输出文件夹"},
+    {"btn_init", "回到导入时的源文件"},
+    {"play_slider", "播放进度"},
+    {"btn_insert_audio", "在光标处插入静音或其他文件"},
+    {"btn_fadein", "选区的音量由小渐大"},
+    {"btn_fadeout", "选区的音量由大渐小"},
+    {"btn_truncsilent", "去除选区中的静音段"},
+    {"all_select", "全选"},
+    {"btn_web", "打开官方网站"},
+    {"btn_qq", "联系客服QQ"},
+    {"btn_wechat", "显示微信客服二维码"},
+    {"start_time", "开始时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    {"end_time", "结束时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    {"sele_time", "选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消"},
+    // The insert-audio dialog.
+    {"edit_spin", "静音长度（分:秒.百分秒）"},
+    {"btn_up", "加长0.01秒"},
+    {"btn_down", "缩短0.01秒"},
+    {"edit_select", "要插入的文件"},
+    {"btn_select", "选择要插入的文件"},
+    {"btn_loop", kTipLoop},
+    {"combo_format", "导出格式"},
+    {"combo_quality", "音质"},
+};
+
+void SetText(QWidget* w, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(text);
+        FitToText(button);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+    }
+}
+
+}  // namespace
+
+QString OpenFileFilters() {
+    QStringList patterns;
+    for (const AcceptedFileType& type : AcceptedFileTypes()) {
+        patterns << QStringLiteral("*.") + QString::fromLatin1(type.extension.data(), static_cast<qsizetype>(type.extension.size()));
+    }
+    return T(kAcceptedFilesFilter) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;") +
+           T(kAllFilesFilter);
+}
+
+void FitToText(QAbstractButton* button) {
+    button->ensurePolished();
+    const int wanted = button->sizeHint().width();
+    // Some room either side, as the Chinese texts have.
+    if (wanted > button->maximumWidth()) button->setFixedWidth(wanted + 2 * button->fontMetrics().averageCharWidth());
+}
+
+void ApplyControlTexts(QWidget* root) {
+    for (const auto& entry : kControlTexts) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) SetText(w, T(entry.text));
+    }
+    ApplyControlTips(root);
+    if (auto* tabs = root->findChild<QStackedWidget*>(QStringLiteral("tab_main"))) {
+        if (tabs->count() > 1) {
+            tabs->widget(0)->setAccessibleName(T(kPageDrop));
+            tabs->widget(1)->setAccessibleName(T(kPageEditor));
+        }
+    }
+    if (auto* version = root->findChild<QLabel*>(QStringLiteral("lbl_version")))
+        version->setText(T(kVersionPrefix) + QString::fromUtf8(build_config::kVersion));
+    if (auto* title = root->findChild<QLabel*>(QStringLiteral("lbl_title"))) title->setText(QString::fromUtf8(build_config::kTitle));
+    root->setWindowTitle(QString::fromUtf8(build_config::kTitle));
+}
+
+void ApplyControlTips(QWidget* root) {
+    for (const auto& entry : kControlTips) {
+        if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(entry.name))) w->setToolTip(T(entry.tip));
+    }
+}
+
+}  // namespace vt::ui::text

@@ -1,0 +1,126 @@
+#include "ui/track/SelectionTimeEdits.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace vt::ui {
+
+bool TimeEditField::event(QEvent* event) {
+    // The window binds Escape (stop playback); in this field it closes the field instead.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
+void TimeEditField::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            emit Finished(false);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit Finished(true);
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+    }
+}
+
+void TimeEditField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Leaving the field applies it, as a form field does; a popup (its own menu) does not.
+    if (event->reason() != Qt::PopupFocusReason) emit Finished(true);
+}
+
+SelectionTimeEdits::SelectionTimeEdits(QLabel* start, QLabel* end, QLabel* length, Apply apply, QObject* parent)
+    : QObject(parent), labels_{start, end, length}, apply_(std::move(apply)) {
+    for (QLabel* label : {start, end, length}) {
+        if (!label) continue;
+        label->installEventFilter(this);
+        label->setFocusPolicy(Qt::TabFocus);
+        label->setCursor(Qt::IBeamCursor);
+    }
+}
+
+SelectionTimeEdits::~SelectionTimeEdits() {
+    for (const auto& label : labels_) {
+        if (label) label->removeEventFilter(this);
+    }
+    delete field_;
+}
+
+bool SelectionTimeEdits::eventFilter(QObject* watched, QEvent* event) {
+    std::size_t index = 0;
+    while (index < labels_.size() && labels_[index].data() != watched) ++index;
+    if (index == labels_.size()) return false;
+    const auto field = static_cast<TimeField>(index);
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Open(field);
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+            Open(field);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SelectionTimeEdits::Open(TimeField which) {
+    QLabel* label = labels_[static_cast<std::size_t>(which)];
+    if (!label || !label->isEnabled() || !label->parentWidget()) return;
+    if (field_) Close(false);
+    openField_ = which;
+    lastRefusal_.clear();
+    auto* field = new TimeEditField(label->parentWidget());
+    field_ = field;
+    field->setObjectName(label->objectName() + QStringLiteral("_edit"));
+    field->setAccessibleName(label->accessibleName());
+    field->setAccessibleDescription(label->accessibleDescription());
+    field->setFont(label->font());
+    field->setAlignment(label->alignment());
+    field->setText(label->text());
+    // Over the text, right edges aligned, wide enough for a time with thousandths.
+    const int wanted = field->fontMetrics().horizontalAdvance(QStringLiteral("0000:00.000")) + 8;
+    QRect area = label->geometry();
+    if (area.width() < wanted) area.setLeft(area.right() + 1 - wanted);
+    area.setHeight(std::max(area.height(), field->sizeHint().height()));
+    field->setGeometry(area);
+    connect(field, &TimeEditField::Finished, this, &SelectionTimeEdits::Close);
+    field->show();
+    field->raise();
+    field->selectAll();
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+void SelectionTimeEdits::Close(bool apply) {
+    if (!field_) return;
+    // Taken off first: closing moves the focus, whose loss would close it again.
+    TimeEditField* field = field_;
+    field_ = nullptr;
+    field->disconnect(this);
+    QLabel* label = labels_[static_cast<std::size_t>(openField_)];
+    const QString typed = field->text();
+    // Closed by a key, the keyboard goes back to the text; closed by a click elsewhere, it
+    // stays where the click put it.
+    const bool hadFocus = field->hasFocus();
+    field->hide();
+    field->deleteLater();
+    if (hadFocus && label && label->isVisible()) label->setFocus(Qt::OtherFocusReason);
+    if (!apply || !label || typed == label->text()) return;
+    lastRefusal_ = apply_ ? apply_(openField_, typed) : QString();
+    if (!lastRefusal_.isEmpty()) QToolTip::showText(label->mapToGlobal(QPoint(0, label->height())), lastRefusal_, label);
+}
+
+}  // namespace vt::ui

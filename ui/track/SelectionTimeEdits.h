@@ -1,0 +1,66 @@
+#pragma once
+// The selection's start, end and length texts ("start_time", "end_time", "sele_time") take
+// typed times. They stay labels in the skin's look; a click on one (or Enter or F2 while it
+// has the keyboard, which Tab gives it) opens a field over it holding its text, selected.
+// Enter or leaving the field applies what was typed; Escape closes it unchanged. A time that
+// is not taken leaves the text as it was and shows why beside it. UI thread only.
+
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+#include "ui/track/TimeText.h"
+
+class QLabel;
+
+namespace vt::ui {
+
+// The field over a time text: Escape and Enter are its own, not the window's keys.
+class TimeEditField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void Finished(bool apply);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+class SelectionTimeEdits : public QObject {
+    Q_OBJECT
+public:
+    // Takes `typed` into `field`: returns an empty text when taken, else the reason it was not.
+    using Apply = std::function<QString(TimeField field, const QString& typed)>;
+
+    // Any label may be null.
+    SelectionTimeEdits(QLabel* start, QLabel* end, QLabel* length, Apply apply, QObject* parent = nullptr);
+    ~SelectionTimeEdits() override;
+
+    // Opens the field over `field`'s text (a click does this).
+    void Open(TimeField field);
+    // The open field, or null.
+    QLineEdit* openField() const { return field_; }
+    // Why the last typed time was not taken (empty when it was).
+    const QString& lastRefusal() const { return lastRefusal_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Close(bool apply);
+
+    std::array<QPointer<QLabel>, 3> labels_;
+    Apply apply_;
+    QPointer<TimeEditField> field_;
+    TimeField openField_ = TimeField::Start;
+    QString lastRefusal_;
+};
+
+}  // namespace vt::ui
