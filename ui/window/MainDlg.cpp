@@ -2,16 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTimer>
-#include <QWindow>
 #include <QWheelEvent>
 #include <QWindowStateChangeEvent>
 
 #include "ui/controls/Accessibility.h"
 #include "ui/controls/ButtonFocus.h"
 #include "ui/window/ExportChoice.h"
-#include "ui/dialogs/ProgressDlg.h"
+#include "ui/window/WindowStateRecorder.h"
+#include "ui/window/JobProgress.h"
 #include "ui/look/Texts.h"
 #include "ui/window/WaveformPanel.h"
 #include "ui/window/WindowEvents.h"
@@ -37,7 +36,7 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
     text::ApplyControlTexts(this);
     // A double click on the caption maximises or restores, as its buttons do.
     WindowMover::Install(ui_->caption, [this] { OnCommand(QLatin1String(isMaximized() ? "btn_restore" : "btn_max")); });
-    setMouseTracking(true);
+    ResizeBorders::Install(this);
     ConnectButtons();
     KeepButtonsOutOfFocus(this);
     InitDialog();
@@ -47,6 +46,7 @@ CMainDlg::~CMainDlg() {
     // Closing: a read error that cut the playback short no longer matters, and the outcome
     // of a stopped job is dropped.
     closing_ = true;
+    if (stateRecorder_) stateRecorder_->Stop();
     if (playing()) (void)session_.StopPlayback();
     controller_.Cancel();
     WaitForJobs();
@@ -58,12 +58,20 @@ void CMainDlg::InitDialog() {
     CDropTarget::RegisterOn(this, this);
     m_bLayoutReady = true;
 
-    m_pProgressDlg = new SProgressDlg(this);
-    m_pProgressDlg->hide();
-    connect(m_pProgressDlg, &SProgressDlg::CancelRequested, &controller_, &SessionController::Cancel);
-    connect(&controller_, &SessionController::Progress, this, &CMainDlg::OnProgressMessage);
-    connect(&controller_, &SessionController::JobEnded, this, &CMainDlg::OnJobEnded);
-    RecordStateOnChanges();
+    jobProgress_ = new JobProgress(this, controller_);
+    // The first picture of an import ends with 100, which closes the progress window.
+    panel_->SetProgressSink([this](int percent) { jobProgress_->Show(percent); });
+    // What changed while the job's thread held the journal (a selection made meanwhile).
+    connect(&controller_, &SessionController::JobEnded, this, [this] { RecordWindowState(); });
+    stateRecorder_ = std::make_unique<WindowStateRecorder>(
+        session_, controller_,
+        WindowStateRecorder::Controls{ui_->file_name, ui_->radio_dir, ui_->radio_custom, ui_->txt_outpath,
+                                      ui_->combo_format, ui_->combo_quality, exportChoice_.get()},
+        WindowStateRecorder::SelectionAccess{[this] { return panel_->GetSelectionTimes(); },
+                                             [this](Selection selection) { panel_->ShowSelection(selection); }});
+    stateRecorder_->RecordOnChanges(this);
+    // A selection made with the mouse, once the track has taken it.
+    panel_->OnSelectionChosen([this] { RecordWindowState(); });
 
     overlay_ = ui_->bkgnd_hm;
     overlay_->raise();
@@ -100,65 +108,27 @@ void CMainDlg::EnableEditControls(bool on) {
     for (const char* name : {"btn_clear", "btn_save", "btn_view", "btn_effect"}) SetEnabled(name, on);
 }
 
+const SProgressDlg* CMainDlg::progressDialog() const { return jobProgress_->dialog(); }
+
+const QString& CMainDlg::sourceFolder() const { return stateRecorder_->sourceFolder(); }
+
+void CMainDlg::RecordWindowState() { stateRecorder_->Record(); }
+
 bool CMainDlg::IsPlaybackActive() const { return session_.IsPlaybackActive(); }
 
 // --- posted messages -------------------------------------------------------------------------
 
 bool CMainDlg::event(QEvent* event) {
     switch (static_cast<int>(event->type())) {
-        case UM_PROGRESS:
-            OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
-            return true;
         case UM_PLAY_POSITION:
             OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardOffset);
             return true;
         case UM_PLAY_FINISHED:
             OnPlayFinished();
             return true;
-        case UM_INSERT_START:
-            OnInsertStart(static_cast<InsertStartEvent*>(event)->file);
-            return true;
         default:
             return QWidget::event(event);
     }
-}
-
-void CMainDlg::PostProgress(std::int64_t done, std::int64_t total) {
-    // Only changes are posted: a decode reports once per frame.
-    const int percent = ProgressPercent(done, total);
-    if (lastPostedPercent_.exchange(percent) == percent) return;
-    QCoreApplication::postEvent(this, new ProgressEvent(percent));
-}
-
-void CMainDlg::OnProgress(const std::string&, std::int64_t done, std::int64_t total) { PostProgress(done, total); }
-
-void CMainDlg::OnProgressEx(const std::string&, std::int64_t done, std::int64_t total) { PostProgress(done, total); }
-
-void CMainDlg::OnProgressMessage(int percent) {
-    if (!m_pProgressDlg) return;
-    const bool finished = percent > 99;
-    // A job's end shows nothing that was not shown: a 100 alone (a short decode, the first
-    // picture after a restore) does not bring the dialog up.
-    if (finished && !m_pProgressDlg->isVisible()) {
-        lastPostedPercent_.store(-1);
-        return;
-    }
-    if (!m_pProgressDlg->isVisible()) m_pProgressDlg->show();
-    m_pProgressDlg->SetProgress(percent);
-    // A job ends when its outcome has been handled (the first picture, the splice, the
-    // commit follow its last report): the dialog stays up until then.
-    if (finished && !controller_.busy()) HideProgress();
-}
-
-void CMainDlg::HideProgress() {
-    if (m_pProgressDlg) m_pProgressDlg->hide();
-    lastPostedPercent_.store(-1);
-}
-
-void CMainDlg::OnJobEnded() {
-    HideProgress();
-    // What changed while the job's thread held the journal (a selection made meanwhile).
-    RecordWindowState();
 }
 
 // --- window state, wheel and close ---------------------------------------------------------
@@ -180,42 +150,6 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The overlay fills the window while the customer-service picture is open.
     if (overlay_ && overlay_->width() > 0) overlay_->setGeometry(rect());
-}
-
-Qt::Edges CMainDlg::EdgesAt(QPoint at) const {
-    constexpr int kBorder = 10;
-    Qt::Edges edges;
-    if (isMaximized()) return edges;
-    if (at.x() < kBorder) edges |= Qt::LeftEdge;
-    if (at.x() >= width() - kBorder) edges |= Qt::RightEdge;
-    if (at.y() < kBorder) edges |= Qt::TopEdge;
-    if (at.y() >= height() - kBorder) edges |= Qt::BottomEdge;
-    return edges;
-}
-
-void CMainDlg::mouseMoveEvent(QMouseEvent* event) {
-    const Qt::Edges edges = EdgesAt(event->position().toPoint());
-    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
-        setCursor(Qt::SizeFDiagCursor);
-    } else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge)) {
-        setCursor(Qt::SizeBDiagCursor);
-    } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
-        setCursor(Qt::SizeHorCursor);
-    } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
-        setCursor(Qt::SizeVerCursor);
-    } else {
-        unsetCursor();
-    }
-    QWidget::mouseMoveEvent(event);
-}
-
-void CMainDlg::mousePressEvent(QMouseEvent* event) {
-    const Qt::Edges edges = EdgesAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
-        windowHandle()->startSystemResize(edges);
-        return;
-    }
-    QWidget::mousePressEvent(event);
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -267,6 +201,7 @@ void CMainDlg::StopForClosing() {
     // The running job stops at its next block; its thread ends before the files go.
     controller_.Cancel();
     closing_ = true;
+    stateRecorder_->Stop();
     WaitForJobs();
 }
 
@@ -274,7 +209,7 @@ void CMainDlg::OnClose() {
     if (closing_) return;
     StopForClosing();
     session_.DeleteWorkingFiles();
-    if (m_pProgressDlg) m_pProgressDlg->hide();
+    jobProgress_->Hide();
     close();
 }
 
@@ -289,7 +224,7 @@ void CMainDlg::EndBySignal() {
     } else {
         session_.DeleteWorkingFiles();
     }
-    if (m_pProgressDlg) m_pProgressDlg->hide();
+    jobProgress_->Hide();
     close();
 }
 

@@ -2,21 +2,19 @@
 // The editor's main window: the drop page and the editor page, the routing of every button
 // to the session, the enabled state of the buttons, and the mailbox through which the
 // playback reports (posted events numbered as the UM_* messages). Every long job (import,
-// insertion of a file, each edit, export) runs through the session controller, which hands
-// its outcome back here.
+// insertion of a file, each edit, export) runs through the session controller, which relays
+// its progress and hands its outcome back here.
 //
-// Threads: everything here runs on the UI thread except OnProgress/OnProgressEx and the
-// playback reports, which only post events.
+// Threads: everything here runs on the UI thread except the playback reports, which only post
+// events.
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
-#include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
 #include "engine/PlaybackListener.h"
@@ -32,6 +30,8 @@ class MainDlg;
 namespace vt::ui {
 
 class ExportChoice;
+class JobProgress;
+class WindowStateRecorder;
 class SProgressDlg;
 struct KeyBinding;
 
@@ -46,7 +46,7 @@ private:
     QObject* window_;
 };
 
-class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IJournalListener {
+class CMainDlg : public QWidget, public IFileDropHandler, public IJournalListener {
     Q_OBJECT
 public:
     enum class Route { NotHandled, Ran, Refused };
@@ -73,10 +73,6 @@ public:
     // when a session was restored.
     bool OfferRestore();
 
-    // Progress from any thread (the panel's first picture, tests): posts the percentage.
-    void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
-    void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
-
     // "btn_save" and "btn_clear" off (lock) or on.
     void LockFileButtons(bool lock);
     // "btn_clear", "btn_save", "btn_view" and "btn_effect" on or off.
@@ -100,7 +96,9 @@ public:
     // Starts and hears every long job of this window.
     SessionController& controller() { return controller_; }
 
-    const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
+    // The progress window of the running job.
+    JobProgress& jobProgress() const { return *jobProgress_; }
+    const SProgressDlg* progressDialog() const;
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
@@ -108,7 +106,7 @@ public:
     // session is Idle as soon as the stream ends, before the window hears of it).
     bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
-    const QString& sourceFolder() const { return m_strSourceFolder; }
+    const QString& sourceFolder() const;
     // The format and quality the boxes beside the export button show: what "btn_save" exports.
     ExportFormat exportFormat() const;
 
@@ -118,9 +116,6 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // The 10-pixel padding around the frame resizes the window.
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     struct RouteEntry;
@@ -130,7 +125,6 @@ private:
     void ConnectButtons();
     bool Refuses(unsigned guards) const;
     void SetEnabled(const char* name, bool on);
-    void PostProgress(std::int64_t done, std::int64_t total);
 
     // Commands.
     void OnMinimize();
@@ -229,43 +223,32 @@ private:
     void InstallSeekClicks();
     bool SeekPlaybackTo(double seconds);
 
-    // Progress and zoom.
-    void OnProgressMessage(int percent);
-    void HideProgress();
-    // A job's outcome was handled and its lease given back.
-    void OnJobEnded();
     // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
     bool OnWheel(class QWheelEvent* wheel);
 
-    // The session journal's share of the window (MainDlgRestore.cpp): its state handed to
-    // the session from where it changes (commands, the track's selection, the output
-    // controls, a job's end), and put back after a restore. Held back while a job's thread
-    // drives the session; handed over when the job ends.
+    // The window's state handed to the journal where it changes (WindowStateRecorder).
     void RecordWindowState();
-    void RecordStateOnChanges();
-    void ApplyWindowState(const std::string& state);
+    // The restored session shown, its window state put back (MainDlgRestore.cpp).
     void ShowRestoredSession();
 
-    Qt::Edges EdgesAt(QPoint at) const;
     // Shows the selection an edit prescribes, or its failure; a refusal shows nothing.
     void ApplyEditResult(const EditResult& result, Selection before);
 
     // Set once the layout exists: window-state changes before that have no buttons to swap.
     bool m_bLayoutReady = false;
-    QString m_strSourceFolder;
 
     std::unique_ptr<Ui::MainDlg> ui_;
     std::unique_ptr<ExportChoice> exportChoice_;
+    std::unique_ptr<WindowStateRecorder> stateRecorder_;
     AudioManage& session_;
     IUserDialogs& dialogs_;
     std::unique_ptr<ITrackPanel> panel_;
-    SProgressDlg* m_pProgressDlg = nullptr;
+    JobProgress* jobProgress_ = nullptr;
     QPointer<QWidget> overlay_;
 
     // Every long job, one at a time.
     SessionController controller_;
     PlaybackPoster playbackPoster_{this};
-    std::atomic<int> lastPostedPercent_{-1};
     // Ctrl+wheel angle not yet turned into a zoom step.
     static constexpr int kWheelStep = 120;
     int wheelAngle_ = 0;

@@ -129,8 +129,10 @@ void CMainDlg::OnRestore() {
 void CMainDlg::OnInsertAudio() {
     InsertAudioActions actions;
     actions.insertSilence = [this](double seconds) { OnInsertSilence(seconds); };
+    // The insertion starts once the dialog has closed.
     actions.startInsertFile = [this](const std::filesystem::path& file) {
-        QCoreApplication::postEvent(this, new InsertStartEvent(QString::fromStdString(file.string())));
+        QMetaObject::invokeMethod(
+            this, [this, chosen = QString::fromStdString(file.string())] { OnInsertStart(chosen); }, Qt::QueuedConnection);
     };
     actions.showTip = [this](const QString& tipText, const QString& title) {
         return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), {}, title});

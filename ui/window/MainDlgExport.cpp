@@ -13,9 +13,9 @@
 #include "engine/ClipboardEdits.h"
 #include "ui/window/ExportChoice.h"
 #include "ui/window/MainDlg.h"
-#include "ui/dialogs/ProgressDlg.h"
+#include "ui/window/JobProgress.h"
+#include "ui/window/WindowStateRecorder.h"
 #include "ui/look/Texts.h"
-#include "ui/window/WindowEvents.h"
 #include "ui_MainDlg.h"
 
 namespace vt::ui {
@@ -26,7 +26,7 @@ ExportFormat CMainDlg::exportFormat() const { return exportChoice_->current(); }
 
 void CMainDlg::StartExport() {
     const bool toSourceFolder = ui_->radio_dir->isChecked();
-    const QString folder = toSourceFolder ? m_strSourceFolder : ui_->txt_outpath->text();
+    const QString folder = toSourceFolder ? stateRecorder_->sourceFolder() : ui_->txt_outpath->text();
     if (!toSourceFolder && (folder.isEmpty() || !QFileInfo(folder).isDir())) {
         ShowNotice(text::kInvalidFolder);
         return;
@@ -43,7 +43,7 @@ void CMainDlg::OnExportDone(ExportEnd& done) {
     if (closing_ || done.status.kind() == ErrorKind::Cancelled) return;
     if (done.status) {
         session_.UpdateJournal();  // the journal records the export
-        HideProgress();
+        jobProgress_->Hide();
         ShowExportedFile(QString::fromStdString(done.written.string()));
         return;
     }

@@ -8,15 +8,15 @@
 #include "codec/FileTypes.h"
 #include "engine/AudioCodec.h"
 #include "ui/window/MainDlg.h"
-#include "ui/dialogs/ProgressDlg.h"
+#include "ui/window/JobProgress.h"
+#include "ui/window/WindowStateRecorder.h"
 #include "ui/look/Texts.h"
-#include "ui/window/WindowEvents.h"
 #include "ui_MainDlg.h"
 
 namespace vt::ui {
 
 void CMainDlg::ShowNotice(const char* utf8Text) {
-    HideProgress();
+    jobProgress_->Hide();
     dialogs_.RunTip(this, Notice(utf8Text));
 }
 
@@ -84,7 +84,7 @@ void CMainDlg::OnFilesDropped(const QStringList& paths) {
 
 void CMainDlg::SetSourceNames(const QString& path) {
     const QFileInfo file(path);
-    m_strSourceFolder = file.absolutePath();
+    stateRecorder_->SetSourceFolder(file.absolutePath());
     ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(file.fileName().toStdString())));
 }
 

@@ -58,6 +58,10 @@ public:
     // The main window's maximized flag, which the track's pictures remember.
     virtual void SetWindowState(bool maximized) = 0;
 
+    // Where the panel reports the progress of what it finishes itself: the first picture of an
+    // import ends with 100, closing the progress window.
+    virtual void SetProgressSink(std::function<void(int percent)> sink) = 0;
+
     // An import completed: the first view fits the whole audio; the content width and the
     // first picture, which ends by sending the window a progress of 100.
     virtual void OnImportCompleted(double durationSeconds) = 0;

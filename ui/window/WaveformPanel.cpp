@@ -1,11 +1,8 @@
 #include "ui/window/WaveformPanel.h"
 
-#include <QCoreApplication>
-
 #include "engine/AudioManage.h"
 #include "ui/look/Texts.h"
 #include "ui/track/TrackTime.h"
-#include "ui/window/WindowEvents.h"
 
 namespace vt::ui {
 
@@ -22,12 +19,6 @@ void WaveformPanel::Bind(QWidget* window, AudioManage& session) {
     timeEdits_ = std::make_unique<SelectionTimeEdits>(
         view_.startText(), view_.endText(), view_.lengthText(),
         [this](TimeField field, const QString& typed) { return TakeTypedTime(field, typed); });
-    // The first picture of an import ends with 100, which closes the progress dialog.
-    view_.SetProgressSink([this](int percent) {
-        if (!window_) return;
-        ProgressEvent progress(percent);
-        QCoreApplication::sendEvent(window_, &progress);
-    });
 }
 
 void WaveformPanel::OnSelectionChosen(std::function<void()> chosen) {

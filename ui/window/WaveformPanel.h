@@ -35,6 +35,7 @@ public:
     void OnImportCompleted(double durationSeconds) override { view_.OnImportCompleted(durationSeconds); }
     void OnSessionRestored(double currentDurationSeconds) override { view_.OnSessionRestored(currentDurationSeconds); }
     void OnSelectionChosen(std::function<void()> chosen) override;
+    void SetProgressSink(std::function<void(int percent)> sink) override { view_.SetProgressSink(std::move(sink)); }
     QRect TrackRect() const override;
     double SecondsAtWindowPos(QPoint windowPos) const override;
     void Refresh() override { view_.InvalidatePanel(); }

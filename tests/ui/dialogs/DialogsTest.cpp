@@ -2,24 +2,22 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/ProgressDlg.h"
 #include "ui/look/Texts.h"
 #include "ui/dialogs/TipDlg.h"
-#include "ui/window/WindowEvents.h"
+#include "ui/window/JobProgress.h"
+#include "ui/window/SessionController.h"
 
 namespace vt::ui {
 namespace {
 
 using test::WindowFixture;
-
-void Post(QWidget* window, int percent) {
-    QCoreApplication::postEvent(window, new ProgressEvent(percent));
-    QCoreApplication::sendPostedEvents(window);
-}
 
 TEST(ProgressDialog, NinetyNineKeepsItHundredHidesItALaterMessageShowsItAgain) {
     WindowFixture f;
@@ -27,32 +25,40 @@ TEST(ProgressDialog, NinetyNineKeepsItHundredHidesItALaterMessageShowsItAgain) {
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->isVisible());
 
-    Post(f.window.get(), 40);
+    JobProgress& shown = f.window->jobProgress();
+    shown.Show(40);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->value(), 40);
-    Post(f.window.get(), 99);
+    shown.Show(99);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->findChild<QLabel*>("ui_txt_progress")->text(), QStringLiteral("99%"));
-    Post(f.window.get(), 100);
+    shown.Show(100);
     EXPECT_FALSE(progress->isVisible());
-    Post(f.window.get(), 3);
+    shown.Show(3);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->value(), 3);
 }
 
-TEST(ProgressDialog, ReportsFromAWorkerThreadArriveAsPercentages) {
+// An import's reports on its thread reach the window as percentages, each one once and rising,
+// ending at 100; the dialog is gone once the outcome has been handled.
+TEST(ProgressDialog, ReportsFromTheJobThreadArriveAsRisingPercentages) {
+    ScopedTempFolder media("vt-progress-media");
+    const std::filesystem::path song = media.path() / "song.wav";
+    ASSERT_TRUE(vt::test::MakeTone(song, 44100, 2, 30.0));
     WindowFixture f;
-    std::thread worker([&] {
-        f.window->OnProgress("a.mp3", 250, 1000);
-        f.window->OnProgress("a.mp3", 250, 1000);  // unchanged: not posted again
-    });
-    worker.join();
-    QCoreApplication::sendPostedEvents(f.window.get());
-    EXPECT_TRUE(f.window->progressDialog()->isVisible());
-    EXPECT_EQ(f.window->progressDialog()->value(), 25);
-    std::thread finisher([&] { f.window->OnProgressEx("a.mp3", 0, 0); });  // no total counts as done
-    finisher.join();
-    QCoreApplication::sendPostedEvents(f.window.get());
+    QSignalSpy percents(&f.window->controller(), &SessionController::Progress);
+    bool imported = false;
+    ASSERT_TRUE(f.window->controller().StartImport(song, [&](ImportEnd& end) { imported = end.status.ok(); }).ok());
+    f.window->WaitForJobs();
+    ASSERT_TRUE(imported);
+    ASSERT_FALSE(percents.isEmpty());
+    int last = -1;
+    for (const QList<QVariant>& report : percents) {
+        const int percent = report.at(0).toInt();
+        EXPECT_GT(percent, last);
+        last = percent;
+    }
+    EXPECT_EQ(last, 100);
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 }
 

@@ -294,7 +294,7 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));
     // Only the start: the job's end, posted from its thread, is left for the wait below.
-    QCoreApplication::sendPostedEvents(f.window.get(), UM_INSERT_START);
+    QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);
     check("insert started", {false, false, false});
     ASSERT_TRUE(test::WaitUntil([&] { return f.enabled("btn_play"); }));
     check("insert completed", {true, true, true});
@@ -526,7 +526,7 @@ TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
     f.panel->ShowSelection({12.0, 12.0});
     f.dialogs.insertActions.startInsertFile(Media("long.wav"));
-    QCoreApplication::sendPostedEvents(f.window.get(), UM_INSERT_START);  // the job runs; its end waits
+    QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);  // the job runs; its end waits
     EXPECT_EQ(f.session.activity(), Activity::Inserting);
     f.dialogs.tipAnswers = {kTipOk, kTipOk};  // were the window to ask, it would be told to go on
     EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);

@@ -19,6 +19,7 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/look/Language.h"
+#include "ui/window/JobProgress.h"
 #include "ui/window/MainDlg.h"
 #include "ui/dialogs/InsertAudioDlg.h"
 #include "ui/dialogs/ProgressDlg.h"
@@ -115,11 +116,9 @@ int main(int argc, char** argv) {
     }
 
     // The progress dialog as a decode at 40 % shows it; 100 % hides it again.
-    window.OnProgress("My.Song.wav", 40, 100);
-    QCoreApplication::sendPostedEvents(&window);
+    window.jobProgress().Show(40);
     Save(window.findChild<vt::ui::SProgressDlg*>(), out, "progress-40");
-    window.OnProgress("My.Song.wav", 100, 100);
-    QCoreApplication::sendPostedEvents(&window);
+    window.jobProgress().Show(100);
 
     {
         vt::ui::TipDlg tip(vt::ui::Notice(vt::ui::text::kUnsupportedFile), &window);

@@ -115,7 +115,7 @@ public:
     void InsertFile(const std::string& name) {
         ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
         f.dialogs.insertActions.startInsertFile(Media(name));
-        QCoreApplication::sendPostedEvents(f.window.get(), UM_INSERT_START);
+        QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);
     }
     Gate& SetGate(int holdAt) {
         gate_ = std::make_unique<Gate>(holdAt);
