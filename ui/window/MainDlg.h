@@ -1,12 +1,12 @@
 #pragma once
 // The editor's main window: the drop page and the editor page, the routing of every button
-// to the session, the enabled state of the buttons, and the mailbox through which the
-// playback reports (posted events numbered as the UM_* messages). Every long job (import,
-// insertion of a file, each edit, export) runs through the session controller, which hands
-// its outcome back here.
+// to the session and the enabled state of the buttons. The waveform panel (TrackView) shows
+// the audio and owns the view model; the play controls (PlayControls) show the playback's
+// reports. Every long job (import, insertion of a file, each edit, export) runs through the
+// session controller, which hands its outcome back here.
 //
-// Threads: everything here runs on the UI thread except OnProgress/OnProgressEx and the
-// playback reports, which only post events.
+// Threads: everything here runs on the UI thread except OnProgress/OnProgressEx, which only
+// post events.
 
 #include <QPointer>
 #include <QString>
@@ -19,11 +19,10 @@
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
-#include "engine/PlaybackListener.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/track/TrackView.h"
 #include "ui/window/DropTarget.h"
 #include "ui/window/SessionController.h"
-#include "ui/window/TrackPanel.h"
-#include "ui/dialogs/UserDialogs.h"
 
 namespace Ui {
 class MainDlg;
@@ -32,19 +31,9 @@ class MainDlg;
 namespace vt::ui {
 
 class ExportChoice;
+class PlayControls;
 class SProgressDlg;
 struct KeyBinding;
-
-// Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
-class PlaybackPoster : public IPlaybackListener {
-public:
-    explicit PlaybackPoster(QObject* window) : window_(window) {}
-    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) override;
-    void OnPlayFinished() override;
-
-private:
-    QObject* window_;
-};
 
 class CMainDlg : public QWidget, public IFileDropHandler, public IProgressHandler, public IJournalListener {
     Q_OBJECT
@@ -52,9 +41,8 @@ public:
     enum class Route { NotHandled, Ran, Refused };
 
     // `session` works in its own folder (the editor's temp folder); `dialogs` runs every
-    // modal dialog; `panel` is the waveform panel (the layout's own when null).
-    CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel = nullptr,
-             QWidget* parent = nullptr);
+    // modal dialog.
+    CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // A press of the control named `name`: the first entry of the routing table with that
@@ -101,6 +89,8 @@ public:
     SessionController& controller() { return controller_; }
 
     const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
+    // The waveform panel of the layout and its view model.
+    TrackView& panel() { return panel_; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
@@ -173,9 +163,6 @@ private:
     void OnClearCommand();
     // True when nothing unexported would be lost, or the user agreed to lose it.
     bool ConfirmDiscard(const char* question);
-    // After an edit or a move in the history: the play line, the selection and their texts
-    // stay within the current version's length (MainDlgEdit.cpp).
-    void ClampToAudioLength();
     // The journal could not be written: told once, after the command that wrote it.
     void OnJournalNotWritten(const Status& why) override;
 
@@ -188,7 +175,7 @@ private:
     // The arrows: a step of the cursor or of the selection's moving edge.
     template <int direction, bool bySecond, bool extend>
     void OnStepKey() {
-        panel_->StepSelection(direction, bySecond, extend);
+        panel_.StepSelection(direction, bySecond, extend);
     }
 
     // Import (open-file command, drop and handed file).
@@ -219,23 +206,16 @@ private:
     // The notice naming the written file, with a button that opens its folder.
     void ShowExportedFile(const QString& path);
 
-    // Playback (MainDlgPlay.cpp).
+    // Playback (MainDlgPlay.cpp; PlayControls shows its position).
     void StopPlaying();
-    void OnPlayPosition(std::int64_t heardOffset);
-    void OnPlayFinished();
-    // The loop button and its key: toggles the loop mode, for the playback under way too.
+    // The loop button and its key.
     void OnLoop();
-    // A press on the ruler or the slider while playing moves the playback there.
-    void InstallSeekClicks();
-    bool SeekPlaybackTo(double seconds);
 
     // Progress and zoom.
     void OnProgressMessage(int percent);
     void HideProgress();
     // A job's outcome was handled and its lease given back.
     void OnJobEnded();
-    // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
-    bool OnWheel(class QWheelEvent* wheel);
 
     // The session journal's share of the window (MainDlgRestore.cpp): its state handed to
     // the session from where it changes (commands, the track's selection, the output
@@ -258,23 +238,15 @@ private:
     std::unique_ptr<ExportChoice> exportChoice_;
     AudioManage& session_;
     IUserDialogs& dialogs_;
-    std::unique_ptr<ITrackPanel> panel_;
+    TrackView panel_;
+    std::unique_ptr<PlayControls> playControls_;
     SProgressDlg* m_pProgressDlg = nullptr;
     QPointer<QWidget> overlay_;
 
     // Every long job, one at a time.
     SessionController controller_;
-    PlaybackPoster playbackPoster_{this};
     std::atomic<int> lastPostedPercent_{-1};
-    // Ctrl+wheel angle not yet turned into a zoom step.
-    static constexpr int kWheelStep = 120;
-    int wheelAngle_ = 0;
     bool closing_ = false;
-    // The loop mode of the next playback and of the one under way.
-    bool loopOn_ = false;
-    // The offset last shown by the play line: a move back (a seam, a seek) or far ahead
-    // (a seek) brings the line into view.
-    std::int64_t lastHeardOffset_ = -1;
 };
 
 }  // namespace vt::ui

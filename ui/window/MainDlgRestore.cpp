@@ -30,7 +30,7 @@ constexpr QLatin1String kEnd("selectionEnd");
 
 void CMainDlg::RecordStateOnChanges() {
     // A selection made with the mouse, once the track has taken it.
-    panel_->OnSelectionChosen([this] { RecordWindowState(); });
+    connect(&panel_.model(), &TrackViewModel::selectionChosen, this, [this] { RecordWindowState(); });
     // The output choice: the radios, and the folder typed in its field (a chosen folder is
     // recorded with its command).
     connect(ui_->radio_dir, &QRadioButton::toggled, this, [this] { RecordWindowState(); });
@@ -45,7 +45,7 @@ void CMainDlg::RecordWindowState() {
     // The job's thread writes the journal until its outcome arrives; the job's end records
     // what changed meanwhile.
     if (controller_.jobThreadWorks()) return;
-    const Selection selection = panel_->GetSelectionTimes();
+    const Selection selection = panel_.model().selection();
     const ExportFormat format = exportFormat();
     const std::string_view formatName = ExportFormatName(format.kind);
     const QJsonObject state{
@@ -78,7 +78,7 @@ void CMainDlg::ApplyWindowState(const std::string& text) {
     }
     exportChoice_->Show(format);
     if (state.contains(kStart) && state.contains(kEnd)) {
-        panel_->ShowSelection({state.value(kStart).toDouble(), state.value(kEnd).toDouble()});
+        panel_.model().ShowSelection({state.value(kStart).toDouble(), state.value(kEnd).toDouble()});
     }
 }
 
@@ -104,7 +104,7 @@ void CMainDlg::ShowRestoredSession() {
     const AudioInfo& info = session_.info();
     m_strSourceFolder = QString::fromStdString(info.folder.string());
     ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(info.fileName)));
-    panel_->OnSessionRestored(session_.GetCurrentDuration());
+    panel_.OnSessionRestored(session_.GetCurrentDuration());
     // The first Space waits neither for PortAudio's start nor for the stream's open.
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     LockFileButtons(false);
@@ -112,8 +112,8 @@ void CMainDlg::ShowRestoredSession() {
     ApplyWindowState(session_.windowState());
     // The journal's own selection: the one the last edit left, even when the window's state
     // was not handed over after it (a journal of the earlier format has none).
-    if (!(session_.selection() == Selection{})) panel_->ShowSelection(session_.selection());
-    panel_->Refresh();
+    if (!(session_.selection() == Selection{})) panel_.model().ShowSelection(session_.selection());
+    panel_.InvalidatePanel();
 }
 
 }  // namespace vt::ui

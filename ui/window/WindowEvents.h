@@ -1,5 +1,5 @@
 #pragma once
-// The messages the playback, the panel and dialogs post to the main window. Each is a QEvent
+// The messages the panel and dialogs post to the main window. Each is a QEvent
 // whose type number is the message's number. Jobs reach the window through the session
 // controller instead.
 
@@ -12,8 +12,6 @@
 namespace vt::ui {
 
 inline constexpr int UM_PROGRESS = 1024;
-inline constexpr int UM_PLAY_POSITION = 1025;
-inline constexpr int UM_PLAY_FINISHED = 1026;
 inline constexpr int UM_INSERT_START = 1030;
 
 constexpr QEvent::Type EventType(int message) { return static_cast<QEvent::Type>(message); }
@@ -23,18 +21,6 @@ class ProgressEvent : public QEvent {
 public:
     explicit ProgressEvent(int value) : QEvent(EventType(UM_PROGRESS)), percent(value) {}
     const int percent;
-};
-
-// The offset (in 16-bit units of the interleaved stream) of the sample heard now.
-class PlayPositionEvent : public QEvent {
-public:
-    explicit PlayPositionEvent(std::int64_t offset) : QEvent(EventType(UM_PLAY_POSITION)), heardOffset(offset) {}
-    const std::int64_t heardOffset;
-};
-
-class PlayFinishedEvent : public QEvent {
-public:
-    PlayFinishedEvent() : QEvent(EventType(UM_PLAY_FINISHED)) {}
 };
 
 // The insert dialog chose `file`: the insertion starts once the dialog has closed.
