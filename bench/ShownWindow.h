@@ -9,6 +9,7 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
+#include "ui/track/AudioTrack.h"
 #include "ui/track/TrackView.h"
 
 namespace vt::bench {

@@ -34,6 +34,7 @@
 #include "engine/SessionJournal.h"
 #include "tests/support/RawVersion.h"
 #include "ui/window/MainDlg.h"
+#include "ui/track/AudioTrack.h"
 #include "ui/track/TrackView.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include "ui/track/AudioTrack.h"
 #include "ui/window/MainDlg.h"
 #include "ui/track/TrackView.h"
-#include "ui/track/TrackView.h"
 
 namespace {
 

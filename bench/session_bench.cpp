@@ -50,6 +50,7 @@
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
 #include "ui/dialogs/ProgressDlg.h"
+#include "ui/track/AudioTrack.h"
 #include "ui/track/TrackView.h"
 
 namespace {
