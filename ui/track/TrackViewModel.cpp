@@ -77,8 +77,8 @@ bool TrackViewModel::ClampToLength(double seconds) {
 }
 
 void TrackViewModel::SetSecondsPerUnit(double secondsPerUnit) {
-    if (secondsPerUnit == secondsPerUnit_) return;
-    secondsPerUnit_ = secondsPerUnit;
+    if (secondsPerUnit == scale_.secondsPerUnit) return;
+    scale_.secondsPerUnit = secondsPerUnit;
     emit scaleChanged();
 }
 
@@ -86,15 +86,15 @@ void TrackViewModel::SetPixelsPerUnit(int pixels) {
     // Every position on the panel divides by this, so a layout without a usable unit width
     // falls back to the standard one instead of dividing by zero.
     const int width = pixels > 0 ? pixels : kDefaultPixelsPerUnit;
-    if (width == pixelsPerUnit_) return;
-    pixelsPerUnit_ = width;
+    if (width == scale_.pixelsPerUnit) return;
+    scale_.pixelsPerUnit = width;
     emit scaleChanged();
 }
 
 void TrackViewModel::SetOriginX(std::int64_t originX) {
-    if (originX == originX_) return;
-    const std::int64_t delta = originX - originX_;
-    originX_ = originX;
+    if (originX == scale_.originX) return;
+    const std::int64_t delta = originX - scale_.originX;
+    scale_.originX = originX;
     emit originMoved(delta);
     emit scaleChanged();
 }

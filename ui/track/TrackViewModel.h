@@ -95,10 +95,10 @@ public:
 
     // --- zoom and window ----------------------------------------------------------------
     // Every conversion between times and positions on the panel goes through this.
-    TrackScale Scale() const { return {secondsPerUnit_, pixelsPerUnit_, originX_}; }
-    double SecondsPerUnit() const { return secondsPerUnit_; }
-    int PixelsPerUnit() const { return pixelsPerUnit_; }
-    std::int64_t OriginX() const { return originX_; }
+    TrackScale Scale() const { return scale_; }
+    double SecondsPerUnit() const { return scale_.secondsPerUnit; }
+    int PixelsPerUnit() const { return scale_.pixelsPerUnit; }
+    std::int64_t OriginX() const { return scale_.originX; }
     void SetSecondsPerUnit(double secondsPerUnit);
     // One zoom unit is this many pixels on ruler and track alike (the layout's ruler
     // "offset"); a width that is not positive means the standard one.
@@ -131,9 +131,7 @@ private:
     MovingEdge moving_ = MovingEdge::End;
     double playSeconds_ = -1;
     bool loop_ = false;
-    double secondsPerUnit_ = kLoneSecondsPerUnit;
-    int pixelsPerUnit_ = kDefaultPixelsPerUnit;
-    std::int64_t originX_ = 0;
+    TrackScale scale_{kLoneSecondsPerUnit, kDefaultPixelsPerUnit, 0};
     int windowState_ = 0;
 };
 
