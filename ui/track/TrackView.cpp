@@ -17,9 +17,7 @@
 
 namespace vt::ui {
 
-TrackView::TrackView() {
-    QObject::connect(&model_, &TrackViewModel::selectionChanged, [this] { ShowSelectionTexts(); });
-}
+TrackView::TrackView() = default;
 
 TrackView::~TrackView() {
     QObject::disconnect(scrollLimitHook_);
@@ -46,9 +44,6 @@ void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll
     track_ = track;
     ruler_ = ruler;
     scroll_ = scroll;
-    start_ = start;
-    end_ = end;
-    length_ = length;
     // The ruler first: it hands the layout's unit width to the model the track measures by.
     if (ruler) ruler->SetModel(&model_);
     if (track) {
@@ -60,7 +55,7 @@ void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll
     timeEdits_.reset();
     if (start || end || length) {
         timeEdits_ = std::make_unique<SelectionTimeEdits>(
-            start, end, length, [this](TimeField field, const QString& typed) { return TakeTypedTime(field, typed); });
+            model_, start, end, length, [this](TimeField field, const QString& typed) { return TakeTypedTime(field, typed); });
     }
 }
 
@@ -76,13 +71,6 @@ void TrackView::Bind(QWidget* window, AudioManage& session) {
            window->findChild<QLabel*>(QStringLiteral("end_time")),
            window->findChild<QLabel*>(QStringLiteral("sele_time")));
     SetSession(&session);
-}
-
-void TrackView::ShowSelectionTexts() {
-    const SelectionTexts& texts = model_.selectionTexts();
-    if (start_) start_->setText(texts.start);
-    if (end_) end_->setText(texts.end);
-    if (length_) length_->setText(texts.length);
 }
 
 QString TrackView::TakeTypedTime(TimeField field, const QString& typed) {

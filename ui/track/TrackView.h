@@ -135,8 +135,6 @@ public:
 private:
     // Takes a time typed into a selection text: empty when taken, else why not.
     QString TakeTypedTime(TimeField field, const QString& typed);
-    // The model's selection texts on the labels.
-    void ShowSelectionTexts();
     // Scrolls a line toward track x when a drag passed the visible part; how far it moved.
     int ScrollForDragAt(double trackX);
     std::pair<int, int> VisibleColumns() const;
@@ -161,9 +159,6 @@ private:
     QMetaObject::Connection scrollLimitHook_;
     QMetaObject::Connection userScrollHook_;
     QMetaObject::Connection windowHook_;
-    QPointer<QLabel> start_;
-    QPointer<QLabel> end_;
-    QPointer<QLabel> length_;
     std::unique_ptr<SelectionTimeEdits> timeEdits_;
     std::function<void(int)> progressSink_;
     int windowWidth_ = 0;       // the track's and ruler's width
