@@ -168,8 +168,8 @@ private:
     int barSpacing_ = 8;
 
     WaveformPictures pictures_;  // by version number; an empty slot is built when shown
-    // A history was just taken over: its pictures wait for BuildInitialPicture or
-    // RestorePictures, which come once the window picked the zoom for it.
+    // A history was just taken over: its pictures wait for RestorePictures, which comes once
+    // the panel picked the zoom for it.
     bool awaitingZoom_ = true;
     bool rebuiltSincePaint_ = false;
 
