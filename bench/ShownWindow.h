@@ -9,21 +9,22 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
-#include "ui/window/WaveformPanel.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/track/TrackView.h"
 
 namespace vt::bench {
 
 struct ShownWindow {
     explicit ShownWindow(AudioManage& session)
-        : panel(new ui::WaveformPanel), window(session, dialogs, std::unique_ptr<ui::WaveformPanel>(panel)) {
+        : window(session, dialogs), panel(&window.panel()) {
         window.resize(1000, 650);
         window.show();
         QApplication::processEvents();
     }
 
     ui::test::ScriptedDialogs dialogs;
-    ui::WaveformPanel* panel;  // the window's
     ui::CMainDlg window;
+    ui::TrackView* panel;  // the window's
 };
 
 }  // namespace vt::bench

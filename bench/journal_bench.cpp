@@ -34,7 +34,8 @@
 #include "engine/SessionJournal.h"
 #include "tests/support/RawVersion.h"
 #include "ui/window/MainDlg.h"
-#include "ui/window/WaveformPanel.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/track/TrackView.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ int RestoreTime() {
     vt::bench::ShownWindow editor(session);
     editor.dialogs.tipAnswers = {vt::ui::kTipOk};
     vt::ui::CMainDlg& window = editor.window;
-    vt::ui::WaveformPanel* panel = editor.panel;
+    vt::ui::TrackView* panel = editor.panel;
 
     QElapsedTimer timer;
     timer.start();

@@ -23,7 +23,6 @@
 #include "ui/track/AudioTrack.h"
 #include "ui/window/MainDlg.h"
 #include "ui/track/TrackView.h"
-#include "ui/window/WaveformPanel.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ Opened OpenInWindow(const QString& path) {
     vt::AudioManage session(folder.path());
     vt::bench::ShownWindow editor(session);
     vt::ui::CMainDlg& window = editor.window;
-    vt::ui::WaveformPanel* panel = editor.panel;
+    vt::ui::TrackView* panel = editor.panel;
 
     Opened opened;
     QElapsedTimer timer;
@@ -76,8 +75,8 @@ Opened OpenInWindow(const QString& path) {
     track->render(&frame);
     if (!shown()) return opened;
     opened.painted = Milliseconds(timer);
-    vt::ui::TrackView& view = panel->view();
-    opened.filled = static_cast<double>(view.Scale().XOf(track->AudioEndSeconds())) / view.VisibleWidth();
+    vt::ui::TrackView& view = *panel;
+    opened.filled = static_cast<double>(view.Scale().XOf(track->model().AudioEndSeconds())) / view.VisibleWidth();
     window.OnClose();
     return opened;
 }

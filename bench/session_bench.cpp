@@ -50,7 +50,8 @@
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
 #include "ui/dialogs/ProgressDlg.h"
-#include "ui/window/WaveformPanel.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/track/TrackView.h"
 
 namespace {
 
@@ -138,9 +139,8 @@ struct StepFigure {
 class WindowSession {
 public:
     WindowSession(const fs::path& workFolder, StallProbe& probe) : session_(workFolder), probe_(probe) {
-        auto waveform = std::make_unique<vt::ui::WaveformPanel>();
-        panel_ = waveform.get();
-        window_ = std::make_unique<CMainDlg>(session_, dialogs_, std::move(waveform));
+        window_ = std::make_unique<CMainDlg>(session_, dialogs_);
+        panel_ = &window_->panel();
         window_->resize(1000, 650);
         window_->show();
     }
@@ -206,7 +206,7 @@ private:
     double Current() const { return session_.GetCurrentDuration(); }
 
     void Select(double start, double end) {
-        panel_->ShowSelection({start, end});
+        panel_->model().ShowSelection({start, end});
         RunLoopFor(kSettleMs);
     }
 
@@ -282,7 +282,7 @@ private:
     vt::AudioManage session_;
     StallProbe& probe_;
     vt::ui::test::ScriptedDialogs dialogs_;
-    vt::ui::WaveformPanel* panel_ = nullptr;
+    vt::ui::TrackView* panel_ = nullptr;
     std::unique_ptr<CMainDlg> window_;
     std::vector<StepFigure> figures_;
     int minutes_ = 0;

@@ -111,9 +111,9 @@ struct Panel {
         scroll.setWidget(content);
         scroll.setWidgetResizable(true);
         scroll.resize(800, 290);
-        view.Attach(track, ruler, &scroll, &position, &start, &end, &length);
-        view.SetViewWidth(vt::ui::TrackView::kMinViewWidth);
-        track->SetSession(&session);
+        view.Attach(track, ruler, &scroll, &start, &end, &length);
+        view.SetViewWidth(vt::ui::TrackViewModel::kMinViewWidth);
+        track->model().SetSession(&session);
         scroll.show();
         QApplication::processEvents();
     }
@@ -126,12 +126,12 @@ double PanelLevels(Panel& panel, int runs) {
     double worst = 0;
     std::printf("  panel at the window's zoom steps:\n  %10s %14s %10s\n", "s/unit", "content px", "paint ms");
     // From the first view (the whole audio fits) down to the finest level.
-    for (bool first = true; first || panel.view.SecondsPerUnit() > vt::ui::TrackView::kFinestSecondsPerUnit; first = false) {
+    for (bool first = true; first || panel.view.SecondsPerUnit() > vt::ui::TrackViewModel::kFinestSecondsPerUnit; first = false) {
         if (!first) panel.view.ZoomIn();
         QApplication::processEvents();
         double levelWorst = 0;
         const std::int64_t last = std::max<std::int64_t>(
-            panel.view.Scale().ContentXOf(panel.track->AudioEndSeconds()) - panel.view.VisibleWidth(), 0);
+            panel.view.Scale().ContentXOf(panel.track->model().AudioEndSeconds()) - panel.view.VisibleWidth(), 0);
         for (std::int64_t origin : {std::int64_t{0}, last / 2, last}) {
             for (int run = 0; run < runs; ++run) {
                 panel.view.ScrollToContent(std::min(origin + std::int64_t{run} * bar->pageStep(), last));
@@ -146,7 +146,7 @@ double PanelLevels(Panel& panel, int runs) {
         }
         worst = std::max(worst, levelWorst);
         std::printf("  %10g %14lld %10.3f\n", panel.view.SecondsPerUnit(),
-                    static_cast<long long>(panel.view.Scale().ContentXOf(panel.track->AudioEndSeconds())), levelWorst);
+                    static_cast<long long>(panel.view.Scale().ContentXOf(panel.track->model().AudioEndSeconds())), levelWorst);
     }
     return worst;
 }
@@ -160,7 +160,7 @@ double ScaleLevels(const vt::AudioManage& session, std::int64_t frames, int runs
     };
     std::vector<Level> levels{{"fit", seconds * kPixelsPerUnit / kVisible}};
     // The window's steps, coarsest first.
-    for (double spu : vt::ui::TrackView::kZoomSteps) {
+    for (double spu : vt::ui::TrackViewModel::kZoomSteps) {
         if (spu >= seconds) continue;
         char name[32];
         std::snprintf(name, sizeof name, "%g s", spu);

@@ -139,6 +139,16 @@ TEST(LayeringTest, EveryUiRoomIncludesOnlyTheRoomsItMayUse) {
     EXPECT_TRUE(offences.empty()) << Listed(offences);
 }
 
+// The panel (ui/track/TrackView.h) stands above the track, the ruler and the time fields,
+// which draw the view model they are given: no other file of the room includes the panel, so
+// no include cycle runs through it.
+TEST(LayeringTest, OnlyThePanelItselfIncludesThePanelInTheTrackRoom) {
+    std::vector<std::string> offences;
+    for (const Include& include : IncludesUnder(kSourceDir / "ui" / "track"))
+        if (include.name == "ui/track/TrackView.h" && include.file.stem() != "TrackView") offences.push_back(Where(include));
+    EXPECT_TRUE(offences.empty()) << Listed(offences);
+}
+
 // Every source of the window layer lives in one of its rooms.
 TEST(LayeringTest, EveryUiSourceIsInARoom) {
     std::vector<std::string> loose;

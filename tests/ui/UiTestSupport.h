@@ -15,7 +15,8 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
-#include "ui/window/WaveformPanel.h"
+#include "ui/track/AudioTrack.h"
+#include "ui/track/TrackView.h"
 
 namespace vt {
 // A format as its name and quality in test failures ("vorbis 6").
@@ -50,9 +51,8 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
 struct WindowFixture {
     WindowFixture() : session(work.path()) {
         TestApp();
-        auto waveform = std::make_unique<WaveformPanel>();
-        panel = waveform.get();
-        window = std::make_unique<CMainDlg>(session, dialogs, std::move(waveform));
+        window = std::make_unique<CMainDlg>(session, dialogs);
+        panel = &window->panel();
     }
     ~WindowFixture() {
         if (!window->closed()) window->OnClose();
@@ -64,7 +64,7 @@ struct WindowFixture {
     ScopedTempFolder work{"vt-window-work"};
     AudioManage session;
     ScriptedDialogs dialogs;
-    WaveformPanel* panel = nullptr;
+    TrackView* panel = nullptr;
     std::unique_ptr<CMainDlg> window;
 };
 

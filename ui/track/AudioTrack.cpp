@@ -1,6 +1,5 @@
 #include "ui/track/AudioTrack.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,7 +13,6 @@
 #include "ui/look/Attributes.h"
 #include "ui/track/HistoryRelay.h"
 #include "ui/track/TrackTime.h"
-#include "ui/track/TrackView.h"
 
 namespace vt::ui {
 
@@ -22,6 +20,7 @@ SAudioTrack::SAudioTrack(QWidget* parent)
     : AttributeWidget(parent, QColor(0xee, 0xee, 0xee)), pictures_(this, [this] { update(); }) {
     setObjectName(QStringLiteral("audiotrack"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    SetModel(nullptr);
     ResetSelection();
 }
 
@@ -35,7 +34,21 @@ bool SAudioTrack::SetOwnAttribute(const QString& name, const QString& value) {
     return true;
 }
 
-void SAudioTrack::SetSession(AudioManage* session) {
+void SAudioTrack::SetModel(TrackViewModel* model) {
+    if (model_) QObject::disconnect(model_, nullptr, this, nullptr);
+    model_ = model ? model : &ownModel_;
+    connect(model_, &TrackViewModel::selectionChanged, this, &SAudioTrack::OnSelectionChanged);
+    connect(model_, &TrackViewModel::scaleChanged, this, &SAudioTrack::OnScaleChanged);
+    connect(model_, &TrackViewModel::originMoved, this, &SAudioTrack::OnOriginMoved);
+    connect(model_, &TrackViewModel::playSecondsChanged, this, &SAudioTrack::OnPlaySecondsChanged);
+    connect(model_, &TrackViewModel::windowStateChanged, this, [this] { update(); });
+    connect(model_, &TrackViewModel::sessionChanged, this, &SAudioTrack::OnSessionChanged);
+    if (model_->session() != session_ || !relay_) OnSessionChanged();
+    OnScaleChanged();
+}
+
+void SAudioTrack::OnSessionChanged() {
+    AudioManage* session = model_->session();
     if (session_) session_->SetHistoryObserver(nullptr);
     session_ = session;
     // What the session already holds was reported to no one: a slot per version, built when
@@ -47,20 +60,6 @@ void SAudioTrack::SetSession(AudioManage* session) {
     update();
 }
 
-TrackScale SAudioTrack::Scale() const {
-    return view_ ? view_->Scale() : TrackScale{TrackView::kLoneSecondsPerUnit, TrackView::kDefaultPixelsPerUnit};
-}
-
-int SAudioTrack::WindowState() const { return view_ ? view_->WindowState() : 0; }
-
-void SAudioTrack::ShowSelectionTexts(const QString& start, const QString& end, const QString& length) {
-    // Assistive technology reads the cursor or selection from the track itself.
-    ReportSelection(this, !(times_.end > times_.start), start, end, length);
-    if (!view_) return;
-    if (QLabel* label = view_->startText()) label->setText(start);
-    if (QLabel* label = view_->endText()) label->setText(end);
-    if (QLabel* label = view_->lengthText()) label->setText(length);
-}
 
 // --- pictures -------------------------------------------------------------------------------
 
@@ -74,12 +73,12 @@ void SAudioTrack::BuildPicture(int index) {
     Picture* picture = pictures_.At(index);
     if (!picture) return;
     const TrackScale scale = Scale();
-    picture->windowState = WindowState();
+    picture->windowState = model_->windowState();
     picture->scale = scale;
     const double duration = VersionDuration(index);
     if (duration > 0) {
         const auto units = static_cast<std::int64_t>(std::ceil(duration / scale.secondsPerUnit));
-        picture->width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + TrackView::kPictureMargin, INT32_MAX));
+        picture->width = static_cast<int>(std::min<std::int64_t>(scale.UnitX(units) + TrackViewModel::kPictureMargin, INT32_MAX));
     } else {
         picture->width = 10;
     }
@@ -96,29 +95,23 @@ void SAudioTrack::FitViewWidth(bool defer) {
         return;
     }
     const Picture* picture = CurrentPicture();
-    if (!view_ || !picture || picture->scale.pixelsPerUnit <= 0) return;
+    if (!picture || picture->scale.pixelsPerUnit <= 0) return;
     // The content is never narrower than the panel's standard width, and shrinks back with
     // the picture so that no empty stretch stays scrollable after zooming out.
-    view_->SetViewWidth(std::max(TrackView::kMinViewWidth, std::min(picture->width, TrackView::kWidestWindow)));
+    emit contentWidthWanted(
+        std::max(TrackViewModel::kMinViewWidth, std::min(picture->width, TrackViewModel::kWidestWindow)));
 }
 
 void SAudioTrack::RestorePictures() {
     // A new history starts with a cursor at its start and no play line.
     awaitingZoom_ = false;
     ResetSelection();
-    playTime_ = -1;
-    playLineX_ = -1;
+    model_->SetPlaySeconds(-1);
     // The shown version's picture is built here, at the zoom just picked; the others when
     // shown. A first picture is no rebuild: the play line keeps its colour.
     RebuildCurrentPictureIfStale(false);
     rebuiltSincePaint_ = false;
     update();
-}
-
-void SAudioTrack::BuildInitialPicture() {
-    RestorePictures();
-    // The import's progress dialog closes on the 100 whatever happened here.
-    if (view_) view_->ReportProgress(100);
 }
 
 void SAudioTrack::VersionAdded(int n) {
@@ -150,7 +143,7 @@ bool SAudioTrack::RebuildCurrentPictureIfStale(bool deferWidth) {
     // A history just taken over is shown once its zoom is picked, not at the one before.
     Picture* picture = awaitingZoom_ ? nullptr : CurrentPicture();
     if (!picture) return false;
-    if (picture->windowState == WindowState() && picture->scale == Scale()) return false;
+    if (picture->windowState == model_->windowState() && picture->scale == Scale()) return false;
     BuildPicture(session_->historyIndex());
     FitViewWidth(deferWidth);
     rebuiltSincePaint_ = true;
@@ -169,8 +162,8 @@ std::size_t SAudioTrack::heldBytes() const { return pictures_.heldBytes(); }
 // --- selection ------------------------------------------------------------------------------
 
 void SAudioTrack::ResetSelection() {
-    anchor_ = selection_ = PixelSpan{-1, 0};
-    UpdateSelectionTexts(selection_);
+    anchor_ = PixelSpan{-1, 0};
+    SelectBand(anchor_, MovingEdge::End);
 }
 
 PixelSpan SAudioTrack::BandOf(Selection times, bool cursor) const {
@@ -184,34 +177,40 @@ PixelSpan SAudioTrack::BandOf(Selection times, bool cursor) const {
     return PixelSpan{left, std::max(pixelOf(times.end), left + 2)};
 }
 
-void SAudioTrack::OnZoomChanged() {
+void SAudioTrack::OnScaleChanged() {
     // The selection's times are what edits and playback use; its band follows them to the
     // new scale instead of staying on pixels that now mean other times.
-    selection_ = BandOf(times_, selection_.isCursor());
-    if (playTime_ >= 0) playLineX_ = Scale().XOf(playTime_);
+    const Selection times = model_->selection();
+    selection_ = BandOf(times, !(times.end > times.start));
+    OnPlaySecondsChanged();
+}
+
+void SAudioTrack::OnPlaySecondsChanged() {
+    const double seconds = model_->playSeconds();
+    playLineX_ = seconds >= 0 ? Scale().XOf(seconds) : -1;
     update();
 }
 
-void SAudioTrack::OnWindowMoved(std::int64_t delta) {
+void SAudioTrack::OnSelectionChanged() {
+    const Selection times = model_->selection();
+    const bool cursor = !(times.end > times.start);
+    if (!drawingBand_) selection_ = BandOf(times, cursor);
+    // Assistive technology reads the cursor or selection from the track itself.
+    const SelectionTexts& texts = model_->selectionTexts();
+    ReportSelection(this, cursor, texts.start, texts.end, texts.length);
+    update();
+}
+
+void SAudioTrack::OnOriginMoved(std::int64_t delta) {
     // A jump across hours of content at a close zoom moves the window by billions of pixels;
     // the anchor saturates as XOf does.
     const auto moved = [delta](int x) {
         return static_cast<int>(std::clamp<std::int64_t>(x - delta, -TrackScale::kFarthestX, TrackScale::kFarthestX));
     };
     anchor_ = PixelSpan{moved(anchor_.left), moved(anchor_.right)};
-    OnZoomChanged();
 }
 
-void SAudioTrack::ShowSelection(Selection selection) {
-    const bool cursor = !(selection.end > selection.start);
-    moving_ = MovingEdge::End;
-    times_ = cursor ? Selection{selection.end, selection.end} : selection;
-    selection_ = BandOf(times_, cursor);
-    ShowSelectionTexts(FormatSeconds(times_.start), FormatSeconds(times_.end), FormatSeconds(times_.end - times_.start));
-    update();
-}
-
-void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
+void SAudioTrack::SelectBand(PixelSpan selection, MovingEdge moving) {
     const TrackScale scale = Scale();
     const int contentWidth = std::max(width(), 0);
     const int left = std::clamp(selection.left, 0, contentWidth);
@@ -222,32 +221,28 @@ void SAudioTrack::UpdateSelectionTexts(PixelSpan selection) {
     const auto timeAt = [&](int x) { return x < endX ? scale.SecondsAt(x) : audioEnd; };
     const auto textAt = [&](int x) { return x < endX ? PixelTimeText(scale.originX + x, scale) : FormatSeconds(audioEnd); };
 
-    QString startText, endText, lengthText = QString::fromUtf8("00:00.00");
+    Selection times;
+    SelectionTexts texts{{}, {}, QString::fromUtf8("00:00.00")};
     if (selection.isCursor()) {
-        // A cursor stands where GetSelectionTimes puts it, and its texts say so.
-        times_ = {timeAt(right), timeAt(right)};
-        startText = endText = textAt(right);
+        // A cursor stands at its right edge's time, and its texts say so.
+        times = {timeAt(right), timeAt(right)};
+        texts.start = texts.end = textAt(right);
     } else {
-        times_ = {timeAt(left), timeAt(right)};
-        startText = textAt(left);
+        times = {timeAt(left), timeAt(right)};
+        texts.start = textAt(left);
         if (right - left <= 1) {
-            endText = startText;
+            texts.end = texts.start;
         } else {
-            endText = textAt(right);
-            lengthText = right < endX ? PixelTimeText(right - left, scale) : FormatSeconds(times_.end - times_.start);
+            texts.end = textAt(right);
+            texts.length = right < endX ? PixelTimeText(right - left, scale) : FormatSeconds(times.end - times.start);
         }
     }
-    ShowSelectionTexts(startText, endText, lengthText);
-}
-
-Selection SAudioTrack::GetSelectionTimes() const {
-    if (selection_.isCursor()) return {times_.end, times_.end};
-    return times_;
-}
-
-double SAudioTrack::AudioEnd() const {
-    if (!session_ || !session_->hasFile()) return std::numeric_limits<double>::infinity();
-    return session_->GetCurrentDuration();
+    // The band stays as the mouse drew it; the model's times are what edits and playback use.
+    selection_ = selection;
+    drawingBand_ = true;
+    model_->SetSelection(times, texts, moving);
+    drawingBand_ = false;
+    update();
 }
 
 PixelSpan SAudioTrack::WithinAudio(PixelSpan span) const {
@@ -258,56 +253,15 @@ PixelSpan SAudioTrack::WithinAudio(PixelSpan span) const {
     return span;
 }
 
-void SAudioTrack::SetSelection(PixelSpan selection) {
+void SAudioTrack::SetSelection(PixelSpan selection, MovingEdge moving) {
     // There is nothing to select past the audio's end: the band stops there.
-    selection_ = WithinAudio(selection);
-    UpdateSelectionTexts(selection_);
-    update();
+    SelectBand(WithinAudio(selection), moving);
 }
 
 void SAudioTrack::SetSelectionWidth(int width) {
     // An edit at a cursor happened at the cursor's time, one over a selection at its start.
     const int base = selection_.isCursor() ? selection_.right : selection_.left;
-    SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width});
-}
-
-StepBounds SAudioTrack::Bounds() const {
-    return {AudioEnd(), session_ && session_->hasFile() ? session_->info().sampleRate : 0};
-}
-
-void SAudioTrack::ShowStepped(const SteppedSelection& stepped) {
-    ShowSelection(stepped.times);
-    moving_ = stepped.moving;
-}
-
-void SAudioTrack::StepSelection(int direction, StepSize size, bool extend) {
-    const StepBounds bounds = Bounds();
-    if (!std::isfinite(bounds.endSeconds)) return;  // no audio
-    // One pixel's time, but never less than a frame: at the finest zoom a press moves a sample.
-    double step = 1.0;
-    if (size == StepSize::Pixel) step = std::max(Scale().SecondsOf(1), bounds.rate > 0 ? 1.0 / bounds.rate : 0.0);
-    const double delta = direction < 0 ? -step : step;
-    const SteppedSelection current{GetSelectionTimes(), moving_};
-    const SteppedSelection next = extend ? ExtendBy(current, delta, bounds) : MoveCursor(current, delta, bounds);
-    ShowStepped(next);
-    if (view_) view_->RevealTime(next.moving == MovingEdge::Start ? next.times.start : next.times.end);
-}
-
-void SAudioTrack::ShowPlayTime(double seconds) {
-    playTime_ = seconds;
-    playLineX_ = Scale().XOf(seconds);
-    update();
-}
-
-bool SAudioTrack::ClampToLength(double seconds) {
-    const double end = std::max(seconds, 0.0);
-    if (times_.end > end || times_.start > end) {
-        const bool cursor = selection_.isCursor() || times_.start >= end;
-        ShowSelection(cursor ? Selection{end, end} : Selection{times_.start, end});
-    }
-    if (playTime_ <= end) return false;
-    ShowPlayTime(end);
-    return true;
+    SetSelection(width < 2 ? PixelSpan{base - 1, base} : PixelSpan{base, base + width}, model_->movingEdge());
 }
 
 // --- mouse ----------------------------------------------------------------------------------
@@ -323,14 +277,14 @@ void SAudioTrack::mousePressEvent(QMouseEvent* event) {
     if ((event->modifiers() & Qt::ShiftModifier) && std::isfinite(AudioEnd())) {
         // Shift+click extends the selection to the click; dragging on moves that edge.
         const double at = Scale().SecondsAt(std::floor(x + 0.5));
-        const SteppedSelection extended = ExtendTo({GetSelectionTimes(), moving_}, at, Bounds());
+        const SteppedSelection extended = ExtendTo({model_->selection(), model_->movingEdge()}, at, model_->Bounds());
         extendFixed_ = extended.moving == MovingEdge::Start ? extended.times.end : extended.times.start;
-        ShowStepped(extended);
+        model_->ShowSelection(extended.times, extended.moving);
         return;
     }
     extendFixed_.reset();
     anchor_ = PixelSpan{static_cast<int>(std::floor(x - 0.5)), static_cast<int>(std::floor(x + 0.5))};
-    SetSelection(anchor_);
+    SetSelection(anchor_, model_->movingEdge());
 }
 
 void SAudioTrack::mouseMoveEvent(QMouseEvent* event) {
@@ -340,27 +294,22 @@ void SAudioTrack::mouseMoveEvent(QMouseEvent* event) {
     // Past the visible right edge the view moves one line right; left of the visible area,
     // one line left. The pointer stays where it is on screen, so its track position moves
     // with the scroll.
-    double mouseX = x;
-    if (view_) {
-        const int scrollBefore = view_->ScrollX();
-        const double viewportX = x + view_->ViewportX(0);
-        if (viewportX >= view_->VisibleWidth()) view_->ScrollLines(1);
-        if (viewportX < 0) view_->ScrollLines(-1);
-        mouseX = x + (view_->ScrollX() - scrollBefore);
-    }
+    const double mouseX = x + (dragScroll_ ? dragScroll_(x) : 0);
 
     if (extendFixed_) {
-        ShowStepped(ExtendTo({{*extendFixed_, *extendFixed_}, moving_}, Scale().SecondsAt(std::floor(mouseX + 0.5)), Bounds()));
+        const SteppedSelection extended = ExtendTo({{*extendFixed_, *extendFixed_}, model_->movingEdge()},
+                                                   Scale().SecondsAt(std::floor(mouseX + 0.5)), model_->Bounds());
+        model_->ShowSelection(extended.times, extended.moving);
         return;
     }
-    moving_ = mouseX < anchor_.left ? MovingEdge::Start : MovingEdge::End;
+    const MovingEdge moving = mouseX < anchor_.left ? MovingEdge::Start : MovingEdge::End;
     PixelSpan selection = anchor_;
     if (mouseX > anchor_.left) {
         selection = PixelSpan{anchor_.left, static_cast<int>(std::floor(mouseX + 0.5))};
     } else if (mouseX < anchor_.left) {
         selection = PixelSpan{static_cast<int>(std::floor(mouseX - 0.5)), anchor_.right};
     }
-    SetSelection(selection);
+    SetSelection(selection, moving);
 }
 
 void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
@@ -371,15 +320,14 @@ void SAudioTrack::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     dragging_ = false;
     extendFixed_.reset();
-    emit SelectionChosen();
+    emit model_->selectionChosen();
 }
 
 // --- paint ----------------------------------------------------------------------------------
 
 std::pair<int, int> SAudioTrack::VisibleColumns() const {
-    if (!view_ || !view_->scroll()) return {0, width() - 1};
-    const int left = -view_->ViewportX(0);
-    return {left, left + view_->VisibleWidth() - 1};
+    if (!visibleColumns_) return {0, width() - 1};
+    return visibleColumns_();
 }
 
 void SAudioTrack::PaintWave(QPainter& painter, const QRect& area) {

@@ -41,13 +41,22 @@ void TimeEditField::focusOutEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason) emit Finished(true);
 }
 
-SelectionTimeEdits::SelectionTimeEdits(QLabel* start, QLabel* end, QLabel* length, Apply apply, QObject* parent)
+SelectionTimeEdits::SelectionTimeEdits(const TrackViewModel& model, QLabel* start, QLabel* end, QLabel* length,
+                                       Apply apply, QObject* parent)
     : QObject(parent), labels_{start, end, length}, apply_(std::move(apply)) {
+    connect(&model, &TrackViewModel::selectionChanged, this, [this, &model] { ShowSelectionTexts(model.selectionTexts()); });
     for (QLabel* label : {start, end, length}) {
         if (!label) continue;
         label->installEventFilter(this);
         label->setFocusPolicy(Qt::TabFocus);
         label->setCursor(Qt::IBeamCursor);
+    }
+}
+
+void SelectionTimeEdits::ShowSelectionTexts(const SelectionTexts& texts) {
+    const std::array<const QString*, 3> shown{&texts.start, &texts.end, &texts.length};
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        if (labels_[i]) labels_[i]->setText(*shown[i]);
     }
 }
 

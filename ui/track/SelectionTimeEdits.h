@@ -1,6 +1,6 @@
 #pragma once
-// The selection's start, end and length texts ("start_time", "end_time", "sele_time") take
-// typed times. They stay labels in the skin's look; a click on one (or Enter or F2 while it
+// The selection's start, end and length texts ("start_time", "end_time", "sele_time"): they
+// show the view model's selection texts and take typed times. They stay labels in the skin's look; a click on one (or Enter or F2 while it
 // has the keyboard, which Tab gives it) opens a field over it holding its text, selected.
 // Enter or leaving the field applies what was typed; Escape closes it unchanged. A time that
 // is not taken leaves the text as it was and shows why beside it. UI thread only.
@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ui/track/TimeText.h"
+#include "ui/track/TrackViewModel.h"
 
 class QLabel;
 
@@ -39,8 +40,9 @@ public:
     // Takes `typed` into `field`: returns an empty text when taken, else the reason it was not.
     using Apply = std::function<QString(TimeField field, const QString& typed)>;
 
-    // Any label may be null.
-    SelectionTimeEdits(QLabel* start, QLabel* end, QLabel* length, Apply apply, QObject* parent = nullptr);
+    // Any label may be null; the model must outlive this object.
+    SelectionTimeEdits(const TrackViewModel& model, QLabel* start, QLabel* end, QLabel* length, Apply apply,
+                       QObject* parent = nullptr);
     ~SelectionTimeEdits() override;
 
     // Opens the field over `field`'s text (a click does this).
@@ -55,6 +57,7 @@ protected:
 
 private:
     void Close(bool apply);
+    void ShowSelectionTexts(const SelectionTexts& texts);
 
     std::array<QPointer<QLabel>, 3> labels_;
     Apply apply_;

@@ -9,7 +9,6 @@
 
 #include "ui/look/Attributes.h"
 #include "ui/look/Skin.h"
-#include "ui/track/TrackView.h"
 
 namespace vt::ui {
 
@@ -57,11 +56,21 @@ TimeRuler::TimeRuler(QWidget* parent)
     setObjectName(QStringLiteral("timeruler"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(20);
+    SetModel(nullptr);
+}
+
+void TimeRuler::SetModel(TrackViewModel* model) {
+    QObject::disconnect(model_, nullptr, this, nullptr);
+    model_ = model ? model : &ownModel_;
+    if (layoutUnitWidth_ > 0) model_->SetPixelsPerUnit(layoutUnitWidth_);
+    connect(model_, &TrackViewModel::scaleChanged, this, [this] { update(); });
+    update();
 }
 
 bool TimeRuler::SetOwnAttribute(const QString& name, const QString& value) {
     if (name.compare(QLatin1String("offset"), Qt::CaseInsensitive) != 0) return false;
-    pixelsPerUnit_ = ParseAttributeInt(value);
+    layoutUnitWidth_ = ParseAttributeInt(value);
+    model_->SetPixelsPerUnit(layoutUnitWidth_);
     return true;
 }
 
@@ -74,7 +83,7 @@ double TimeRuler::MarkSeconds(double secondsPerUnit) {
     // fitted ruler of a few minutes with two labels, marks may also stand every 2 or 10 minutes.
     constexpr double kMarksBetweenSteps[] = {120, 600};
     double best = 0;
-    for (const double step : TrackView::kZoomSteps) {
+    for (const double step : TrackViewModel::kZoomSteps) {
         if (step >= secondsPerUnit * (1 - kSame)) {
             best = step;
             break;
@@ -135,9 +144,7 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, background());
     painter.setFont(labelFont_);
     painter.setPen(Qt::white);
-    // The ruler's own unit width: without a positive one only the first mark is drawn.
-    TrackScale scale{TrackView::kLoneSecondsPerUnit, pixelsPerUnit_};
-    if (view_) scale = {view_->SecondsPerUnit(), pixelsPerUnit_, view_->Scale().originX};
+    const TrackScale scale = model_->Scale();
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
     // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a

@@ -1,7 +1,7 @@
 #pragma once
 // The ruler above the waveform track: a white tick and a time label at the start of every
-// zoom unit. Its "offset" attribute is the width of a unit in pixels and so the scale of the
-// whole panel (TrackView::PixelsPerUnit reads it).
+// zoom unit of its view model's scale. The layout's "offset" attribute is the width of a unit
+// in pixels and so the scale of the whole panel: the ruler hands it to its model.
 
 #include <QColor>
 #include <QFont>
@@ -12,10 +12,9 @@
 
 #include "ui/look/AttributeWidget.h"
 #include "ui/track/TrackScale.h"
+#include "ui/track/TrackViewModel.h"
 
 namespace vt::ui {
-
-class TrackView;
 
 class TimeRuler : public AttributeWidget {
     Q_OBJECT
@@ -29,11 +28,12 @@ public:
     explicit TimeRuler(QWidget* parent = nullptr);
 
     // Attributes: "offset" (decimal or 0x hex) and "colorBkgnd".
-    int PixelsPerUnit() const { return pixelsPerUnit_; }
 
-    // The panel the ruler belongs to; until it has one the ruler counts in seconds.
-    void SetTrackView(TrackView* view) { view_ = view; }
-    const TrackView* trackView() const { return view_; }
+    // The model the ruler draws and hands its unit width to; null gives it back its own, a
+    // lone ruler's (one second per unit).
+    void SetModel(TrackViewModel* model);
+    TrackViewModel& model() const { return *model_; }
+    bool hasOwnModel() const { return model_ == &ownModel_; }
     const QFont& labelFont() const { return labelFont_; }
 
     struct Mark {
@@ -57,8 +57,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TrackView* view_ = nullptr;
-    int pixelsPerUnit_ = 0;
+    TrackViewModel ownModel_;
+    TrackViewModel* model_ = &ownModel_;
+    // The layout's unit width, handed to every model the ruler is given.
+    int layoutUnitWidth_ = 0;
     QFont labelFont_;
 };
 

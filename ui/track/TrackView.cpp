@@ -3,59 +3,133 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "engine/AudioManage.h"
+#include "ui/look/Texts.h"
 #include "ui/track/AudioTrack.h"
 #include "ui/track/TimeRuler.h"
+#include "ui/track/TrackTime.h"
 
 namespace vt::ui {
+
+TrackView::TrackView() = default;
 
 TrackView::~TrackView() {
     QObject::disconnect(scrollLimitHook_);
     QObject::disconnect(userScrollHook_);
     QObject::disconnect(windowHook_);
-    if (track_ && track_->trackView() == this) track_->SetTrackView(nullptr);
-    if (ruler_ && ruler_->trackView() == this) ruler_->SetTrackView(nullptr);
+    timeEdits_.reset();
+    if (track_ && &track_->model() == &model_) {
+        track_->SetModel(nullptr);
+        track_->SetVisibleColumns(nullptr);
+        track_->SetDragScroll(nullptr);
+    }
+    if (ruler_ && &ruler_->model() == &model_) ruler_->SetModel(nullptr);
 }
 
-void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position,
-                       QLabel* start, QLabel* end, QLabel* length) {
+void TrackView::Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* start, QLabel* end,
+                       QLabel* length) {
     QObject::disconnect(scrollLimitHook_);
     QObject::disconnect(userScrollHook_);
     QObject::disconnect(windowHook_);
     scrollLimitHook_ = {};
     userScrollHook_ = {};
     windowHook_ = {};
-    originX_ = 0;
+    model_.SetOriginX(0);
     track_ = track;
     ruler_ = ruler;
     scroll_ = scroll;
-    position_ = position;
-    start_ = start;
-    end_ = end;
-    length_ = length;
-    if (track) track->SetTrackView(this);
-    if (ruler) ruler->SetTrackView(this);
+    // The ruler first: it hands the layout's unit width to the model the track measures by.
+    if (ruler) ruler->SetModel(&model_);
+    if (track) {
+        track->SetModel(&model_);
+        track->SetVisibleColumns([this] { return VisibleColumns(); });
+        track->SetDragScroll([this](double x) { return ScrollForDragAt(x); });
+        QObject::connect(track, &SAudioTrack::contentWidthWanted, track, [this](int width) { SetViewWidth(width); });
+    }
+    timeEdits_.reset();
+    if (start || end || length) {
+        timeEdits_ = std::make_unique<SelectionTimeEdits>(
+            model_, start, end, length, [this](TimeField field, const QString& typed) { return TakeTypedTime(field, typed); });
+    }
 }
 
-void TrackView::AttachByName(QWidget* window) {
+SAudioTrack* TrackView::track() const { return track_; }
+
+TimeRuler* TrackView::ruler() const { return ruler_; }
+
+void TrackView::Bind(QWidget* window, AudioManage& session) {
     Attach(window->findChild<SAudioTrack*>(QStringLiteral("audiotrack")),
            window->findChild<TimeRuler*>(QStringLiteral("timeruler")),
            window->findChild<QScrollArea*>(QStringLiteral("scroll")),
-           window->findChild<QLabel*>(QStringLiteral("position")),
            window->findChild<QLabel*>(QStringLiteral("start_time")),
            window->findChild<QLabel*>(QStringLiteral("end_time")),
            window->findChild<QLabel*>(QStringLiteral("sele_time")));
+    SetSession(&session);
 }
 
-int TrackView::PixelsPerUnit() const {
-    // Every position on the panel divides by this, so a missing ruler or a layout without a
-    // usable "offset" falls back to the standard unit instead of dividing by zero.
-    const int offset = ruler_ ? ruler_->PixelsPerUnit() : 0;
-    return offset > 0 ? offset : kDefaultPixelsPerUnit;
+QString TrackView::TakeTypedTime(TimeField field, const QString& typed) {
+    const AudioManage* session = model_.session();
+    const bool audio = track_ && session && session->hasFile();
+    const AudioInfo info = audio ? session->info() : AudioInfo{};
+    const std::int64_t frames = audio ? session->GetCurrentSamples() / info.samplesPerFrame() : 0;
+    const TypedSelection taken = ApplyTypedTime(field, typed, model_.selection(), frames, info.sampleRate);
+    switch (taken.error) {
+        case TypedTimeError::None:
+            break;
+        case TypedTimeError::Malformed:
+            return text::T(text::kTypedTimeMalformed);
+        case TypedTimeError::OutOfRange:
+            return text::T(text::kTypedTimeOutOfRange);
+        case TypedTimeError::PastEnd:
+            return text::T(text::kTypedTimePastEnd).arg(FormatSeconds(audio ? session->GetCurrentDuration() : 0));
+    }
+    model_.ShowSelection(taken.selection);
+    RevealTime(field == TimeField::Start ? taken.selection.start : taken.selection.end);
+    // Made by the user like a selection on the track: the window records it.
+    emit model_.selectionChosen();
+    return {};
+}
+
+void TrackView::StepSelection(int direction, bool bySecond, bool extend) {
+    const auto step = bySecond ? TrackViewModel::StepSize::Second : TrackViewModel::StepSize::Pixel;
+    if (const std::optional<double> moved = model_.StepSelection(direction, step, extend)) RevealTime(*moved);
+}
+
+bool TrackView::OnWheel(const QWheelEvent& wheel, bool zoomAllowed) {
+    if (wheel.buttons() != Qt::NoButton) return false;
+    if (!track_ || !std::isfinite(model_.AudioEndSeconds())) return false;
+    // The rows of the track, from the left of the window holding it as far as the track's
+    // picture reached in the window's first layout.
+    QWidget* window = track_->window();
+    const QRect rows(track_->mapTo(window, QPoint(0, 0)), track_->size());
+    const int hitRight = static_cast<int>(static_cast<double>(rows.height()) * 810.0 / 242.0);
+    const QPoint at = window->mapFromGlobal(wheel.globalPosition().toPoint());
+    if (at.x() < 0 || at.x() > hitRight || at.y() < rows.top() || at.y() > rows.bottom()) return false;
+    const Qt::KeyboardModifiers keys = wheel.modifiers();
+    // Without Ctrl (Shift included) the wheel, and a touchpad's sideways swipe, scroll along
+    // the time.
+    if (keys == Qt::NoModifier || keys == Qt::ShiftModifier) {
+        const QPoint angle = wheel.angleDelta();
+        ScrollWheel(angle.x() != 0 ? angle.x() : angle.y());
+        return true;
+    }
+    if (keys != Qt::ControlModifier || !zoomAllowed) return false;
+    // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
+    // Turning the other way drops what was left over from the old direction.
+    const int delta = wheel.angleDelta().y();
+    if (delta == 0) return true;
+    if ((delta > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
+    wheelAngle_ += delta;
+    const double seconds = Scale().SecondsAt(track_->mapFrom(window, at).x());
+    for (; wheelAngle_ >= kWheelStep; wheelAngle_ -= kWheelStep) ZoomIn(seconds);
+    for (; wheelAngle_ <= -kWheelStep; wheelAngle_ += kWheelStep) ZoomOut(seconds);
+    return true;
 }
 
 namespace {
@@ -65,20 +139,21 @@ bool SameLevel(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(a
 
 double TrackView::FitSecondsPerUnit(double durationSeconds, int visibleWidth, int pixelsPerUnit) {
     if (!(durationSeconds > 0) || !std::isfinite(durationSeconds) || visibleWidth <= 0 || pixelsPerUnit <= 0) {
-        return kFinestSecondsPerUnit;
+        return TrackViewModel::kFinestSecondsPerUnit;
     }
-    return std::max(kFinestSecondsPerUnit, durationSeconds * pixelsPerUnit / visibleWidth);
+    return std::max(TrackViewModel::kFinestSecondsPerUnit, durationSeconds * pixelsPerUnit / visibleWidth);
 }
 
 double TrackView::FitSecondsPerUnit() const {
-    return FitSecondsPerUnit(track_ ? track_->AudioEndSeconds() : 0, VisibleWidth(), PixelsPerUnit());
+    return FitSecondsPerUnit(track_ ? model_.AudioEndSeconds() : 0, VisibleWidth(), PixelsPerUnit());
 }
 
 void TrackView::ZoomIn(std::optional<double> anchorSeconds) {
     // The next table step finer than the shown level; none below the finest.
-    double next = secondsPerUnit_;
-    for (auto it = kZoomSteps.rbegin(); it != kZoomSteps.rend(); ++it) {
-        if (*it < secondsPerUnit_ && !SameLevel(*it, secondsPerUnit_)) {
+    const double level = model_.SecondsPerUnit();
+    double next = level;
+    for (auto it = TrackViewModel::kZoomSteps.rbegin(); it != TrackViewModel::kZoomSteps.rend(); ++it) {
+        if (*it < level && !SameLevel(*it, level)) {
             next = *it;
             break;
         }
@@ -89,14 +164,15 @@ void TrackView::ZoomIn(std::optional<double> anchorSeconds) {
 
 void TrackView::ZoomOut(std::optional<double> anchorSeconds) {
     const double fit = FitSecondsPerUnit();
+    const double level = model_.SecondsPerUnit();
     // At fit, or coarser (the audio got shorter since), there is nothing more to see.
-    if (secondsPerUnit_ > fit || SameLevel(secondsPerUnit_, fit)) {
-        SetLevel(secondsPerUnit_, anchorSeconds);
+    if (level > fit || SameLevel(level, fit)) {
+        SetLevel(level, anchorSeconds);
         return;
     }
     double next = fit;
-    for (const double step : kZoomSteps) {
-        if (step > secondsPerUnit_ && !SameLevel(step, secondsPerUnit_)) {
+    for (const double step : TrackViewModel::kZoomSteps) {
+        if (step > level && !SameLevel(step, level)) {
             next = step;
             break;
         }
@@ -113,7 +189,7 @@ void TrackView::ZoomToFit() {
 
 void TrackView::ZoomToSelection() {
     if (!track_) return;
-    const Selection selection = track_->GetSelectionTimes();
+    const Selection selection = model_.selection();
     const int visible = VisibleWidth();
     if (!(selection.end > selection.start) || visible <= 0) {
         InvalidatePanel();
@@ -122,7 +198,7 @@ void TrackView::ZoomToSelection() {
     const double fit = FitSecondsPerUnit();
     const double wanted = (selection.end - selection.start) * PixelsPerUnit() / visible;
     atFit_ = wanted > fit || SameLevel(wanted, fit);
-    SetLevel(atFit_ ? fit : std::max(wanted, kFinestSecondsPerUnit), std::nullopt);
+    SetLevel(atFit_ ? fit : std::max(wanted, TrackViewModel::kFinestSecondsPerUnit), std::nullopt);
     // The selection's start at the view's left edge (centred when the finest level leaves room).
     const TrackScale scale = Scale();
     const std::int64_t width = scale.ContentXOf(selection.end) - scale.ContentXOf(selection.start);
@@ -132,12 +208,12 @@ void TrackView::ZoomToSelection() {
 void TrackView::ZoomTo(double secondsPerUnit, std::optional<double> anchorSeconds) {
     if (!(secondsPerUnit > 0) || !std::isfinite(secondsPerUnit)) return;
     atFit_ = false;
-    SetLevel(std::max(secondsPerUnit, kFinestSecondsPerUnit), anchorSeconds);
+    SetLevel(std::max(secondsPerUnit, TrackViewModel::kFinestSecondsPerUnit), anchorSeconds);
 }
 
 void TrackView::SetLevel(double secondsPerUnit, std::optional<double> anchorSeconds) {
     if (atFit_) fitWidth_ = VisibleWidth();
-    if (secondsPerUnit == secondsPerUnit_) {
+    if (secondsPerUnit == model_.SecondsPerUnit()) {
         InvalidatePanel();
         return;
     }
@@ -145,16 +221,16 @@ void TrackView::SetLevel(double secondsPerUnit, std::optional<double> anchorSeco
     if (anchorSeconds) {
         anchor = *anchorSeconds;
     } else if (track_) {
-        const Selection selection = track_->GetSelectionTimes();
+        const Selection selection = model_.selection();
         anchor = (selection.start + selection.end) / 2;
     }
     const int visible = VisibleWidth();
     int anchorInView = Scale().XOf(anchor) - ScrollX();
     if (anchorInView < 0 || anchorInView > visible) anchorInView = visible / 2;
-    secondsPerUnit_ = secondsPerUnit;
+    // The track and ruler follow the model to the new scale.
+    model_.SetSecondsPerUnit(secondsPerUnit);
     // The play line, wherever the zoom put it, is followed again.
     viewMovedByUser_ = false;
-    if (track_) track_->OnZoomChanged();
     // The new picture sets the content width; the scroll position follows it.
     InvalidatePanel();
     ScrollToContent(Scale().ContentXOf(anchor) - anchorInView);
@@ -193,6 +269,20 @@ int TrackView::ViewportX(int trackX) const {
     return trackX;
 }
 
+std::pair<int, int> TrackView::VisibleColumns() const {
+    if (!scroll_ || !track_) return {0, track_ ? track_->width() - 1 : -1};
+    const int left = -ViewportX(0);
+    return {left, left + VisibleWidth() - 1};
+}
+
+int TrackView::ScrollForDragAt(double trackX) {
+    const int scrollBefore = ScrollX();
+    const double viewportX = trackX + ViewportX(0);
+    if (viewportX >= VisibleWidth()) ScrollLines(1);
+    if (viewportX < 0) ScrollLines(-1);
+    return ScrollX() - scrollBefore;
+}
+
 void TrackView::ScrollLines(int lines) {
     if (!scroll_) return;
     viewMovedByUser_ = true;
@@ -222,20 +312,21 @@ void TrackView::RevealTime(double seconds) {
 
 void TrackView::ScrollToContent(std::int64_t contentX) {
     if (!scroll_) return;
-    if (contentX < originX_ || contentX > originX_ + windowWidth_ - VisibleWidth()) {
+    const std::int64_t origin = model_.OriginX();
+    if (contentX < origin || contentX > origin + windowWidth_ - VisibleWidth()) {
         PlaceWindow(contentX);
         return;
     }
     LimitScrollRange();
-    scroll_->horizontalScrollBar()->setValue(static_cast<int>(contentX - originX_));
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(contentX - origin));
 }
 
 std::int64_t TrackView::LastWindowOrigin() const {
-    const double end = track_ ? track_->AudioEndSeconds() : 0;
+    const double end = track_ ? model_.AudioEndSeconds() : 0;
     if (!std::isfinite(end) || windowWidth_ <= 0) return 0;
     // The window ends at or past the content's end (the audio and the picture's margin).
     const std::int64_t unit = PixelsPerUnit();
-    const std::int64_t beyond = Scale().ContentXOf(end) + kPictureMargin - windowWidth_;
+    const std::int64_t beyond = Scale().ContentXOf(end) + TrackViewModel::kPictureMargin - windowWidth_;
     return beyond > 0 ? (beyond + unit - 1) / unit * unit : 0;
 }
 
@@ -246,14 +337,13 @@ void TrackView::PlaceWindow(std::int64_t contentLeft) {
     const std::int64_t unit = PixelsPerUnit();
     const std::int64_t wanted = contentLeft - std::max(windowWidth_ - VisibleWidth(), 0) / 2;
     const std::int64_t origin = std::clamp<std::int64_t>(wanted, 0, LastWindowOrigin()) / unit * unit;
-    if (origin != originX_) {
-        const std::int64_t delta = origin - originX_;
-        originX_ = origin;
-        if (track_) track_->OnWindowMoved(delta);
+    if (origin != model_.OriginX()) {
+        // The track and ruler follow the model to the new origin.
+        model_.SetOriginX(origin);
         InvalidatePanel();
     }
     LimitScrollRange();
-    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::clamp<std::int64_t>(contentLeft - originX_, 0, windowWidth_)));
+    scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::clamp<std::int64_t>(contentLeft - model_.OriginX(), 0, windowWidth_)));
     movingWindow_ = false;
 }
 
@@ -261,14 +351,15 @@ void TrackView::KeepViewInWindow() {
     if (movingWindow_ || !scroll_) return;
     const int quarter = windowWidth_ / 4;
     const int left = ScrollX();
-    if ((left < quarter && originX_ > 0) || (left + VisibleWidth() > windowWidth_ - quarter && originX_ < LastWindowOrigin())) {
+    const std::int64_t origin = model_.OriginX();
+    if ((left < quarter && origin > 0) || (left + VisibleWidth() > windowWidth_ - quarter && origin < LastWindowOrigin())) {
         PlaceWindow(ContentLeft());
     }
 }
 
 int TrackView::ScrollLimit() const {
     // Without audio (an infinite end) the limit saturates: nothing limits the scroll.
-    const double end = track_ ? track_->AudioEndSeconds() : std::numeric_limits<double>::infinity();
+    const double end = track_ ? model_.AudioEndSeconds() : std::numeric_limits<double>::infinity();
     return std::max(Scale().XOf(end) - VisibleWidth(), 0);
 }
 
@@ -292,10 +383,10 @@ void TrackView::LimitScrollRange() {
 void TrackView::OnScrollRangeChanged() {
     // A view at fit stays at fit as it resizes (the window shown, maximized or restored).
     if (atFit_ && VisibleWidth() > 0 && VisibleWidth() != fitWidth_ && track_ &&
-        std::isfinite(track_->AudioEndSeconds())) {
+        std::isfinite(model_.AudioEndSeconds())) {
         fitWidth_ = VisibleWidth();
         const double fit = FitSecondsPerUnit();
-        if (!SameLevel(fit, secondsPerUnit_)) {
+        if (!SameLevel(fit, model_.SecondsPerUnit())) {
             SetLevel(fit, 0.0);
             return;
         }
@@ -306,9 +397,9 @@ void TrackView::OnScrollRangeChanged() {
 void TrackView::ShowFirstView(double durationSeconds, std::optional<double> secondsPerUnit) {
     atFit_ = !secondsPerUnit;
     fitWidth_ = VisibleWidth();
-    secondsPerUnit_ = secondsPerUnit ? std::max(*secondsPerUnit, kFinestSecondsPerUnit)
-                                     : FitSecondsPerUnit(durationSeconds, fitWidth_, PixelsPerUnit());
-    originX_ = 0;
+    model_.SetSecondsPerUnit(secondsPerUnit ? std::max(*secondsPerUnit, TrackViewModel::kFinestSecondsPerUnit)
+                                            : FitSecondsPerUnit(durationSeconds, fitWidth_, PixelsPerUnit()));
+    model_.SetOriginX(0);
     viewMovedByUser_ = false;
     if (scroll_) scroll_->horizontalScrollBar()->setValue(0);
 }
@@ -316,7 +407,9 @@ void TrackView::ShowFirstView(double durationSeconds, std::optional<double> seco
 void TrackView::OnImportCompleted(double durationSeconds, std::optional<double> secondsPerUnit) {
     ShowFirstView(durationSeconds, secondsPerUnit);
     // The picture fits the view's width to itself.
-    if (track_) track_->BuildInitialPicture();
+    if (track_) track_->RestorePictures();
+    // The import's progress dialog closes on the 100 whatever happened here.
+    if (progressSink_) progressSink_(100);
     LimitScrollRange();
 }
 
@@ -341,7 +434,7 @@ void TrackView::FollowPlayTime(double seconds) {
             ScrollToContent(x);  // back to the start of a loop or a seek: the line at the left edge
         }
     }
-    if (track_) track_->ShowPlayTime(seconds);
+    model_.SetPlaySeconds(seconds);
 }
 
 }  // namespace vt::ui

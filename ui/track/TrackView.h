@@ -1,85 +1,70 @@
 #pragma once
-// The waveform panel as a whole: the track, the ruler above it, the scroll view holding both,
-// the selection texts beside it, and the zoom state they share. The main window's panel owns
-// one; tests make their own and attach their widgets to it. UI thread only: a worker that
-// needs the scale gets its values handed over before it starts.
+// The waveform panel as a whole: the track, the ruler above it, the scroll view holding both
+// and the selection texts beside it, all drawing one TrackViewModel that this panel owns. It
+// works the zoom, the scrolling and the window onto wide content, the typed selection times
+// and the wheel. The main window holds one and binds it to its layout; tests make their own
+// and attach their widgets to it. UI thread only: a worker that needs the scale gets its
+// values handed over before it starts.
 
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "ui/track/AudioTrack.h"
-#include "ui/track/TimeRuler.h"
+#include "ui/track/SelectionTimeEdits.h"
 #include "ui/track/TrackScale.h"
+#include "ui/track/TrackViewModel.h"
+
+class QWheelEvent;
+
+namespace vt {
+class AudioManage;
+}
 
 namespace vt::ui {
 
+class SAudioTrack;
+class TimeRuler;
+
 class TrackView {
 public:
-    // The zoom steps in seconds per unit, finest first: pleasant fractions of a second down to
-    // where a sample of 44.1 kHz audio is 8 pixels wide (184 px per 0.5 ms: 8.3 px), then the
-    // whole-second levels. Zooming out goes on past the table to "fit", where the whole audio
-    // fills the visible view, and stops there.
-    static constexpr std::array<double, 19> kZoomSteps{0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05,
-                                                       0.1,    0.2,   0.5,   1,     5,    15,   30,
-                                                       60,     300,   900,   1800,  3600};
-    static constexpr double kFinestSecondsPerUnit = kZoomSteps[0];
-    // The level of a track or ruler without a panel.
-    static constexpr double kLoneSecondsPerUnit = 1;
-    // No widget may be wider than QWIDGETSIZE_MAX (16,777,215, which as a fixed width means
-    // no width at all): wider content is shown through a window a little narrower, its origin
-    // moved along with the view (TrackScale::originX).
-    static constexpr int kWidestWindow = 16'000'000;
-    // The panel's narrowest content width, and the unit width when no ruler gives one.
-    static constexpr int kMinViewWidth = 1600;
-    static constexpr int kDefaultPixelsPerUnit = 184;
-    // A picture reaches this many pixels past the unit edge at or after the audio's end.
-    static constexpr int kPictureMargin = 10;
-
-    TrackView() = default;
-    // Detaches the track and ruler still bound to this view: they may outlive it.
+    TrackView();
+    // Gives the track and ruler still bound to this panel back their own models: they may
+    // outlive it.
     ~TrackView();
     TrackView(const TrackView&) = delete;
     TrackView& operator=(const TrackView&) = delete;
 
-    // The panel's parts; any may be null. Attaching binds the track and ruler to this view.
-    void Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* position, QLabel* start,
-                QLabel* end, QLabel* length);
+    // The panel's parts; any may be null. Attaching gives the track and ruler this panel's
+    // model and makes the selection texts typed fields.
+    void Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* start, QLabel* end, QLabel* length);
     // Finds the parts under `window` by their names ("audiotrack", "timeruler", "scroll",
-    // "position", "start_time", "end_time", "sele_time") and attaches them; a missing name or
-    // a control of another class leaves that part null.
-    void AttachByName(QWidget* window);
-    // Where the panel reports the progress of a job it finishes: the main window's
-    // UM_PROGRESS (the first picture of an import ends with 100, closing the progress dialog).
+    // "start_time", "end_time", "sele_time") and attaches them (a missing name or a control
+    // of another class leaves that part null), then shows the versions of `session`.
+    void Bind(QWidget* window, AudioManage& session);
+    // The session whose versions are shown, keeping a picture per version as its history
+    // changes; it must outlive the panel or be replaced (or set to null) first.
+    void SetSession(AudioManage* session) { model_.SetSession(session); }
+    // Where the panel reports the progress of a job it finishes: the first picture of an
+    // import ends with 100, which closes the progress dialog.
     void SetProgressSink(std::function<void(int percent)> sink) { progressSink_ = std::move(sink); }
-    void ReportProgress(int percent) const {
-        if (progressSink_) progressSink_(percent);
-    }
 
-    SAudioTrack* track() const { return track_; }
-    TimeRuler* ruler() const { return ruler_; }
+    TrackViewModel& model() { return model_; }
+    const TrackViewModel& model() const { return model_; }
+    SAudioTrack* track() const;
+    TimeRuler* ruler() const;
     QScrollArea* scroll() const { return scroll_; }
-    QLabel* positionText() const { return position_; }
-    QLabel* startText() const { return start_; }
-    QLabel* endText() const { return end_; }
-    QLabel* lengthText() const { return length_; }
-
-    // The main window's maximized flag; pictures remember the state they were built in.
-    void SetWindowState(int maximized) { windowState_ = maximized; }
-    int WindowState() const { return windowState_; }
+    // The typed selection times (null before a start, end or length text is attached).
+    SelectionTimeEdits* timeEdits() const { return timeEdits_.get(); }
 
     // --- scale --------------------------------------------------------------------------
-    // Every conversion between times and positions on the panel goes through this.
-    TrackScale Scale() const { return {secondsPerUnit_, PixelsPerUnit(), originX_}; }
-    double SecondsPerUnit() const { return secondsPerUnit_; }
-    // The ruler's "offset": one zoom unit is that many pixels on ruler and track alike.
-    int PixelsPerUnit() const;
-    // The time at a track or ruler x.
-    double SecondsAt(double x) const { return Scale().SecondsAt(x); }
+    // The model's scale, which every conversion between times and positions goes through.
+    TrackScale Scale() const { return model_.Scale(); }
+    double SecondsPerUnit() const { return model_.SecondsPerUnit(); }
+    int PixelsPerUnit() const { return model_.PixelsPerUnit(); }
 
     // The level at which `durationSeconds` fills `visibleWidth` pixels, no finer than the
     // finest level; and the same for the shown audio and view.
@@ -100,6 +85,10 @@ public:
     void ZoomToSelection();
     // Any level (no finer than the finest), around the anchor as a zoom step is.
     void ZoomTo(double secondsPerUnit, std::optional<double> anchorSeconds = std::nullopt);
+    // A wheel turn over the window holding the track, handled when it is over the track's
+    // rows: Ctrl zooms one step per notch around the time under the mouse (when
+    // `zoomAllowed`); no key or Shift scrolls along the time. True when handled.
+    bool OnWheel(const QWheelEvent& wheel, bool zoomAllowed);
 
     // The width of the scroll view's content, the track and the ruler.
     void SetViewWidth(int width);
@@ -111,7 +100,7 @@ public:
     // The scroll view's horizontal origin in the track's x (0 without a scroll view).
     int ScrollX() const;
     // The content position at the view's left edge, whatever the window's origin.
-    std::int64_t ContentLeft() const { return originX_ + ScrollX(); }
+    std::int64_t ContentLeft() const { return model_.OriginX() + ScrollX(); }
     // Scrolls content position `contentX` to the view's left edge, moving the window when it
     // lies outside; the scroll bar's limits apply.
     void ScrollToContent(std::int64_t contentX);
@@ -126,6 +115,8 @@ public:
     void ScrollWheel(int angle);
     // Centres `seconds` in the view when it lies outside it.
     void RevealTime(double seconds);
+    // The keyboard's steps (TrackViewModel::StepSelection); the moved edge is scrolled into view.
+    void StepSelection(int direction, bool bySecond, bool extend);
     // The furthest scroll position: the audio's end at the view's right edge, so the scroll
     // bar never runs past the audio.
     int ScrollLimit() const;
@@ -136,12 +127,17 @@ public:
     void OnImportCompleted(double durationSeconds, std::optional<double> secondsPerUnit = std::nullopt);
     // The same for a restored history, whose current version may be any of its versions.
     void OnSessionRestored(double currentDurationSeconds);
-    // Playback reached `seconds`: moves the play line there and keeps it in view, turning
+    // Playback reached `seconds`: moves the play position there and keeps it in view, turning
     // whole pages when it passed the right edge and going back with it (a loop, a seek),
     // unless the user moved the view away from it; it follows again once back in view.
     void FollowPlayTime(double seconds);
 
 private:
+    // Takes a time typed into a selection text: empty when taken, else why not.
+    QString TakeTypedTime(TimeField field, const QString& typed);
+    // Scrolls a line toward track x when a drag passed the visible part; how far it moved.
+    int ScrollForDragAt(double trackX);
+    std::pair<int, int> VisibleColumns() const;
     void SetLevel(double secondsPerUnit, std::optional<double> anchorSeconds);
     // The first view of a history taken over: fit, or the given level, from the start.
     void ShowFirstView(double durationSeconds, std::optional<double> secondsPerUnit);
@@ -156,25 +152,23 @@ private:
     void PlaceWindow(std::int64_t contentLeft);
     void KeepViewInWindow();
 
+    TrackViewModel model_;
     QPointer<SAudioTrack> track_;
     QPointer<TimeRuler> ruler_;
     QPointer<QScrollArea> scroll_;
     QMetaObject::Connection scrollLimitHook_;
     QMetaObject::Connection userScrollHook_;
     QMetaObject::Connection windowHook_;
-    QPointer<QLabel> position_;
-    QPointer<QLabel> start_;
-    QPointer<QLabel> end_;
-    QPointer<QLabel> length_;
+    std::unique_ptr<SelectionTimeEdits> timeEdits_;
     std::function<void(int)> progressSink_;
-    int windowState_ = 0;
-    double secondsPerUnit_ = 1;
-    std::int64_t originX_ = 0;  // the window's origin: the content position at the track's x = 0
     int windowWidth_ = 0;       // the track's and ruler's width
     bool movingWindow_ = false;
     bool atFit_ = false;
     int fitWidth_ = 0;          // the visible width the fit level was taken for
     bool viewMovedByUser_ = false;  // since the play line was last followed
+    // Ctrl+wheel angle not yet turned into a zoom step (120 a notch).
+    static constexpr int kWheelStep = 120;
+    int wheelAngle_ = 0;
 };
 
 }  // namespace vt::ui

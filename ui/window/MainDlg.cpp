@@ -12,8 +12,7 @@
 #include "ui/window/WindowStateRecorder.h"
 #include "ui/window/JobProgress.h"
 #include "ui/look/Texts.h"
-#include "ui/window/WaveformPanel.h"
-#include "ui/window/WindowEvents.h"
+#include "ui/window/PlayControls.h"
 #include "ui/look/Skin.h"
 #include "ui/look/SvgImages.h"
 #include "ui/controls/WindowMover.h"
@@ -21,12 +20,11 @@
 
 namespace vt::ui {
 
-CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel, QWidget* parent)
+CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::MainDlg>()),
       session_(session),
       dialogs_(dialogs),
-      panel_(panel ? std::move(panel) : std::make_unique<WaveformPanel>()),
       controller_(session) {
     session_.SetJournalListener(this);
     InitResources();
@@ -54,34 +52,36 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::InitDialog() {
-    panel_->Bind(this, session_);
+    panel_.Bind(this, session_);
+    playControls_ = std::make_unique<PlayControls>(
+        session_, panel_, PlayControls::Parts{ui_->play_slider, ui_->play_time, ui_->position, ui_->btn_loop, control("timeruler")},
+        [this] { StopPlaying(); });
     CDropTarget::RegisterOn(this, this);
     m_bLayoutReady = true;
 
     jobProgress_ = new JobProgress(this, controller_);
     // The first picture of an import ends with 100, which closes the progress window.
-    panel_->SetProgressSink([this](int percent) { jobProgress_->Show(percent); });
+    panel_.SetProgressSink([this](int percent) { jobProgress_->Show(percent); });
     // What changed while the job's thread held the journal (a selection made meanwhile).
     connect(&controller_, &SessionController::JobEnded, this, [this] { RecordWindowState(); });
     stateRecorder_ = std::make_unique<WindowStateRecorder>(
         session_, controller_,
         WindowStateRecorder::Controls{ui_->file_name, ui_->radio_dir, ui_->radio_custom, ui_->txt_outpath,
                                       ui_->combo_format, ui_->combo_quality, exportChoice_.get()},
-        WindowStateRecorder::SelectionAccess{[this] { return panel_->GetSelectionTimes(); },
-                                             [this](Selection selection) { panel_->ShowSelection(selection); }});
+        WindowStateRecorder::SelectionAccess{[this] { return panel_.model().selection(); },
+                                             [this](Selection selection) { panel_.model().ShowSelection(selection); }});
     stateRecorder_->RecordOnChanges(this);
     // A selection made with the mouse, once the track has taken it.
-    panel_->OnSelectionChosen([this] { RecordWindowState(); });
+    connect(&panel_.model(), &TrackViewModel::selectionChosen, this, [this] { RecordWindowState(); });
 
     overlay_ = ui_->bkgnd_hm;
     overlay_->raise();
 
     InstallKeys();
-    InstallSeekClicks();
     // After the keys: the tooltips carry them.
     MakeControlsAccessible(this);
 
-    // The wheel is this window's business wherever it turns in it (see OnWheel).
+    // The wheel is this window's business wherever it turns in it (see TrackView::OnWheel).
     installEventFilter(this);
     for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
 }
@@ -116,21 +116,6 @@ void CMainDlg::RecordWindowState() { stateRecorder_->Record(); }
 
 bool CMainDlg::IsPlaybackActive() const { return session_.IsPlaybackActive(); }
 
-// --- posted messages -------------------------------------------------------------------------
-
-bool CMainDlg::event(QEvent* event) {
-    switch (static_cast<int>(event->type())) {
-        case UM_PLAY_POSITION:
-            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardOffset);
-            return true;
-        case UM_PLAY_FINISHED:
-            OnPlayFinished();
-            return true;
-        default:
-            return QWidget::event(event);
-    }
-}
-
 // --- window state, wheel and close ---------------------------------------------------------
 
 void CMainDlg::changeEvent(QEvent* event) {
@@ -155,39 +140,12 @@ void CMainDlg::resizeEvent(QResizeEvent* event) {
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
-        OnWheel(static_cast<QWheelEvent*>(event));
+        // Zoom is the view's business: it goes on during playback, as the buttons do, but not
+        // while exporting.
+        panel_.OnWheel(*static_cast<QWheelEvent*>(event), session_.activity() != Activity::Exporting);
         return true;  // the wheel scrolls nothing else in this window
     }
     return QWidget::eventFilter(watched, event);
-}
-
-bool CMainDlg::OnWheel(QWheelEvent* wheel) {
-    if (wheel->buttons() != Qt::NoButton) return false;
-    if (!session_.hasFile()) return false;
-    const QRect track = panel_->TrackRect();
-    const int hitRight = static_cast<int>(static_cast<double>(track.height()) * 810.0 / 242.0);
-    const QPoint at = mapFromGlobal(wheel->globalPosition().toPoint());
-    if (at.x() < 0 || at.x() > hitRight || at.y() < track.top() || at.y() > track.bottom()) return false;
-    const Qt::KeyboardModifiers keys = wheel->modifiers();
-    // Without Ctrl (Shift included) the wheel, and a touchpad's sideways swipe, scroll along
-    // the time.
-    if (keys == Qt::NoModifier || keys == Qt::ShiftModifier) {
-        const QPoint angle = wheel->angleDelta();
-        panel_->ScrollWheel(angle.x() != 0 ? angle.x() : angle.y());
-        return true;
-    }
-    if (keys != Qt::ControlModifier) return false;
-    // Zoom is the view's business: it goes on during playback, as the buttons do.
-    if (session_.activity() == Activity::Exporting) return false;
-    // One step per notch of 120: a fine wheel or a touchpad sends parts of one, which add up.
-    // Turning the other way drops what was left over from the old direction.
-    const int delta = wheel->angleDelta().y();
-    if (delta == 0) return true;
-    if ((delta > 0) != (wheelAngle_ > 0)) wheelAngle_ = 0;
-    wheelAngle_ += delta;
-    for (; wheelAngle_ >= kWheelStep; wheelAngle_ -= kWheelStep) panel_->ZoomAt(true, at);
-    for (; wheelAngle_ <= -kWheelStep; wheelAngle_ += kWheelStep) panel_->ZoomAt(false, at);
-    return true;
 }
 
 void CMainDlg::WaitForJobs() {

@@ -1,12 +1,12 @@
 #pragma once
 // The editor's main window: the drop page and the editor page, the routing of every button
-// to the session, the enabled state of the buttons, and the mailbox through which the
-// playback reports (posted events numbered as the UM_* messages). Every long job (import,
+// to the session and the enabled state of the buttons. The waveform panel (TrackView) shows
+// the audio and owns the view model; the play controls (PlayControls) show the playback's
+// reports; the progress window (JobProgress) shows the running job's. Every long job (import,
 // insertion of a file, each edit, export) runs through the session controller, which relays
 // its progress and hands its outcome back here.
 //
-// Threads: everything here runs on the UI thread except the playback reports, which only post
-// events.
+// Threads: everything here runs on the UI thread.
 
 #include <QPointer>
 #include <QString>
@@ -17,11 +17,10 @@
 
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
-#include "engine/PlaybackListener.h"
+#include "ui/dialogs/UserDialogs.h"
+#include "ui/track/TrackView.h"
 #include "ui/window/DropTarget.h"
 #include "ui/window/SessionController.h"
-#include "ui/window/TrackPanel.h"
-#include "ui/dialogs/UserDialogs.h"
 
 namespace Ui {
 class MainDlg;
@@ -31,20 +30,10 @@ namespace vt::ui {
 
 class ExportChoice;
 class JobProgress;
-class WindowStateRecorder;
+class PlayControls;
 class SProgressDlg;
+class WindowStateRecorder;
 struct KeyBinding;
-
-// Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
-class PlaybackPoster : public IPlaybackListener {
-public:
-    explicit PlaybackPoster(QObject* window) : window_(window) {}
-    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) override;
-    void OnPlayFinished() override;
-
-private:
-    QObject* window_;
-};
 
 class CMainDlg : public QWidget, public IFileDropHandler, public IJournalListener {
     Q_OBJECT
@@ -52,9 +41,8 @@ public:
     enum class Route { NotHandled, Ran, Refused };
 
     // `session` works in its own folder (the editor's temp folder); `dialogs` runs every
-    // modal dialog; `panel` is the waveform panel (the layout's own when null).
-    CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<ITrackPanel> panel = nullptr,
-             QWidget* parent = nullptr);
+    // modal dialog.
+    CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // A press of the control named `name`: the first entry of the routing table with that
@@ -99,6 +87,8 @@ public:
     // The progress window of the running job.
     JobProgress& jobProgress() const { return *jobProgress_; }
     const SProgressDlg* progressDialog() const;
+    // The waveform panel of the layout and its view model.
+    TrackView& panel() { return panel_; }
     QWidget* control(const char* name) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
@@ -111,7 +101,6 @@ public:
     ExportFormat exportFormat() const;
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -167,9 +156,6 @@ private:
     void OnClearCommand();
     // True when nothing unexported would be lost, or the user agreed to lose it.
     bool ConfirmDiscard(const char* question);
-    // After an edit or a move in the history: the play line, the selection and their texts
-    // stay within the current version's length (MainDlgEdit.cpp).
-    void ClampToAudioLength();
     // The journal could not be written: told once, after the command that wrote it.
     void OnJournalNotWritten(const Status& why) override;
 
@@ -182,7 +168,7 @@ private:
     // The arrows: a step of the cursor or of the selection's moving edge.
     template <int direction, bool bySecond, bool extend>
     void OnStepKey() {
-        panel_->StepSelection(direction, bySecond, extend);
+        panel_.StepSelection(direction, bySecond, extend);
     }
 
     // Import (open-file command, drop and handed file).
@@ -213,18 +199,11 @@ private:
     // The notice naming the written file, with a button that opens its folder.
     void ShowExportedFile(const QString& path);
 
-    // Playback (MainDlgPlay.cpp).
+    // Playback (MainDlgPlay.cpp; PlayControls shows its position).
     void StopPlaying();
-    void OnPlayPosition(std::int64_t heardOffset);
-    void OnPlayFinished();
-    // The loop button and its key: toggles the loop mode, for the playback under way too.
+    // The loop button and its key.
     void OnLoop();
-    // A press on the ruler or the slider while playing moves the playback there.
-    void InstallSeekClicks();
-    bool SeekPlaybackTo(double seconds);
 
-    // Ctrl+wheel zooms around the time under the mouse; the wheel alone scrolls.
-    bool OnWheel(class QWheelEvent* wheel);
 
     // The window's state handed to the journal where it changes (WindowStateRecorder).
     void RecordWindowState();
@@ -242,22 +221,14 @@ private:
     std::unique_ptr<WindowStateRecorder> stateRecorder_;
     AudioManage& session_;
     IUserDialogs& dialogs_;
-    std::unique_ptr<ITrackPanel> panel_;
+    TrackView panel_;
+    std::unique_ptr<PlayControls> playControls_;
     JobProgress* jobProgress_ = nullptr;
     QPointer<QWidget> overlay_;
 
     // Every long job, one at a time.
     SessionController controller_;
-    PlaybackPoster playbackPoster_{this};
-    // Ctrl+wheel angle not yet turned into a zoom step.
-    static constexpr int kWheelStep = 120;
-    int wheelAngle_ = 0;
     bool closing_ = false;
-    // The loop mode of the next playback and of the one under way.
-    bool loopOn_ = false;
-    // The offset last shown by the play line: a move back (a seam, a seek) or far ahead
-    // (a seek) brings the line into view.
-    std::int64_t lastHeardOffset_ = -1;
 };
 
 }  // namespace vt::ui

@@ -6,9 +6,9 @@
 #include <QUrlQuery>
 
 #include "ui/window/MainDlg.h"
+#include "ui/window/PlayControls.h"
 #include "ui/look/Texts.h"
 #include "ui/dialogs/WechatDlg.h"
-#include "ui/window/WindowEvents.h"
 #include "ui_MainDlg.h"
 #include "base/BuildConfig.h"
 
@@ -117,12 +117,12 @@ CMainDlg::Route CMainDlg::OpenHandedFile(const QString& path) {
 void CMainDlg::OnMinimize() { showMinimized(); }
 
 void CMainDlg::OnMaximize() {
-    panel_->SetWindowState(true);
+    panel_.model().SetWindowState(1);
     showMaximized();
 }
 
 void CMainDlg::OnRestore() {
-    panel_->SetWindowState(false);
+    panel_.model().SetWindowState(0);
     showNormal();
 }
 
@@ -138,45 +138,43 @@ void CMainDlg::OnInsertAudio() {
         return dialogs_.RunTip(this, {tipText, {}, {}, {}, text::T(text::kOk), {}, title});
     };
     dialogs_.RunInsertAudio(this, std::move(actions));
-    panel_->Refresh();
+    panel_.InvalidatePanel();
 }
 
-void CMainDlg::OnZoomIn() { panel_->ZoomIn(); }
+void CMainDlg::OnZoomIn() { panel_.ZoomIn(); }
 
-void CMainDlg::OnZoomOut() { panel_->ZoomOut(); }
+void CMainDlg::OnZoomOut() { panel_.ZoomOut(); }
 
-void CMainDlg::OnZoomToFit() { panel_->ZoomToFit(); }
+void CMainDlg::OnZoomToFit() { panel_.ZoomToFit(); }
 
-void CMainDlg::OnZoomToSelection() { panel_->ZoomToSelection(); }
+void CMainDlg::OnZoomToSelection() { panel_.ZoomToSelection(); }
 
 void CMainDlg::OnUndo() {
     if (!session_.Undo()) return;
-    ClampToAudioLength();
-    panel_->Refresh();
+    playControls_->ClampToAudioLength();
+    panel_.InvalidatePanel();
 }
 
 void CMainDlg::OnRedo() {
     if (!session_.Redo()) return;
-    ClampToAudioLength();
-    panel_->Refresh();
+    playControls_->ClampToAudioLength();
+    panel_.InvalidatePanel();
 }
 
 void CMainDlg::OnReturnToSource() {
     if (!session_.hasFile()) return;
     session_.ReturnToSource();
-    ClampToAudioLength();
-    panel_->Refresh();
+    playControls_->ClampToAudioLength();
+    panel_.InvalidatePanel();
 }
 
 void CMainDlg::OnClear() {
     if (!session_.Close()) return;
     ui_->tab_main->setCurrentIndex(0);
     LockFileButtons(true);
-    panel_->SetViewWidth(1600);
+    panel_.SetViewWidth(1600);
     // The next file's playback starts from zero.
-    ui_->play_slider->setValue(0);
-    ui_->play_time->setText(text::T(text::kTimeZero));
-    ui_->position->setText(text::T(text::kTimeZero));
+    playControls_->ShowStart();
 }
 
 void CMainDlg::OnChooseOutputFolder() {

@@ -3,8 +3,8 @@
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "ui/window/MainDlg.h"
+#include "ui/window/PlayControls.h"
 #include "ui/look/Texts.h"
-#include "ui/track/TrackTime.h"
 #include "ui_MainDlg.h"
 
 namespace vt::ui {
@@ -19,7 +19,7 @@ void CMainDlg::OnRemoveSilence() { OnEdit(&vt::RemoveSilence); }
 
 void CMainDlg::OnEdit(SessionController::EditCommand edit) {
     // Refused (Busy) while anything holds the session: nothing shows, as for a refused edit.
-    (void)controller_.StartEdit(std::move(edit), panel_->GetSelectionTimes(), [this](EditEnd& done) { OnEditDone(done); });
+    (void)controller_.StartEdit(std::move(edit), panel_.model().selection(), [this](EditEnd& done) { OnEditDone(done); });
 }
 
 void CMainDlg::OnEditDone(EditEnd& done) {
@@ -35,21 +35,10 @@ void CMainDlg::ApplyEditResult(const EditResult& result, Selection before) {
         ShowNotice(text::kEditFailed);
         return;
     }
-    if (!(result.selection == before)) panel_->ShowSelection(result.selection);
-    ClampToAudioLength();
-    panel_->Refresh();
+    if (!(result.selection == before)) panel_.model().ShowSelection(result.selection);
+    playControls_->ClampToAudioLength();
+    panel_.InvalidatePanel();
     RecordWindowState();
-}
-
-void CMainDlg::ClampToAudioLength() {
-    if (!session_.hasFile()) return;
-    const double end = session_.GetCurrentDuration();
-    if (!panel_->ClampToLength(end)) return;
-    // The play texts and the slider showed a time past the new end.
-    const QString shown = FormatSeconds(end);
-    ui_->play_time->setText(shown);
-    ui_->position->setText(shown);
-    ui_->play_slider->setValue(ui_->play_slider->maximum());
 }
 
 void CMainDlg::OnInsertSilence(double seconds) {
@@ -60,7 +49,7 @@ void CMainDlg::OnInsertSilence(double seconds) {
 
 void CMainDlg::OnSelectAll() {
     // The engine's exact times: a band of whole pixels would leave the tail out.
-    panel_->ShowSelection(vt::OnSelectAll(session_));
+    panel_.model().ShowSelection(vt::OnSelectAll(session_));
 }
 
 }  // namespace vt::ui

@@ -67,7 +67,7 @@ void CMainDlg::OnInsertStart(const QString& file) {
     // The session is Inserting from here until the splice has been shown: a handed file, an
     // export or an edit is refused meanwhile. Refused when something took the session since
     // the dialog closed: the insertion does not happen.
-    const Status started = controller_.StartInsertFile(file.toStdString(), panel_->GetSelectionTimes(),
+    const Status started = controller_.StartInsertFile(file.toStdString(), panel_.model().selection(),
                                                        [this](InsertEnd& done) { OnInsertDone(done); });
     if (!started) return;
     SetEnabled("btn_addFile", false);

@@ -110,7 +110,7 @@ void CMainDlg::OnImportDone(ImportEnd& done) {
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
-    panel_->OnImportCompleted(duration);
+    panel_.OnImportCompleted(duration);
     LockFileButtons(false);
     ui_->tab_main->setCurrentIndex(1);
     RecordWindowState();

@@ -64,14 +64,14 @@ CMainDlg::Route CMainDlg::OnKey(const KeyBinding& binding) {
 }
 
 void CMainDlg::OnCursorToStart() {
-    panel_->ShowSelection({0.0, 0.0});
-    panel_->RevealTime(0.0);
+    panel_.model().ShowSelection({0.0, 0.0});
+    panel_.RevealTime(0.0);
 }
 
 void CMainDlg::OnCursorToEnd() {
     const double end = session_.GetCurrentDuration();
-    panel_->ShowSelection({end, end});
-    panel_->RevealTime(end);
+    panel_.model().ShowSelection({end, end});
+    panel_.RevealTime(end);
 }
 
 void CMainDlg::OnStopKey() {

@@ -31,7 +31,7 @@ void CMainDlg::ShowRestoredSession() {
     const AudioInfo& info = session_.info();
     stateRecorder_->SetSourceFolder(QString::fromStdString(info.folder.string()));
     ui_->file_name->setText(QString::fromStdString(NameUpToFirstDot(info.fileName)));
-    panel_->OnSessionRestored(session_.GetCurrentDuration());
+    panel_.OnSessionRestored(session_.GetCurrentDuration());
     // The first Space waits neither for PortAudio's start nor for the stream's open.
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     LockFileButtons(false);
@@ -39,8 +39,8 @@ void CMainDlg::ShowRestoredSession() {
     stateRecorder_->Apply(session_.windowState());
     // The journal's own selection: the one the last edit left, even when the window's state
     // was not handed over after it (a journal of the earlier format has none).
-    if (!(session_.selection() == Selection{})) panel_->ShowSelection(session_.selection());
-    panel_->Refresh();
+    if (!(session_.selection() == Selection{})) panel_.model().ShowSelection(session_.selection());
+    panel_.InvalidatePanel();
 }
 
 }  // namespace vt::ui

@@ -64,8 +64,8 @@ public:
             host.reset(content);
             track->setGeometry(0, 20, 1600, kHeight);
         }
-        view.Attach(track, ruler, scrolled ? &scroll : nullptr, &position, &start, &end, &length);
-        view.SetViewWidth(TrackView::kMinViewWidth);
+        view.Attach(track, ruler, scrolled ? &scroll : nullptr, &start, &end, &length);
+        view.SetViewWidth(TrackViewModel::kMinViewWidth);
         if (scrolled) {
             scroll.show();
             QApplication::processEvents();
@@ -75,7 +75,7 @@ public:
     // Opens the session's audio with the first view at `secondsPerUnit` (the window's
     // first view fits the whole audio; these tests measure at known levels).
     void Open(AudioManage& session, std::optional<double> secondsPerUnit = 1.0) {
-        track->SetSession(&session);
+        track->model().SetSession(&session);
         const auto& info = session.info();
         view.OnImportCompleted(static_cast<double>(info.frames) / info.sampleRate, secondsPerUnit);
         vt::test::WaitForWaveform(*track);
@@ -189,7 +189,7 @@ TEST(TrackWave, EachChannelsMinimumAndMaximumInItsOwnLane) {
             SCOPED_TRACE(scale.secondsPerUnit);
             Panel panel;
             panel.track->setFixedHeight(row.channels == 8 ? 8 * kHeight : kHeight);
-            panel.track->SetSession(&audio.session());
+            panel.track->model().SetSession(&audio.session());
             panel.view.OnImportCompleted(scale.durationForZoom, scale.secondsPerUnit);
             ASSERT_EQ(panel.view.SecondsPerUnit(), scale.secondsPerUnit);
             const QImage image = panel.Grab();
@@ -349,7 +349,7 @@ TEST(TrackPictures, AHistoryTakenOverBuildsOnlyTheShownPictureAtItsZoom) {
     ASSERT_TRUE(audio.session().Undo());
     Panel panel;
     panel.view.ZoomTo(3600);
-    panel.track->SetSession(&audio.session());
+    panel.track->model().SetSession(&audio.session());
     // What the session reports when it restores this history.
     panel.track->Reset();
     for (int n = 0; n < 3; ++n) panel.track->VersionAdded(n);
@@ -395,11 +395,11 @@ TEST(TrackPictures, APaintThatRebuiltThePictureShowsThePlayLineInTheRebuildColou
     vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
-    panel.track->ShowPlayTime(50.0 / 184);
+    panel.track->model().SetPlaySeconds(50.0 / 184);
     const QImage before = panel.Grab();
     EXPECT_TRUE(vt::test::SameRgb(before.pixel(50, 0), SAudioTrack::kPlayLineColor));
 
-    panel.view.SetWindowState(1);  // maximized: the picture was built for the other state
+    panel.view.model().SetWindowState(1);  // maximized: the picture was built for the other state
     panel.view.InvalidatePanel();
     const QImage rebuilt = panel.Grab();
     EXPECT_TRUE(vt::test::SameRgb(rebuilt.pixel(50, 0), SAudioTrack::kRebuiltPlayLineColor));
@@ -417,8 +417,8 @@ TEST(TrackPictures, CursorAndPlayLineAreOneLogicalPixelWide) {
     vt::test::TestSession audio(kRate, 1, 2 * kRate, Constant(30000));
     Panel panel;
     panel.Open(audio.session());
-    panel.track->ShowSelection({100.5 / 184, 100.5 / 184});
-    panel.track->ShowPlayTime(200.0 / 184);
+    panel.track->model().ShowSelection({100.5 / 184, 100.5 / 184});
+    panel.track->model().SetPlaySeconds(200.0 / 184);
     for (const int ratio : {1, 2}) {
         QImage image(panel.track->size() * ratio, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
@@ -439,8 +439,8 @@ TEST(TrackPictures, ImportEndsWithProgress100AndACursorAtTheStart) {
     panel.Open(audio.session());
     EXPECT_EQ(progress, std::vector<int>{100});
     EXPECT_EQ(panel.view.SecondsPerUnit(), 1);
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, 0);
-    EXPECT_EQ(panel.track->GetSelectionTimes().end, 0);
+    EXPECT_EQ(panel.track->model().selection().start, 0);
+    EXPECT_EQ(panel.track->model().selection().end, 0);
     EXPECT_EQ(panel.Texts(), "00:00.00 00:00.00 00:00.00");
     EXPECT_TRUE(vt::test::SameRgb(panel.Grab().pixel(0, 0), SAudioTrack::kCursorColor));
 }
@@ -507,12 +507,12 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
                                 [&](std::int64_t f, int) { return static_cast<std::int16_t>(level(f / kRate)); });
     Panel panel(true);
     panel.Open(audio.session(), std::nullopt);
-    panel.track->ShowSelection({100, 100});
-    for (int i = 0; i < 40 && panel.view.SecondsPerUnit() > TrackView::kFinestSecondsPerUnit; ++i) panel.view.ZoomIn();
+    panel.track->model().ShowSelection({100, 100});
+    for (int i = 0; i < 40 && panel.view.SecondsPerUnit() > TrackViewModel::kFinestSecondsPerUnit; ++i) panel.view.ZoomIn();
     QApplication::processEvents();
-    ASSERT_EQ(panel.view.SecondsPerUnit(), TrackView::kFinestSecondsPerUnit);
-    ASSERT_GT(panel.view.Scale().ContentXOf(kSeconds), TrackView::kWidestWindow);
-    EXPECT_LE(panel.track->width(), TrackView::kWidestWindow);
+    ASSERT_EQ(panel.view.SecondsPerUnit(), TrackViewModel::kFinestSecondsPerUnit);
+    ASSERT_GT(panel.view.Scale().ContentXOf(kSeconds), TrackViewModel::kWidestWindow);
+    EXPECT_LE(panel.track->width(), TrackViewModel::kWidestWindow);
     EXPECT_GT(panel.view.Scale().originX, 0);
 
     // The cursor stayed in view, on the edge of its time.
@@ -524,9 +524,9 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
     ASSERT_LT(cursor - panel.view.ScrollX(), visible - 20);
 
     // A keyboard step is one frame here, not the time of a pixel's content position.
-    panel.track->StepSelection(+1, SAudioTrack::StepSize::Pixel, true);
-    EXPECT_EQ(panel.track->GetSelectionTimes(), (Selection{100, 100 + 1.0 / kRate}));
-    panel.track->ShowSelection({100, 100});
+    panel.view.StepSelection(+1, false, true);
+    EXPECT_EQ(panel.track->model().selection(), (Selection{100, 100 + 1.0 / kRate}));
+    panel.track->model().ShowSelection({100, 100});
 
     // The painted samples change from the 99th second to the 100th at the cursor.
     const QImage shown = panel.track->grab(QRect(panel.view.ScrollX(), 0, visible, kHeight)).toImage();
@@ -546,15 +546,15 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
     panel.Press(cursor + 5);
     panel.Move(cursor - 95);
     panel.Release(cursor - 95);
-    const Selection dragged = panel.track->GetSelectionTimes();
-    EXPECT_DOUBLE_EQ(dragged.start, panel.view.SecondsAt(cursor - 96));
-    EXPECT_DOUBLE_EQ(dragged.end, panel.view.SecondsAt(cursor + 5));
+    const Selection dragged = panel.track->model().selection();
+    EXPECT_DOUBLE_EQ(dragged.start, panel.view.Scale().SecondsAt(cursor - 96));
+    EXPECT_DOUBLE_EQ(dragged.end, panel.view.Scale().SecondsAt(cursor + 5));
     EXPECT_EQ(panel.Texts().substr(0, 17), "01:39.99 01:40.00");
 
     // The play line far ahead turns the view to it.
     panel.view.FollowPlayTime(119.5);
-    EXPECT_LE(panel.view.SecondsAt(panel.view.ScrollX()), 119.5);
-    EXPECT_GT(panel.view.SecondsAt(panel.view.ScrollX() + visible), 119.5);
+    EXPECT_LE(panel.view.Scale().SecondsAt(panel.view.ScrollX()), 119.5);
+    EXPECT_GT(panel.view.Scale().SecondsAt(panel.view.ScrollX() + visible), 119.5);
 
     // Scrolling back across the window's edge: the content moves by exactly what was
     // scrolled, and the selection stays on its times.
@@ -567,26 +567,26 @@ TEST(TrackZoom, LongAudioReachesTheFinestLevelThroughAMovingWindow) {
         left = panel.view.ContentLeft();
     }
     EXPECT_LT(panel.view.Scale().originX, originBefore);
-    EXPECT_EQ(panel.track->GetSelectionTimes(), dragged);
+    EXPECT_EQ(panel.track->model().selection(), dragged);
     const TrackScale moved = panel.view.Scale();
     EXPECT_EQ(panel.track->selection(), (PixelSpan{moved.XOf(dragged.start), moved.XOf(dragged.end)}));
 
     // The audio's end is reachable.
     panel.view.ScrollToContent(INT64_MAX / 2);
-    EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), kSeconds, pixel);
+    EXPECT_NEAR(panel.view.Scale().SecondsAt(panel.view.ScrollX() + visible), kSeconds, pixel);
 
     // A cut of the last minute, seen from the end: the view comes back to the new end.
     ASSERT_TRUE(OnCut(audio.session(), {60, kSeconds}).status);
     panel.view.InvalidatePanel();
     QApplication::processEvents();
-    EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), 60, pixel);
+    EXPECT_NEAR(panel.view.Scale().SecondsAt(panel.view.ScrollX() + visible), 60, pixel);
 
     // Back to fit: one window again.
     panel.view.ZoomToFit();
     QApplication::processEvents();
     EXPECT_EQ(panel.view.Scale().originX, 0);
     EXPECT_EQ(panel.view.ScrollX(), 0);
-    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->width(), TrackViewModel::kMinViewWidth);
 }
 
 // Fit and zoom to the selection, from a zoomed-in view scrolled elsewhere.
@@ -611,7 +611,7 @@ TEST(TrackZoom, FitAndZoomToSelectionShowWhatTheyName) {
         Panel panel(true);
         panel.Open(audio.session(), 1.0);
         panel.scroll.horizontalScrollBar()->setValue(2000);
-        panel.track->ShowSelection(row.selection);
+        panel.track->model().ShowSelection(row.selection);
         if (row.fit) {
             panel.view.ZoomToFit();
         } else {
@@ -619,24 +619,24 @@ TEST(TrackZoom, FitAndZoomToSelectionShowWhatTheyName) {
         }
         QApplication::processEvents();
         const int visible = panel.view.VisibleWidth();
-        const double pixel = panel.view.SecondsAt(1);
+        const double pixel = panel.view.Scale().SecondsAt(1);
         double from = row.shownFrom, to = row.shownTo;
         if (std::isnan(from)) {
-            ASSERT_EQ(panel.view.SecondsPerUnit(), TrackView::kFinestSecondsPerUnit);
+            ASSERT_EQ(panel.view.SecondsPerUnit(), TrackViewModel::kFinestSecondsPerUnit);
             const double centre = (row.selection.start + row.selection.end) / 2;
             from = centre - visible / 2 * pixel;
             to = centre + visible / 2 * pixel;
         }
-        EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX()), from, 1.5 * pixel);
-        EXPECT_NEAR(panel.view.SecondsAt(panel.view.ScrollX() + visible), to, 1.5 * pixel);
+        EXPECT_NEAR(panel.view.Scale().SecondsAt(panel.view.ScrollX()), from, 1.5 * pixel);
+        EXPECT_NEAR(panel.view.Scale().SecondsAt(panel.view.ScrollX() + visible), to, 1.5 * pixel);
         EXPECT_EQ(panel.view.AtFit(), to - from == 30);
         // The selection keeps its times.
-        EXPECT_EQ(panel.track->GetSelectionTimes(), (row.fit ? Selection{12, 12} : row.selection));
+        EXPECT_EQ(panel.track->model().selection(), (row.fit ? Selection{12, 12} : row.selection));
     }
     // A cursor: nothing to zoom to.
     Panel panel(true);
     panel.Open(audio.session(), 1.0);
-    panel.track->ShowSelection({5, 5});
+    panel.track->model().ShowSelection({5, 5});
     panel.view.ZoomToSelection();
     EXPECT_EQ(panel.view.SecondsPerUnit(), 1);
 }
@@ -646,12 +646,12 @@ TEST(TrackZoom, FitAndZoomToSelectionShowWhatTheyName) {
 TEST(TrackZoom, APaintBeforeTheImportPicksItsZoomLeavesNoWidthBehind) {
     vt::test::TestSession audio(kRate, 1, 100 * kRate, Constant(30000));
     Panel panel(true);
-    panel.track->SetSession(&audio.session());
+    panel.track->model().SetSession(&audio.session());
     panel.track->repaint();
     panel.view.OnImportCompleted(100, 60.0);
     QApplication::processEvents();
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
-    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->width(), TrackViewModel::kMinViewWidth);
     EXPECT_EQ(panel.track->pictureWidth(0), 2 * 184 + 10);  // 1 2/3 units
 }
 
@@ -660,11 +660,11 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     Panel panel(true);
     panel.Open(audio.session(), 60.0);
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
-    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->width(), TrackViewModel::kMinViewWidth);
     panel.Press(92);
     panel.Move(184);
     panel.Release(184);
-    const Selection times = panel.track->GetSelectionTimes();
+    const Selection times = panel.track->model().selection();
     EXPECT_DOUBLE_EQ(times.start, At(91) * 60);
     EXPECT_DOUBLE_EQ(times.end, 60);
 
@@ -675,12 +675,12 @@ TEST(TrackZoom, TheViewFollowsThePictureWidthAndTheBandFollowsTheSelectionTimes)
     EXPECT_EQ(panel.ruler->width(), 100 * 184 + 10);
     EXPECT_EQ(panel.scroll.widget()->width(), 100 * 184 + 10);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{static_cast<int>(std::lround(At(91) * 60 * 184)), 60 * 184}));
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, times.start);
-    EXPECT_EQ(panel.track->GetSelectionTimes().end, times.end);
+    EXPECT_EQ(panel.track->model().selection().start, times.start);
+    EXPECT_EQ(panel.track->model().selection().end, times.end);
 
     // Zooming out stops at fit (23 s per unit here, where the old levels went on to 60).
     while (!panel.view.AtFit()) panel.view.ZoomOut();
-    EXPECT_EQ(panel.track->width(), TrackView::kMinViewWidth);
+    EXPECT_EQ(panel.track->width(), TrackViewModel::kMinViewWidth);
     EXPECT_EQ(panel.track->selection(),
               (PixelSpan{panel.view.Scale().XOf(times.start), panel.view.Scale().XOf(times.end)}));
 }
@@ -713,7 +713,7 @@ TEST(TrackZoom, ZoomKeepsItsAnchorInView) {
         QApplication::processEvents();
         panel.scroll.horizontalScrollBar()->setValue(row.scroll);
         ASSERT_EQ(panel.view.ScrollX(), row.scroll);
-        panel.track->ShowSelection(row.selection);
+        panel.track->model().ShowSelection(row.selection);
         if (row.in) {
             panel.view.ZoomIn(row.anchor);
         } else {
@@ -764,13 +764,13 @@ TEST(TrackZoom, ATrackOutlivingItsViewIsDetachedAndMeasuresAtOneSecondPerUnit) {
     track->setGeometry(0, 20, 1600, kHeight);
     {
         TrackView view;
-        view.Attach(track, ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
+        view.Attach(track, ruler, nullptr, nullptr, nullptr, nullptr);
         view.ZoomTo(60);
-        ASSERT_EQ(track->trackView(), &view);
+        ASSERT_EQ(&track->model(), &view.model());
     }
-    EXPECT_EQ(track->trackView(), nullptr);
-    EXPECT_EQ(ruler->trackView(), nullptr);
-    track->ShowSelection({1.0, 2.0});
+    EXPECT_TRUE(track->hasOwnModel());
+    EXPECT_TRUE(ruler->hasOwnModel());
+    track->model().ShowSelection({1.0, 2.0});
     EXPECT_EQ(track->selection(), (PixelSpan{184, 368}));
     EXPECT_FALSE(host.grab().isNull());
 }
@@ -784,8 +784,8 @@ TEST(TrackMouse, AClickGivesACursorAtTheClick) {
     panel.Press(100);
     panel.Release(100);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{99, 100}));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().start, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().end, At(100));
     EXPECT_EQ(panel.Texts(), "00:00.54 00:00.54 00:00.00");
     const QImage image = panel.Grab();
     EXPECT_TRUE(vt::test::SameRgb(image.pixel(99, 0), SAudioTrack::kCursorColor));
@@ -820,8 +820,8 @@ TEST(TrackMouse, DragsEitherSideOfTheAnchor) {
         for (double x : c.moves) panel.Move(x);
         panel.Release(c.moves.back());
         EXPECT_EQ(panel.track->selection(), c.selection) << c.what;
-        EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, c.start) << c.what;
-        EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, c.end) << c.what;
+        EXPECT_DOUBLE_EQ(panel.track->model().selection().start, c.start) << c.what;
+        EXPECT_DOUBLE_EQ(panel.track->model().selection().end, c.end) << c.what;
         EXPECT_EQ(panel.Texts(), c.texts) << c.what;
     }
 }
@@ -852,14 +852,14 @@ TEST(TrackMouse, AfterAnEditTheSelectionStartsWhereTheEditHappened) {
     panel.Release(100);
     panel.track->SetSelectionWidth(460);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{100, 560}));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(560));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().start, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().end, At(560));
     EXPECT_EQ(panel.Texts(), "00:00.54 00:03.04 00:02.50");
     // A cut leaves a cursor where the cut selection started.
     panel.track->SetSelectionWidth(1);
     EXPECT_EQ(panel.track->selection(), (PixelSpan{99, 100}));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().end, At(100));
-    EXPECT_DOUBLE_EQ(panel.track->GetSelectionTimes().start, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().end, At(100));
+    EXPECT_DOUBLE_EQ(panel.track->model().selection().start, At(100));
 }
 
 TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
@@ -867,19 +867,19 @@ TEST(TrackMouse, AnEditsSelectionIsShownWithItsExactTimes) {
     Panel panel;
     panel.Open(audio.session(), 30.0);
     ASSERT_EQ(panel.view.SecondsPerUnit(), 30);
-    panel.track->ShowSelection({1.0, 3.5});
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
-    EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
+    panel.track->model().ShowSelection({1.0, 3.5});
+    EXPECT_EQ(panel.track->model().selection().start, 1.0);
+    EXPECT_EQ(panel.track->model().selection().end, 3.5);
     EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
     // Narrower than 2 pixels at this scale, the band still shows a selection, not a cursor.
     EXPECT_EQ(panel.track->selection(), (PixelSpan{6, 21}));
-    panel.track->ShowSelection({0.1, 0.2});
+    panel.track->model().ShowSelection({0.1, 0.2});
     EXPECT_EQ(panel.track->selection(), (PixelSpan{1, 3}));
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, 0.1);
+    EXPECT_EQ(panel.track->model().selection().start, 0.1);
 
-    panel.track->ShowSelection({12.0, 12.0});
+    panel.track->model().ShowSelection({12.0, 12.0});
     EXPECT_EQ(panel.track->selection(), (PixelSpan{73, 74}));
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, 12.0);
+    EXPECT_EQ(panel.track->model().selection().start, 12.0);
     EXPECT_EQ(panel.Texts(), "00:12.00 00:12.00 00:00.00");
 }
 
@@ -896,11 +896,11 @@ TEST(TrackMouse, ATimeHasOneEdgeForCursorSelectionPlayLineAndEnd) {
     ASSERT_EQ(panel.view.SecondsPerUnit(), 60);
     const std::pair<double, int> edges[] = {{10.0, 31}, {40.1, 123}, {50.08, 154}, {end, 306}};
     for (const auto& [t, x] : edges) {
-        panel.track->ShowSelection({t, t});
+        panel.track->model().ShowSelection({t, t});
         EXPECT_EQ(panel.track->selection().right, x) << t;
-        panel.track->ShowSelection({t, t + 30});
+        panel.track->model().ShowSelection({t, t + 30});
         EXPECT_EQ(panel.track->selection().left, x) << t;
-        panel.track->ShowPlayTime(t);
+        panel.track->model().SetPlaySeconds(t);
         EXPECT_EQ(panel.track->playLineX(), x) << t;
     }
 
@@ -908,7 +908,7 @@ TEST(TrackMouse, ATimeHasOneEdgeForCursorSelectionPlayLineAndEnd) {
     panel.Move(700);
     panel.Release(700);
     EXPECT_EQ(panel.track->selection().right, 306);
-    EXPECT_EQ(panel.track->GetSelectionTimes().end, end);
+    EXPECT_EQ(panel.track->model().selection().end, end);
     EXPECT_EQ(panel.end.text(), FormatSeconds(end));
     // The view scrolls until that edge reaches its right side (at a level where it can).
     panel.view.ZoomTo(1, 0.0);
@@ -956,10 +956,10 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
 
     InsertAudioActions actions;
     actions.insertSilence = [&](double seconds) {
-        const Selection at = panel.track->GetSelectionTimes();
+        const Selection at = panel.track->model().selection();
         const EditResult result = InsertSilence(audio.session(), at, seconds);
         ASSERT_TRUE(result.status) << result.status.message();
-        panel.track->ShowSelection(result.selection);
+        panel.track->model().ShowSelection(result.selection);
     };
     InsertAudio dialog(nullptr, actions);
     dialog.show();
@@ -976,8 +976,8 @@ TEST(TrackInsertSilence, OkWithALengthInsertsItAtTheCursorAndSelectsExactlyIt) {
                                                                       : ramp(frame - kRate * 5 / 2, 0);
         ASSERT_EQ(samples[i], expected) << "frame " << i;
     }
-    EXPECT_EQ(panel.track->GetSelectionTimes().start, 1.0);
-    EXPECT_EQ(panel.track->GetSelectionTimes().end, 3.5);
+    EXPECT_EQ(panel.track->model().selection().start, 1.0);
+    EXPECT_EQ(panel.track->model().selection().end, 3.5);
     EXPECT_EQ(panel.track->selection().width(), panel.view.Scale().XOf(2.5));
     EXPECT_EQ(panel.Texts(), "00:01.00 00:03.50 00:02.50");
     EXPECT_EQ(panel.track->pictureCount(), 2);

@@ -65,7 +65,7 @@ TEST(TimeRuler, LabelsBelowASecondAndAtFit) {
 QImage GrabRuler(int width, double secondsPerUnit, TrackView& view, TimeRuler& ruler) {
     ruler.SetAttribute(QStringLiteral("OFFSET"), QStringLiteral("0xb8"));
     ruler.resize(width, 20);
-    view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
+    view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr);
     view.ZoomTo(secondsPerUnit);
     return ruler.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -160,8 +160,8 @@ TEST(TimeRuler, WithoutAPositiveUnitOnlyTheFirstMarkIsDrawn) {
     EXPECT_EQ(TimeRuler::Marks(1600, 20, TrackScale{1, 0}).size(), 1u);
     TrackView view;
     TimeRuler ruler;
-    view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(view.PixelsPerUnit(), TrackView::kDefaultPixelsPerUnit);
+    view.Attach(nullptr, &ruler, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(view.PixelsPerUnit(), TrackViewModel::kDefaultPixelsPerUnit);
 }
 
 TEST(TimeRuler, OnlyMarksReachingTheExposedColumnsAreMade) {

@@ -54,7 +54,7 @@ TEST(TrackScale, ATimeStandsAtItsNearestEdge) {
 // content: nothing drifts by a pixel between where a position is taken and where it is shown.
 TEST(TrackScale, EveryEdgeConvertsBackToItself) {
     for (const int pixelsPerUnit : {184, 100, 7}) {
-        for (const double secondsPerUnit : TrackView::kZoomSteps) {
+        for (const double secondsPerUnit : TrackViewModel::kZoomSteps) {
             const TrackScale scale{secondsPerUnit, pixelsPerUnit};
             // Three hours, or the first million pixels where they are wider than that.
             const int last = static_cast<int>(std::min<double>(scale.XOf(3 * 3600), 1'000'000));
@@ -64,7 +64,7 @@ TEST(TrackScale, EveryEdgeConvertsBackToItself) {
         }
     }
     // The same a window's width before the end of 12 hours at the finest level.
-    const TrackScale far{TrackView::kFinestSecondsPerUnit, 184, 15'897'600'000 - 16'000'000};
+    const TrackScale far{TrackViewModel::kFinestSecondsPerUnit, 184, 15'897'600'000 - 16'000'000};
     int wrong = 0;
     for (int x = -10; x <= 1'000'000; ++x) wrong += far.XOf(far.SecondsAt(x)) != x;
     EXPECT_EQ(wrong, 0);

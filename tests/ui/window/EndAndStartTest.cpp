@@ -41,13 +41,12 @@ TEST(EndBySignal, KeepsTheWorkingFilesOnlyForUnexportedEdits) {
         AudioManage session(work.path());
         session.KeepJournal();
         ui::test::ScriptedDialogs dialogs;
-        auto waveform = std::make_unique<ui::WaveformPanel>();
-        ui::WaveformPanel* panel = waveform.get();
-        ui::CMainDlg window(session, dialogs, std::move(waveform));
+        ui::CMainDlg window(session, dialogs);
+        ui::TrackView* panel = &window.panel();
         window.OnFilesDropped({QString::fromStdString((media.path() / "take.wav").string())});
         window.WaitForJobs();
         ASSERT_TRUE(session.hasFile());
-        panel->ShowSelection({0.5, 1.0});
+        panel->model().ShowSelection({0.5, 1.0});
         for (const char* command : row.commands) {
             ASSERT_EQ(window.OnCommand(QString::fromLatin1(command)), ui::CMainDlg::Route::Ran);
             window.WaitForJobs();

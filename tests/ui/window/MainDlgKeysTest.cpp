@@ -91,7 +91,7 @@ struct KeyRow {
 // order on one 12 s file.
 TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
     const auto select = [](double start, double end) {
-        return [start, end](MainDlgKeysTest& t) { t.f().panel->ShowSelection({start, end}); };
+        return [start, end](MainDlgKeysTest& t) { t.f().panel->model().ShowSelection({start, end}); };
     };
     const auto nothing = [](MainDlgKeysTest&) {};
     const KeyRow rows[] = {
@@ -101,13 +101,13 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
          [](MainDlgKeysTest& t) {
              EXPECT_NEAR(t.f().session.GetCurrentDuration(), 11.0, 1e-9);
              EXPECT_EQ(t.ClipboardBytes(), kSecondBytes);
-             EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{1.0, 1.0}));
+             EXPECT_EQ(t.f().panel->model().selection(), (Selection{1.0, 1.0}));
          }},
         {"Delete removes the selection and leaves the clipboard", Qt::Key_Delete, select(0, 3),
          [](MainDlgKeysTest& t) {
              EXPECT_NEAR(t.f().session.GetCurrentDuration(), 8.0, 1e-9);
              EXPECT_EQ(t.ClipboardBytes(), kSecondBytes);
-             EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{0.0, 0.0}));
+             EXPECT_EQ(t.f().panel->model().selection(), (Selection{0.0, 0.0}));
          }},
         {"Ctrl+V pastes", Qt::CTRL | Qt::Key_V, select(0, 0),
          [](MainDlgKeysTest& t) { EXPECT_NEAR(t.f().session.GetCurrentDuration(), 9.0, 1e-9); }},
@@ -119,28 +119,28 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
          [](MainDlgKeysTest& t) { ASSERT_TRUE(t.f().session.Undo()); },
          [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().session.historyIndex(), 3); }},
         {"End puts the cursor at the end", Qt::Key_End, select(1, 2),
-         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{9.0, 9.0})); }},
+         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->model().selection(), (Selection{9.0, 9.0})); }},
         {"Home puts the cursor at the start", Qt::Key_Home, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{0.0, 0.0})); }},
+         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->model().selection(), (Selection{0.0, 0.0})); }},
         {"Ctrl+= zooms in", Qt::CTRL | Qt::Key_Equal, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_FALSE(t.f().panel->view().AtFit()); }},
+         [](MainDlgKeysTest& t) { EXPECT_FALSE(t.f().panel->AtFit()); }},
         {"Ctrl+- zooms out", Qt::CTRL | Qt::Key_Minus, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_TRUE(t.f().panel->view().AtFit()); }},
+         [](MainDlgKeysTest& t) { EXPECT_TRUE(t.f().panel->AtFit()); }},
         {"Ctrl+F zooms to the selection", Qt::CTRL | Qt::Key_F, select(1, 2),
          [](MainDlgKeysTest& t) {
-             const TrackView& view = t.f().panel->view();
-             EXPECT_NEAR(view.SecondsAt(view.ScrollX()), 1.0, view.SecondsAt(2));
-             EXPECT_NEAR(view.SecondsAt(view.ScrollX() + view.VisibleWidth()), 2.0, view.SecondsAt(2));
+             const TrackView& view = *t.f().panel;
+             EXPECT_NEAR(view.Scale().SecondsAt(view.ScrollX()), 1.0, view.Scale().SecondsAt(2));
+             EXPECT_NEAR(view.Scale().SecondsAt(view.ScrollX() + view.VisibleWidth()), 2.0, view.Scale().SecondsAt(2));
          }},
         {"Ctrl+0 fits", Qt::CTRL | Qt::Key_0, nothing,
          [](MainDlgKeysTest& t) {
-             const TrackView& view = t.f().panel->view();
+             const TrackView& view = *t.f().panel;
              EXPECT_TRUE(view.AtFit());
              EXPECT_EQ(view.ScrollX(), 0);
              EXPECT_EQ(view.Scale().XOf(t.f().session.GetCurrentDuration()), view.VisibleWidth());
          }},
         {"Ctrl+A selects everything", Qt::CTRL | Qt::Key_A, nothing,
-         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->GetSelectionTimes(), (Selection{0.0, 9.0})); }},
+         [](MainDlgKeysTest& t) { EXPECT_EQ(t.f().panel->model().selection(), (Selection{0.0, 9.0})); }},
         // Refused or disabled: nothing changes.
         {"Ctrl+X while exporting", Qt::CTRL | Qt::Key_X,
          [](MainDlgKeysTest& t) { t.lease = t.f().session.TakeActivity(Activity::Exporting); },
@@ -215,7 +215,7 @@ struct DiscardRow {
 TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
     const auto nothing = [](MainDlgKeysTest&) {};
     const auto edited = [](MainDlgKeysTest& t) {
-        t.f().panel->ShowSelection({1.0, 2.0});
+        t.f().panel->model().ShowSelection({1.0, 2.0});
         t.Edit();
     };
     const DiscardRow rows[] = {
@@ -226,7 +226,7 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
          kTipClosed, false},
         {"close after the edit was exported", Act::CloseButton,
          [](MainDlgKeysTest& t) {
-             t.f().panel->ShowSelection({1.0, 2.0});
+             t.f().panel->model().ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
          },
@@ -234,7 +234,7 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
         // Back at the source: nothing unexported is lost.
         {"close after an edit, an export and an undo to the source", Act::CloseButton,
          [](MainDlgKeysTest& t) {
-             t.f().panel->ShowSelection({1.0, 2.0});
+             t.f().panel->model().ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
              ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
@@ -242,7 +242,7 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
          nullptr, kTipCancel, true},
         {"close after an edit that replaced the exported version", Act::CloseButton,
          [](MainDlgKeysTest& t) {
-             t.f().panel->ShowSelection({1.0, 2.0});
+             t.f().panel->model().ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
              ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
@@ -302,7 +302,7 @@ void Wheel(QWidget* target, QPoint local, QPoint angle, Qt::KeyboardModifiers ke
 // zooms and keeps the time under the mouse where it was.
 TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
     auto* track = f().panel->track();
-    TrackView& view = f().panel->view();
+    TrackView& view = *f().panel;
     ASSERT_TRUE(view.AtFit());  // the first view: 12 s fill the view
     f().window->OnCommand(QStringLiteral("btn_track_big"));  // 1 s per unit: 12 s are wider than the view
     ASSERT_EQ(view.SecondsPerUnit(), 1);
@@ -332,11 +332,11 @@ TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
     // Zooming in and out again around the time under the mouse keeps it there.
     bar->setValue(1000);
     const int mouseInView = 50;
-    const double timeUnderMouse = view.SecondsAt(view.ScrollX() + mouseInView);
+    const double timeUnderMouse = view.Scale().SecondsAt(view.ScrollX() + mouseInView);
     for (const auto& [angle, secondsPerUnit] : {std::pair{120, 0.5}, std::pair{-120, 1.0}}) {
         Wheel(track, {view.ScrollX() + mouseInView, 50}, {0, angle}, Qt::ControlModifier);
         ASSERT_EQ(view.SecondsPerUnit(), secondsPerUnit);
-        EXPECT_NEAR(view.SecondsAt(view.ScrollX() + mouseInView), timeUnderMouse, 5.0 / 184) << secondsPerUnit;
+        EXPECT_NEAR(view.Scale().SecondsAt(view.ScrollX() + mouseInView), timeUnderMouse, 5.0 / 184) << secondsPerUnit;
     }
 }
 }  // namespace

@@ -23,7 +23,6 @@
 #include "ui/track/HistoryRelay.h"
 #include "ui/dialogs/ProgressDlg.h"
 #include "ui/look/Texts.h"
-#include "ui/window/WindowEvents.h"
 #include "base/BuildConfig.h"
 
 namespace vt::ui {
@@ -80,7 +79,7 @@ public:
     }
 
     // A track point `x` pixels into the visible part (the view scrolls as it zooms).
-    QPoint InView(int x, int y) const { return {f.panel->view().ScrollX() + x, y}; }
+    QPoint InView(int x, int y) const { return {f.panel->ScrollX() + x, y}; }
 
     int Page() const { return f.window->findChild<QStackedWidget*>("tab_main")->currentIndex(); }
     QString Text(const char* name) const {
@@ -135,13 +134,13 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
         {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMaximized()); }},
         {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->isMaximized()); }},
         {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
-        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.panel->view().AtFit()); }},
-        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.panel->view().AtFit()); }},
+        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.panel->AtFit()); }},
+        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.panel->AtFit()); }},
         {"btn_undo", [](MainDlgTest& t) { t.AddVersion(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
         {"btn_redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
         {"btn_init", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
-        {"btn_copy", [](MainDlgTest& t) { t.f.panel->ShowSelection({1.0, 2.0}); },
+        {"btn_copy", [](MainDlgTest& t) { t.f.panel->model().ShowSelection({1.0, 2.0}); },
          [](MainDlgTest& t) {
              EXPECT_EQ(GetFileSize64(t.f.session.ClipboardPath()), 44100 * 2 * 2);
              EXPECT_EQ(t.f.session.versionCount(), 2);
@@ -150,13 +149,13 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.historyIndex(), 1);  // the redo version was replaced
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 11.0, 1e-9);
-             EXPECT_EQ(t.f.panel->GetSelectionTimes().start, t.f.panel->GetSelectionTimes().end);  // a cursor
+             EXPECT_EQ(t.f.panel->model().selection().start, t.f.panel->model().selection().end);  // a cursor
          }},
         {"btn_paste", nothing,
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.historyIndex(), 2);
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
-             const Selection s = t.f.panel->GetSelectionTimes();
+             const Selection s = t.f.panel->model().selection();
              EXPECT_NEAR(s.end - s.start, 1.0, 5.0 / 184);  // the pasted second is selected
          }},
         {"btn_fadein", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
@@ -170,7 +169,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
          }},
         {"all_select", nothing,
          [](MainDlgTest& t) {
-             EXPECT_EQ(t.f.panel->GetSelectionTimes(), (Selection{0.0, t.f.session.GetCurrentDuration()}));
+             EXPECT_EQ(t.f.panel->model().selection(), (Selection{0.0, t.f.session.GetCurrentDuration()}));
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
          }},
         {"btn_addmulu", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
@@ -267,7 +266,7 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_EQ(f.dialogs.insertDialogs, 0);
     EXPECT_EQ(f.dialogs.fileChoices, 0);
-    EXPECT_TRUE(f.panel->view().AtFit());
+    EXPECT_TRUE(f.panel->AtFit());
     EXPECT_EQ(f.session.versionCount(), 2);
     EXPECT_EQ(f.session.historyIndex(), 0);  // btn_init still ran
     EXPECT_TRUE(f.session.hasFile());
@@ -308,14 +307,14 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
 // The insert-audio dialog's two choices, carried out by the window.
 TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     Import("My.Song.wav");
-    f.panel->ShowSelection({2.0, 2.0});
+    f.panel->model().ShowSelection({2.0, 2.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
     ASSERT_TRUE(f.dialogs.insertActions.insertSilence);
     f.dialogs.insertActions.insertSilence(1.5);
     f.window->WaitForJobs();
     EXPECT_EQ(f.session.historyIndex(), 1);
     EXPECT_NEAR(f.session.GetCurrentDuration(), 13.5, 1e-9);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{2.0, 3.5}));  // the silence is selected
+    EXPECT_EQ(f.panel->model().selection(), (Selection{2.0, 3.5}));  // the silence is selected
 
     // The splice runs on the job's thread after the decoding, and the window hears of it
     // (relayed) while the progress dialog is still up.
@@ -334,10 +333,10 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     watch.progress = f.window->progressDialog();
     HistoryRelay relay(f.window.get(), &watch);
     f.session.SetHistoryObserver(&relay);
-    f.panel->ShowSelection({0.0, 0.0});
+    f.panel->model().ShowSelection({0.0, 0.0});
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
     ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2 && !f.session.IsBusy(); }));
-    f.panel->track()->SetSession(&f.session);
+    f.panel->SetSession(&f.session);
     EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
     EXPECT_EQ(f.session.info().channels, 2);
@@ -488,7 +487,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
             w.window->OnFilesDropped({MediaText("My.Song.wav")});
             w.window->WaitForJobs();
             ASSERT_TRUE(w.session.hasFile());
-            w.panel->ShowSelection({1.0, 2.0});
+            w.panel->model().ShowSelection({1.0, 2.0});
             ASSERT_EQ(w.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);  // an unexported edit
             w.window->WaitForJobs();
             w.dialogs.tipAnswers = {choice.answer};
@@ -524,7 +523,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
 TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
     Import("My.Song.wav");
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
-    f.panel->ShowSelection({12.0, 12.0});
+    f.panel->model().ShowSelection({12.0, 12.0});
     f.dialogs.insertActions.startInsertFile(Media("long.wav"));
     QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);  // the job runs; its end waits
     EXPECT_EQ(f.session.activity(), Activity::Inserting);
@@ -661,7 +660,7 @@ TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
 TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     Import("My.Song.wav");
     f.window->show();
-    const TrackView& view = f.panel->view();
+    const TrackView& view = *f.panel;
     ASSERT_TRUE(view.AtFit());
     const double fit = view.SecondsPerUnit();
     QWidget* track = f.control("audiotrack");
@@ -690,7 +689,7 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
 TEST_F(MainDlgTest, CtrlWheelStepsOncePerNotchOfAngle) {
     Import("long.wav");
     f.window->show();
-    ASSERT_TRUE(f.panel->view().AtFit());
+    ASSERT_TRUE(f.panel->AtFit());
     const double fit = f.panel->SecondsPerUnit();
     ASSERT_GT(fit, 15);  // 100 s in less than 1,227 pixels
     const std::pair<std::vector<int>, double> cases[] = {
@@ -712,19 +711,19 @@ TEST_F(MainDlgTest, CtrlASelectsEverything) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     f.window->EnableEditControls(false);  // as during playback: the group is off
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->GetSelectionTimes().end, 0.0);
+    EXPECT_EQ(f.panel->model().selection().end, 0.0);
     f.window->EnableEditControls(true);
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(f.panel->GetSelectionTimes().start, 0.0);
-    EXPECT_GT(f.panel->GetSelectionTimes().end, 11.9);
+    EXPECT_EQ(f.panel->model().selection().start, 0.0);
+    EXPECT_GT(f.panel->model().selection().end, 11.9);
 }
 
 TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverything) {
     Import("long.wav");
-    f.panel->view().ZoomTo(60);
+    f.panel->ZoomTo(60);
     ASSERT_EQ(f.panel->SecondsPerUnit(), 60);  // a pixel is a third of a second
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("all_select")), Route::Ran);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{0.0, 100.0}));
+    EXPECT_EQ(f.panel->model().selection(), (Selection{0.0, 100.0}));
     EXPECT_EQ(Text("end_time"), QStringLiteral("01:40.00"));
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
     f.window->WaitForJobs();
@@ -738,7 +737,7 @@ TEST_F(MainDlgTest, AClickedButtonDoesNotTakeTheKeyboard) {
     f.window->show();
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
-    f.panel->ShowSelection({1.0, 2.0});
+    f.panel->model().ShowSelection({1.0, 2.0});
     QTest::mouseClick(f.control("btn_fadein"), Qt::LeftButton);
     f.window->WaitForJobs();
     ASSERT_EQ(f.session.versionCount(), 2);
@@ -808,14 +807,14 @@ std::vector<std::filesystem::path> Mp3Files(const std::filesystem::path& folder)
 
 TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
     Import("My.Song.wav");
-    f.panel->ShowSelection({1.0, 2.0});
+    f.panel->model().ShowSelection({1.0, 2.0});
     std::filesystem::remove(f.session.GetCurrentVersionPath());  // the version vanished under the editor
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kEditFailed)});
     EXPECT_EQ(f.session.versionCount(), 1);
     EXPECT_EQ(f.session.historyIndex(), 0);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{1.0, 2.0}));
+    EXPECT_EQ(f.panel->model().selection(), (Selection{1.0, 2.0}));
 }
 
 // Import, cut, undo and export through the window: the exported MP3 holds the version the
@@ -826,7 +825,7 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.One.flac").string())});
     f.window->WaitForJobs();
     ASSERT_EQ(Page(), 1);
-    f.panel->ShowSelection({0.5, 2.0});
+    f.panel->model().ShowSelection({0.5, 2.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_EQ(f.session.historyIndex(), 1);
@@ -919,7 +918,7 @@ TEST_F(MainDlgTest, TheChosenFormatIsWhatTheExportWrites) {
     ASSERT_TRUE(vt::test::MakeTone(source.path() / "Take.wav", 44100, 2, 2.0));
     f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.wav").string())});
     f.window->WaitForJobs();
-    f.panel->ShowSelection({0.5, 1.0});
+    f.panel->model().ShowSelection({0.5, 1.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
     f.window->WaitForJobs();
     Choose(f, "combo_format", QStringLiteral("FLAC"));

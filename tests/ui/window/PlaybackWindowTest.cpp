@@ -100,7 +100,7 @@ public:
     }
 
     void Play(Selection selection) {
-        f.panel->ShowSelection(selection);
+        f.panel->model().ShowSelection(selection);
         ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
         ASSERT_TRUE(f.window->playing());
     }
@@ -162,7 +162,7 @@ TEST_F(PlaybackWindowTest, ZoomStaysUsableWhilePlaying) {
     EXPECT_TRUE(EditControlsDisabled());
     EXPECT_TRUE(f.enabled("btn_track_big"));
     EXPECT_TRUE(f.enabled("btn_track_small"));
-    const TrackView& view = f.panel->view();
+    const TrackView& view = *f.panel;
     const double fit = view.SecondsPerUnit();
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_track_big")), Route::Ran);
     EXPECT_LT(view.SecondsPerUnit(), fit);
@@ -181,7 +181,7 @@ TEST_F(PlaybackWindowTest, SpaceAndEscapeStartAndStopPlayback) {
     f.window->show();
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
-    f.panel->ShowSelection({2.0, 19.0});
+    f.panel->model().ShowSelection({2.0, 19.0});
     for (const Qt::Key stop : {Qt::Key_Space, Qt::Key_Escape}) {
         QTest::keyClick(f.window.get(), Qt::Key_Space);
         ASSERT_TRUE(f.window->playing());
@@ -214,7 +214,7 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
     SAudioTrack* track = f.panel->track();
     const int lineAtEnd = track->playLineX();
 
-    f.panel->ShowSelection({7.1, 20.0});
+    f.panel->model().ShowSelection({7.1, 20.0});
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("delete")), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_NEAR(f.session.GetCurrentDuration(), 7.1, 1e-3);
@@ -235,7 +235,7 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
         const QString shown = QString::fromLatin1(m.shown);
         EXPECT_EQ(Text("play_time"), shown);
         EXPECT_EQ(Text("position"), shown);
-        EXPECT_LE(f.panel->GetSelectionTimes().end, 7.1 + 1e-3);
+        EXPECT_LE(f.panel->model().selection().end, 7.1 + 1e-3);
         EXPECT_EQ(Text("end_time"), shown);
         EXPECT_LT(track->playLineX(), lineAtEnd);
         EXPECT_EQ(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 100);
@@ -250,7 +250,7 @@ TEST_F(PlaybackWindowTest, ARulerOrSliderPressWhilePlayingMovesThePlaybackThere)
     Play({0.0, 0.0});  // the whole 20 s from the start
     ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") != QStringLiteral("00:00.00"); }));
     QWidget* ruler = f.control("timeruler");
-    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->view().Scale().XOf(15.0), 10));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->Scale().XOf(15.0), 10));
     ASSERT_TRUE(test::WaitUntil([&] { return Text("play_time") >= QStringLiteral("00:15.00"); }));
     EXPECT_LT(Text("play_time"), QStringLiteral("00:16.50"));
     EXPECT_TRUE(f.window->playing());
@@ -268,7 +268,7 @@ TEST_F(PlaybackWindowTest, ARulerOrSliderPressWhilePlayingMovesThePlaybackThere)
     ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
     EXPECT_FALSE(slider->isEnabled());
     const QString stoppedAt = Text("play_time");
-    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->view().Scale().XOf(15.0), 10));
+    QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->Scale().XOf(15.0), 10));
     QTest::qWait(300);
     EXPECT_FALSE(f.window->playing());
     EXPECT_EQ(Text("play_time"), stoppedAt);

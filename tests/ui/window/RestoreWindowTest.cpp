@@ -38,13 +38,12 @@ public:
     struct Editor {
         explicit Editor(const fs::path& work) : session(work) {
             session.KeepJournal();
-            auto waveform = std::make_unique<WaveformPanel>();
-            panel = waveform.get();
-            window = std::make_unique<CMainDlg>(session, dialogs, std::move(waveform));
+            window = std::make_unique<CMainDlg>(session, dialogs);
+            panel = &window->panel();
         }
         AudioManage session;
         test::ScriptedDialogs dialogs;
-        WaveformPanel* panel = nullptr;
+        TrackView* panel = nullptr;
         std::unique_ptr<CMainDlg> window;
     };
 
@@ -72,10 +71,10 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
         Editor before(work_.path());
         before.window->OnFilesDropped({QString::fromStdString((media_.path() / "My.Song.wav").string())});
         before.window->WaitForJobs();
-        before.panel->ShowSelection({0.5, 1.0});
+        before.panel->model().ShowSelection({0.5, 1.0});
         ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_cut")), CMainDlg::Route::Ran);
         before.window->WaitForJobs();
-        before.panel->ShowSelection({0.25, 0.75});
+        before.panel->model().ShowSelection({0.25, 0.75});
         before.dialogs.folderToChoose = QStringLiteral("/srv/exports");
         before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
         ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_addmulu")), CMainDlg::Route::Ran);
@@ -95,7 +94,7 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
     EXPECT_EQ(qobject_cast<QLabel*>(after.window->control("file_name"))->text(), QStringLiteral("My"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/exports"));
     EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
-    EXPECT_EQ(after.panel->GetSelectionTimes(), (Selection{0.25, 0.75}));
+    EXPECT_EQ(after.panel->model().selection(), (Selection{0.25, 0.75}));
     EXPECT_EQ(after.session.historyIndex(), 1);
     SAudioTrack* track = after.panel->track();
     ASSERT_EQ(track->pictureCount(), 2);
@@ -132,7 +131,7 @@ TEST_F(RestoreWindowTest, ASelectionMadeOnTheTrackAndTheOutputChoiceAreRestored)
         QTest::mousePress(track, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
         QTest::mouseMove(track, QPoint(300, 40));
         QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
-        dragged = before.panel->GetSelectionTimes();
+        dragged = before.panel->model().selection();
         ASSERT_GT(dragged.end, dragged.start);
         // The editor dies here.
     }
@@ -140,7 +139,7 @@ TEST_F(RestoreWindowTest, ASelectionMadeOnTheTrackAndTheOutputChoiceAreRestored)
     Editor after(work_.path());
     after.dialogs.tipAnswers = {kTipOk};
     ASSERT_TRUE(after.window->OfferRestore());
-    EXPECT_EQ(after.panel->GetSelectionTimes(), dragged);
+    EXPECT_EQ(after.panel->model().selection(), dragged);
     EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
     EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/typed"));
 }

@@ -26,7 +26,7 @@
 #include "ui/look/Skin.h"
 #include "ui/look/Texts.h"
 #include "ui/dialogs/TipDlg.h"
-#include "ui/window/WaveformPanel.h"
+#include "ui/track/TrackView.h"
 #include "ui/dialogs/WechatDlg.h"
 
 namespace {
@@ -90,9 +90,8 @@ int main(int argc, char** argv) {
     vt::ScopedTempFolder media("vt-shots-media");
     vt::AudioManage session(work.path());
     vt::ui::test::ScriptedDialogs dialogs;
-    auto waveform = std::make_unique<vt::ui::WaveformPanel>();
-    vt::ui::WaveformPanel& panel = *waveform;
-    vt::ui::CMainDlg window(session, dialogs, std::move(waveform));
+    vt::ui::CMainDlg window(session, dialogs);
+    vt::ui::TrackView& panel = window.panel();
     window.show();
     Save(&window, out, "main-drop-page");
 
@@ -101,7 +100,7 @@ int main(int argc, char** argv) {
     window.OnFilesDropped({tone});
     window.WaitForJobs();
     Save(&window, out, "main-editor-page");
-    panel.ShowSelection({2.0, 6.5});
+    panel.model().ShowSelection({2.0, 6.5});
     Save(&window, out, "main-selection");
     // A selection time being typed, in the field over its text.
     panel.timeEdits()->Open(vt::ui::TimeField::End);

@@ -56,9 +56,9 @@ public:
 
     test::WindowFixture& f() { return *f_; }
     QLabel* label(const char* name) { return f().window->findChild<QLabel*>(QString::fromLatin1(name)); }
-    Selection selection() { return f().panel->GetSelectionTimes(); }
+    Selection selection() { return f().panel->model().selection(); }
     // One pixel's time at the current zoom, snapped to a frame as the steps are.
-    double pixel() { return f().panel->view().Scale().SecondsAt(1); }
+    double pixel() { return f().panel->Scale().SecondsAt(1); }
 
     static ScopedTempFolder* media_;
     std::unique_ptr<test::WindowFixture> f_;
@@ -95,7 +95,7 @@ TEST_F(SelectionInputTest, TypedTimesAreTakenOrRefusedWithTheirReason) {
     ASSERT_NE(edits, nullptr);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        f().panel->ShowSelection({1, 4});
+        f().panel->model().ShowSelection({1, 4});
         QLabel* text = label(row.text);
         ASSERT_NE(text, nullptr);
         const QString before = text->text();
@@ -127,7 +127,7 @@ TEST_F(SelectionInputTest, TypedTimesAreTakenOrRefusedWithTheirReason) {
 
 // The point of typing: a cut placed to the thousandth removes exactly those frames.
 TEST_F(SelectionInputTest, ACutTypedToTheThousandthRemovesThoseFrames) {
-    f().panel->ShowSelection({0, 0});
+    f().panel->model().ShowSelection({0, 0});
     SelectionTimeEdits* edits = f().panel->timeEdits();
     for (const auto& [which, typed] : {std::pair{"end_time", "0:03.000"}, std::pair{"start_time", "0:01.002"}}) {
         QTest::mouseClick(label(which), Qt::LeftButton);
@@ -146,7 +146,7 @@ TEST_F(SelectionInputTest, ACutTypedToTheThousandthRemovesThoseFrames) {
 TEST_F(SelectionInputTest, ArrowsAndShiftClickMoveTheCursorAndTheSelection) {
     const double px = pixel();
     ASSERT_GT(px, 0);
-    f().panel->ShowSelection({5, 5});
+    f().panel->model().ShowSelection({5, 5});
     struct Row {
         const char* what;
         QKeyCombination key;
@@ -172,8 +172,8 @@ TEST_F(SelectionInputTest, ArrowsAndShiftClickMoveTheCursorAndTheSelection) {
     // Shift+click right of a cursor selects up to the click; Shift+click left of the
     // selection moves its start there.
     SAudioTrack* track = f().panel->track();
-    const TrackScale scale = f().panel->view().Scale();
-    f().panel->ShowSelection({3, 3});
+    const TrackScale scale = f().panel->Scale();
+    f().panel->model().ShowSelection({3, 3});
     const int right = scale.XOf(6.0);
     QTest::mouseClick(track, Qt::LeftButton, Qt::ShiftModifier, QPoint(right, track->height() / 2));
     EXPECT_EQ(selection(), (Selection{3, AtFrame(scale.SecondsAt(right))}));
@@ -182,7 +182,7 @@ TEST_F(SelectionInputTest, ArrowsAndShiftClickMoveTheCursorAndTheSelection) {
     EXPECT_EQ(selection(), (Selection{AtFrame(scale.SecondsAt(left)), AtFrame(scale.SecondsAt(right))}));
 
     // A text field has the keyboard: the arrows are its own.
-    f().panel->ShowSelection({5, 5});
+    f().panel->model().ShowSelection({5, 5});
     f().control("txt_outpath")->setFocus();
     QTest::keyClick(f().control("txt_outpath"), Qt::Key_Right);
     EXPECT_EQ(selection(), (Selection{5, 5}));
@@ -277,9 +277,9 @@ TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
 
             // The track tells the cursor, then the selection, in the times shown.
             QAccessibleInterface* track = QAccessible::queryAccessibleInterface(f.panel->track());
-            f.panel->ShowSelection({0.5, 0.5});
+            f.panel->model().ShowSelection({0.5, 0.5});
             EXPECT_EQ(track->text(QAccessible::Description), text::T(text::kTrackCursor).arg(FormatSeconds(0.5)));
-            f.panel->ShowSelection({0.5, 1.25});
+            f.panel->model().ShowSelection({0.5, 1.25});
             EXPECT_EQ(track->text(QAccessible::Description),
                       text::T(text::kTrackSelection).arg(FormatSeconds(0.5), FormatSeconds(1.25), FormatSeconds(0.75)));
         }

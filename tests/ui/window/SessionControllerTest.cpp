@@ -23,7 +23,6 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/ProgressDlg.h"
 #include "ui/look/Texts.h"
-#include "ui/window/WindowEvents.h"
 
 namespace vt::ui {
 namespace {
@@ -95,9 +94,8 @@ public:
         f.window->OnClose();
         f.window.reset();
         ASSERT_TRUE(f.session.Close());
-        auto panel = std::make_unique<WaveformPanel>();
-        f.panel = panel.get();
-        f.window = std::make_unique<CMainDlg>(f.session, f.dialogs, std::move(panel));
+        f.window = std::make_unique<CMainDlg>(f.session, f.dialogs);
+        f.panel = &f.window->panel();
         f.dialogs.tips.clear();
         f.dialogs.tipAnswers.clear();
     }
@@ -148,13 +146,13 @@ const JobCase kJobs[] = {
     {"insert file", Activity::Inserting,
      [](SessionControllerTest& t) {
          t.Import("song.wav");
-         t.f.panel->ShowSelection({5.0, 5.0});
+         t.f.panel->model().ShowSelection({5.0, 5.0});
      },
      [](SessionControllerTest& t) { t.InsertFile("other.flac"); }},
     {"edit", Activity::Editing,
      [](SessionControllerTest& t) {
          t.Import("song.wav");
-         t.f.panel->ShowSelection({1.0, 15.0});
+         t.f.panel->model().ShowSelection({1.0, 15.0});
      },
      [](SessionControllerTest& t) { ASSERT_EQ(t.f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran); }},
     {"export", Activity::Exporting,
@@ -215,7 +213,7 @@ TEST_F(SessionControllerTest, AJobsLeaseRefusesEveryOtherJobAndAHandedFile) {
 // edit's outcome, and the command itself returns at once.
 TEST_F(SessionControllerTest, TheEventLoopRunsWhileAnEditRuns) {
     Import("long.wav");
-    f.panel->ShowSelection({0.0, 240.0});
+    f.panel->model().ShowSelection({0.0, 240.0});
     int ticksWhileEditing = 0;
     QTimer probe;
     probe.setInterval(1);
@@ -229,7 +227,7 @@ TEST_F(SessionControllerTest, TheEventLoopRunsWhileAnEditRuns) {
     probe.stop();
     EXPECT_GT(ticksWhileEditing, 0);
     EXPECT_EQ(f.session.historyIndex(), 1);
-    EXPECT_EQ(f.panel->GetSelectionTimes(), (Selection{0.0, 240.0}));
+    EXPECT_EQ(f.panel->model().selection(), (Selection{0.0, 240.0}));
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_FALSE(Progress()->isVisible());
 }
@@ -292,7 +290,7 @@ void CancelFromTheDialog(SessionControllerTest& t, const JobCase& job, const Can
     const auto folderBefore = vt::test::Snapshot(f.work.path());
     const int versions = f.session.versionCount();
     const int index = f.session.historyIndex();
-    const Selection selection = f.panel->GetSelectionTimes();
+    const Selection selection = f.panel->model().selection();
     const int page = t.Page();
     Gate& gate = t.SetGate(point.holdAt);
 
@@ -312,7 +310,7 @@ void CancelFromTheDialog(SessionControllerTest& t, const JobCase& job, const Can
     EXPECT_TRUE(fs::is_empty(t.out.path()));
     EXPECT_EQ(t.Page(), page);
     if (f.session.hasFile()) {
-        EXPECT_EQ(f.panel->GetSelectionTimes(), selection);
+        EXPECT_EQ(f.panel->model().selection(), selection);
     }
     for (const char* name : {"btn_addFile", "btn_play", "btn_view", "btn_effect"}) EXPECT_TRUE(f.enabled(name)) << name;
     EXPECT_EQ(f.enabled("btn_save"), f.session.hasFile());

@@ -1,0 +1,117 @@
+#include "ui/window/PlayControls.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSlider>
+
+#include <cmath>
+
+#include "engine/AudioManage.h"
+#include "ui/look/Texts.h"
+#include "ui/track/SeekClicks.h"
+#include "ui/track/TrackTime.h"
+#include "ui/track/TrackView.h"
+
+namespace vt::ui {
+
+void PlayControls::Poster::OnPlayPosition(const SampleSpan&, std::int64_t, std::int64_t heardOffset) {
+    QMetaObject::invokeMethod(&owner_, [owner = &owner_, heardOffset] { owner->OnHeard(heardOffset); }, Qt::QueuedConnection);
+}
+
+void PlayControls::Poster::OnPlayFinished() {
+    QMetaObject::invokeMethod(&owner_, [owner = &owner_] { owner->OnFinished(); }, Qt::QueuedConnection);
+}
+
+PlayControls::PlayControls(AudioManage& session, TrackView& panel, const Parts& parts, std::function<void()> finished,
+                           QObject* parent)
+    : QObject(parent), session_(session), panel_(panel), parts_(parts), finished_(std::move(finished)) {
+    TrackViewModel& model = panel_.model();
+    if (parts_.loop) {
+        // A key press toggles the button as its click does.
+        connect(&model, &TrackViewModel::loopChanged, parts_.loop, &QAbstractButton::setChecked);
+    }
+    if (parts_.ruler) {
+        // The ruler and the track share their columns.
+        SeekClicks::Install(
+            parts_.ruler, [this](QPoint at) { return panel_.Scale().SecondsAt(at.x()); },
+            [this](double seconds) { return SeekTo(seconds); });
+    }
+    if (QSlider* slider = parts_.slider) {
+        SeekClicks::Install(
+            slider, [this, slider](QPoint at) { return SeekClicks::SliderFractionAt(*slider, at.x()) * session_.GetCurrentDuration(); },
+            [this](double seconds) { return SeekTo(seconds); });
+    }
+}
+
+PlayControls::~PlayControls() = default;
+
+bool PlayControls::Playing() const { return session_.playback().HasPlayback(); }
+
+void PlayControls::OnStarted() {
+    lastHeardOffset_ = -1;
+    // A press on the slider moves the playback.
+    if (parts_.slider) parts_.slider->setEnabled(true);
+}
+
+void PlayControls::OnStopped() {
+    if (parts_.slider) parts_.slider->setEnabled(false);
+}
+
+void PlayControls::OnHeard(std::int64_t heardOffset) {
+    if (!Playing()) return;  // a report that was under way when playback stopped
+    const AudioInfo& info = session_.info();
+    if (info.sampleRate <= 0 || info.channels <= 0) return;
+    const std::int64_t total = session_.GetCurrentSamples();
+    int sliderValue = parts_.slider ? parts_.slider->value() : 0;
+    if (total > 0) {
+        sliderValue = static_cast<int>(std::ceil(static_cast<double>(heardOffset) / static_cast<double>(total) * 100.0));
+    }
+    const double t = info.OffsetToSeconds(heardOffset);
+
+    // A loop's seam or a seek moved the sound back, or far ahead: the line is brought into view.
+    const std::int64_t twoSeconds = 2 * static_cast<std::int64_t>(info.sampleRate) * info.channels;
+    if (lastHeardOffset_ >= 0 && (heardOffset < lastHeardOffset_ || heardOffset > lastHeardOffset_ + twoSeconds)) {
+        panel_.RevealTime(t);
+    }
+    lastHeardOffset_ = heardOffset;
+    // The panel turns the page once the time passes its visible part and moves the line.
+    panel_.FollowPlayTime(t);
+    ShowPosition(FormatSeconds(t), sliderValue);
+}
+
+void PlayControls::OnFinished() {
+    if (!Playing()) return;  // stopped by the window before the end came
+    // The slider and the texts keep the last position reached.
+    if (finished_) finished_();
+}
+
+void PlayControls::ToggleLoop() {
+    TrackViewModel& model = panel_.model();
+    model.SetLoop(!model.loop());
+    if (Playing()) session_.SetPlaybackLoop(model.loop());
+}
+
+bool PlayControls::loop() const { return panel_.model().loop(); }
+
+bool PlayControls::SeekTo(double seconds) {
+    if (!session_.IsPlaybackActive()) return false;
+    return session_.SeekPlayback(seconds).ok();
+}
+
+void PlayControls::ClampToAudioLength() {
+    if (!session_.hasFile()) return;
+    const double end = session_.GetCurrentDuration();
+    if (!panel_.model().ClampToLength(end)) return;
+    // The play texts and the slider showed a time past the new end.
+    ShowPosition(FormatSeconds(end), parts_.slider ? parts_.slider->maximum() : 0);
+}
+
+void PlayControls::ShowStart() { ShowPosition(text::T(text::kTimeZero), 0); }
+
+void PlayControls::ShowPosition(const QString& time, int sliderValue) {
+    if (parts_.slider) parts_.slider->setValue(sliderValue);
+    if (parts_.playTime) parts_.playTime->setText(time);
+    if (parts_.position) parts_.position->setText(time);
+}
+
+}  // namespace vt::ui
