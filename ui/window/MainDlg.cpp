@@ -36,9 +36,9 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, std::unique_ptr<
     DrawSvgImages(this);
     text::ApplyControlTexts(this);
     // A double click on the caption maximises or restores, as its buttons do.
-    WindowMover::Install(ui_->caption, [this] { OnCommand(QLatin1String(isMaximized() ? "btn_restore" : "btn_max")); });
+    WindowMover::Install(ui_->caption, [this] { OnCommand(isMaximized() ? "restore" : "maximize"); });
     setMouseTracking(true);
-    ConnectButtons();
+    InstallCommandButtons();
     KeepButtonsOutOfFocus(this);
     InitDialog();
 }
@@ -78,26 +78,35 @@ void CMainDlg::InitDialog() {
     for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
 }
 
-void CMainDlg::ConnectButtons() {
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (button->objectName().startsWith(QLatin1String("radio_"))) continue;
-        connect(button, &QAbstractButton::clicked, this, [this, button] { OnCommand(button->objectName()); });
+void CMainDlg::InstallCommandButtons() {
+    for (const Command& command : Commands()) {
+        auto* button = qobject_cast<QAbstractButton*>(commandButton(command.id));
+        if (!button) continue;
+        if (command.label) {
+            button->setText(text::T(command.label));
+            text::FitToText(button);
+        }
+        connect(button, &QAbstractButton::clicked, this, [this, id = command.id] { OnCommand(id); });
     }
 }
 
 QWidget* CMainDlg::control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
 
-void CMainDlg::SetEnabled(const char* name, bool on) {
-    if (QWidget* w = control(name)) w->setEnabled(on);
+QWidget* CMainDlg::commandButton(std::string_view id) const {
+    const Command* command = FindCommand(id);
+    return command && command->widget ? control(command->widget) : nullptr;
 }
 
-void CMainDlg::LockFileButtons(bool lock) {
-    SetEnabled("btn_save", !lock);
-    SetEnabled("btn_clear", !lock);
-}
-
-void CMainDlg::EnableEditControls(bool on) {
-    for (const char* name : {"btn_clear", "btn_save", "btn_view", "btn_effect"}) SetEnabled(name, on);
+void CMainDlg::HoldCommands(unsigned holds, bool on) {
+    commandHolds_ = on ? (commandHolds_ | holds) : (commandHolds_ & ~holds);
+    for (const Command& command : Commands()) {
+        if (command.heldBy == 0) continue;
+        if (QWidget* button = commandButton(command.id)) button->setEnabled((command.heldBy & commandHolds_) == 0);
+    }
+    // The history, view and edit buttons, and the keys that follow them.
+    const bool groupsOn = (commandHolds_ & (kHeldByInsertion | kHeldByPlayback)) == 0;
+    ui_->btn_view->setEnabled(groupsOn);
+    ui_->btn_effect->setEnabled(groupsOn);
 }
 
 bool CMainDlg::IsPlaybackActive() const { return session_.IsPlaybackActive(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The editor's main window: the drop page and the editor page, the routing of every button
-// to the session, the enabled state of the buttons, and the mailbox through which the
+// The editor's main window: the drop page and the editor page, its commands (declared in
+// Commands.cpp) run against the session, the enabled state of their buttons, and the mailbox through which the
 // playback reports (posted events numbered as the UM_* messages). Every long job (import,
 // insertion of a file, each edit, export) runs through the session controller, which hands
 // its outcome back here.
@@ -15,11 +15,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "codec/ProgressHandler.h"
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
 #include "engine/PlaybackListener.h"
+#include "ui/window/Commands.h"
 #include "ui/window/DropTarget.h"
 #include "ui/window/SessionController.h"
 #include "ui/window/TrackPanel.h"
@@ -33,7 +36,6 @@ namespace vt::ui {
 
 class ExportChoice;
 class SProgressDlg;
-struct KeyBinding;
 
 // Hears the playback on its own thread and posts UM_PLAY_POSITION and UM_PLAY_FINISHED.
 class PlaybackPoster : public IPlaybackListener {
@@ -57,9 +59,9 @@ public:
              QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // A press of the control named `name`: the first entry of the routing table with that
-    // name runs unless its guard refuses.
-    Route OnCommand(const QString& name);
+    // The command `id` of the table (Commands.h), as its button or key runs it: unless its
+    // guards refuse it.
+    Route OnCommand(std::string_view id);
 
     // Files dropped anywhere on the window; only the last one is used, as another file.
     void OnFilesDropped(const QStringList& paths) override;
@@ -77,10 +79,10 @@ public:
     void OnProgress(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
     void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
 
-    // "btn_save" and "btn_clear" off (lock) or on.
-    void LockFileButtons(bool lock);
-    // "btn_clear", "btn_save", "btn_view" and "btn_effect" on or off.
-    void EnableEditControls(bool on);
+    // Turns the CommandHold bits `holds` on or off and shows each command's button on or off
+    // by the holds now on; the editor page's two button groups go off while a job or playback
+    // holds them.
+    void HoldCommands(unsigned holds, bool on);
 
     // Stops playback and every job, waits for their threads, empties the working folder and
     // closes the window, without asking.
@@ -102,6 +104,8 @@ public:
 
     const SProgressDlg* progressDialog() const { return m_pProgressDlg; }
     QWidget* control(const char* name) const;
+    // The button of the command `id`, or null for a command with keys only.
+    QWidget* commandButton(std::string_view id) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
     // From the play button until the window has stopped playback or handled its end (the
@@ -109,7 +113,7 @@ public:
     bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
     const QString& sourceFolder() const { return m_strSourceFolder; }
-    // The format and quality the boxes beside the export button show: what "btn_save" exports.
+    // The format and quality the boxes beside the export button show: what "export" exports.
     ExportFormat exportFormat() const;
 
 protected:
@@ -123,13 +127,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    struct RouteEntry;
-    static const RouteEntry kRoutes[];
+    // The table names the handlers below.
+    friend std::span<const Command> Commands();
 
     void InitDialog();
-    void ConnectButtons();
+    // Labels the commands' buttons and runs each command when its button is clicked.
+    void InstallCommandButtons();
+    // True when the session is in one of the CommandGuard states `guards`.
     bool Refuses(unsigned guards) const;
-    void SetEnabled(const char* name, bool on);
     void PostProgress(std::int64_t done, std::int64_t total);
 
     // Commands.
@@ -179,9 +184,9 @@ private:
     // The journal could not be written: told once, after the command that wrote it.
     void OnJournalNotWritten(const Status& why) override;
 
-    // Keys (MainDlgKeys.cpp).
+    // Keys (MainDlgKeys.cpp): each runs its command like a press of the button it follows.
     void InstallKeys();
-    Route OnKey(const KeyBinding& binding);
+    Route OnKey(const Command& command);
     void OnCursorToStart();
     void OnCursorToEnd();
     void OnStopKey();
@@ -270,6 +275,8 @@ private:
     static constexpr int kWheelStep = 120;
     int wheelAngle_ = 0;
     bool closing_ = false;
+    // The CommandHold bits on: at the start no file is open.
+    unsigned commandHolds_ = kHeldWithoutFile;
     // The loop mode of the next playback and of the one under way.
     bool loopOn_ = false;
     // The offset last shown by the play line: a move back (a seam, a seek) or far ahead

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "ui/window/KeyBindings.h"
 #include "ui/window/MainDlg.h"
 #include "ui/track/SeekClicks.h"
 #include "ui/look/Texts.h"
@@ -20,7 +19,7 @@ namespace vt::ui {
 namespace {
 void ShowPlayButton(QAbstractButton* button, bool playing) {
     button->setIcon(QIcon(playing ? QStringLiteral(":/images/stop.svg") : QStringLiteral(":/images/play.svg")));
-    button->setToolTip(WithKey(text::T(playing ? text::kTipStop : text::kTipPlay), "btn_play"));
+    button->setToolTip(WithKey(text::T(playing ? text::kTipStop : text::kTipPlay), *FindCommand("play")));
 }
 }  // namespace
 
@@ -42,7 +41,7 @@ void CMainDlg::OnPlay() {
     }
     lastHeardOffset_ = -1;
     ShowPlayButton(ui_->btn_play, true);
-    EnableEditControls(false);
+    HoldCommands(kHeldByPlayback, true);
     // A press on the slider moves the playback.
     ui_->play_slider->setEnabled(true);
 }
@@ -50,7 +49,7 @@ void CMainDlg::OnPlay() {
 void CMainDlg::StopPlaying() {
     const Status status = session_.StopPlayback();
     ShowPlayButton(ui_->btn_play, false);
-    EnableEditControls(true);
+    HoldCommands(kHeldByPlayback, false);
     ui_->play_slider->setEnabled(false);
     // A read failure cut the playback short.
     if (!status && !closing_) ShowNotice(text::kPlayFailed);
