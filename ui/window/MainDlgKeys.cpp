@@ -44,7 +44,7 @@ void CMainDlg::InstallKeys() {
     setFocusPolicy(Qt::ClickFocus);
     setFocus();
     // The track also takes it by Tab, so that assistive technology can read the selection there.
-    if (QWidget* track = control("audiotrack")) track->setFocusPolicy(Qt::StrongFocus);
+    ui_->audiotrack->setFocusPolicy(Qt::StrongFocus);
 }
 
 CMainDlg::Route CMainDlg::OnKey(const Command& command) {

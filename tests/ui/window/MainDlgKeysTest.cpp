@@ -86,7 +86,7 @@ struct KeyRow {
     std::function<void(MainDlgKeysTest&)> check;
 };
 
-// Each key presses its command through the routing table; where the button would be refused
+// Each key runs its command of the command table; where the button would be refused
 // or is disabled, or a text field has the keyboard, the key does nothing. The rows run in
 // order on one 12 s file.
 TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
@@ -212,9 +212,9 @@ TEST_F(MainDlgKeysTest, TipsNameTheKeysAndAccessibleNamesLeaveThemOut) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.command);
         const QWidget* button = f().button(row.command);
-        EXPECT_EQ(button->toolTip(), QString::fromUtf8(row.tip));
-        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(row.accessibleName));
-        EXPECT_EQ(button->accessibleDescription(), QString::fromUtf8(row.tip));
+        EXPECT_EQ(button->toolTip().toStdString(), row.tip);
+        EXPECT_EQ(button->accessibleName().toStdString(), row.accessibleName);
+        EXPECT_EQ(button->accessibleDescription().toStdString(), row.tip);
     }
 }
 
