@@ -38,9 +38,9 @@ std::span<const Command> Commands() {
          .handler = &W::OnOpenFile, .tip = text::kTipOpenFileOnDropPage},
         // The editor page's history and view. Returning to the source works during playback
         // and an export; not while a job's thread drives the history.
-        {.id = "return_to_source", .widget = "btn_init", .refusedWhile = kWhileImporting | kWhileInserting | kWhileEditing,
-         .handler = &W::OnReturnToSource, .keys = {Qt::CTRL | Qt::Key_R}, .label = text::kLabelReturnToSource,
-         .tip = text::kTipReturnToSource},
+        {.id = "return_to_source", .widget = "btn_init",
+         .refusedWhile = kWhileImporting | kWhileInserting | kWhileEditing, .handler = &W::OnReturnToSource,
+         .keys = {Qt::CTRL | Qt::Key_R}, .label = text::kLabelReturnToSource, .tip = text::kTipReturnToSource},
         {.id = "undo", .widget = "btn_undo", .refusedWhile = kWhileBusy, .handler = &W::OnUndo,
          .keys = {Qt::CTRL | Qt::Key_Z}, .label = text::kLabelUndo},
         {.id = "redo", .widget = "btn_redo", .refusedWhile = kWhileBusy, .handler = &W::OnRedo,
@@ -55,8 +55,9 @@ std::span<const Command> Commands() {
         {.id = "zoom_selection", .refusedWhile = kWhileExporting, .handler = &W::OnZoomToSelection,
          .keys = {Qt::CTRL | Qt::Key_F}, .enabledWith = "zoom_in", .tip = text::kTipZoomToSelection},
         // Playback. Escape stops it where play would be taken.
-        {.id = "play", .widget = "btn_play", .refusedWhile = kWhileExporting | kWhileInserting | kWhileEditing | kWithoutFile,
-         .handler = &W::OnPlay, .keys = {Qt::Key_Space}, .heldBy = kHeldByInsertion, .tip = text::kTipPlay},
+        {.id = "play", .widget = "btn_play",
+         .refusedWhile = kWhileExporting | kWhileInserting | kWhileEditing | kWithoutFile, .handler = &W::OnPlay,
+         .keys = {Qt::Key_Space}, .heldBy = kHeldByInsertion, .tip = text::kTipPlay},
         {.id = "stop", .handler = &W::OnStopKey, .keys = {Qt::Key_Escape}, .enabledWith = "play"},
         // Works at any time: a playback under way follows it from its next seam.
         {.id = "loop", .widget = "btn_loop", .handler = &W::OnLoop, .keys = {Qt::Key_L}, .tip = text::kTipLoop},
@@ -76,8 +77,9 @@ std::span<const Command> Commands() {
          .keys = {Qt::CTRL | Qt::SHIFT | Qt::Key_I}, .label = text::kLabelFadeIn, .tip = text::kTipFadeIn},
         {.id = "fade_out", .widget = "btn_fadeout", .refusedWhile = kWhileBusy, .handler = &W::OnFadeOut,
          .keys = {Qt::CTRL | Qt::SHIFT | Qt::Key_O}, .label = text::kLabelFadeOut, .tip = text::kTipFadeOut},
-        {.id = "remove_silence", .widget = "btn_truncsilent", .refusedWhile = kWhileBusy, .handler = &W::OnRemoveSilence,
-         .keys = {Qt::CTRL | Qt::SHIFT | Qt::Key_D}, .label = text::kLabelRemoveSilence, .tip = text::kTipRemoveSilence},
+        {.id = "remove_silence", .widget = "btn_truncsilent", .refusedWhile = kWhileBusy,
+         .handler = &W::OnRemoveSilence, .keys = {Qt::CTRL | Qt::SHIFT | Qt::Key_D}, .label = text::kLabelRemoveSilence,
+         .tip = text::kTipRemoveSilence},
         // The selection and the cursor.
         {.id = "select_all", .widget = "all_select", .refusedWhile = kWithoutFile, .handler = &W::OnSelectAll,
          .keys = {Qt::CTRL | Qt::Key_A}, .tip = text::kTipSelectAll},

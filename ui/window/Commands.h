@@ -18,7 +18,6 @@ class CMainDlg;
 
 // The session's states in which a command does nothing.
 enum CommandGuard : unsigned {
-    kNone = 0,
     kWhileExporting = 1u << 0,
     kWhilePlaying = 1u << 1,
     kWhileImporting = 1u << 2,
@@ -43,7 +42,7 @@ struct Command {
     // The layout's object name of its button; null for a command with keys only.
     const char* widget = nullptr;
     // CommandGuard bits: the command does nothing in any of these states.
-    unsigned refusedWhile = kNone;
+    unsigned refusedWhile = 0;
     void (CMainDlg::*handler)() = nullptr;
     // Its keys, the first named in the tip; unset ones stay Qt::Key_unknown.
     std::array<QKeyCombination, 2> keys{};

@@ -70,7 +70,7 @@ void CMainDlg::InitDialog() {
 
     InstallKeys();
     InstallSeekClicks();
-    // After the keys: the tooltips carry them.
+    // After the commands' tips, which name their keys.
     MakeControlsAccessible(this);
 
     // The wheel is this window's business wherever it turns in it (see OnWheel).
@@ -86,6 +86,9 @@ void CMainDlg::InstallCommandButtons() {
             button->setText(text::T(command.label));
             text::FitToText(button);
         }
+        button->setToolTip(TipOf(command));
+        // Assistive technology names the button without its key.
+        button->setProperty(kKeyProperty, KeyText(command));
         connect(button, &QAbstractButton::clicked, this, [this, id = command.id] { OnCommand(id); });
     }
 }

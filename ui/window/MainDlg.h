@@ -131,7 +131,8 @@ private:
     friend std::span<const Command> Commands();
 
     void InitDialog();
-    // Labels the commands' buttons and runs each command when its button is clicked.
+    // Gives the commands' buttons their labels and tips (with the key) and runs each command
+    // when its button is clicked.
     void InstallCommandButtons();
     // True when the session is in one of the CommandGuard states `guards`.
     bool Refuses(unsigned guards) const;

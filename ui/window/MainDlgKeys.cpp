@@ -1,6 +1,5 @@
 // The keys of the main window: each runs its command of the table like a press of its button,
 // and none acts while a text field has the keyboard.
-#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -10,7 +9,6 @@
 #include <QTextEdit>
 
 #include "engine/ClipboardEdits.h"
-#include "ui/controls/Accessibility.h"
 #include "ui/window/MainDlg.h"
 #include "ui/look/Texts.h"
 #include "ui_MainDlg.h"
@@ -32,11 +30,6 @@ void CMainDlg::InstallKeys() {
             auto* shortcut = new QShortcut(QKeySequence(key), this);
             shortcut->setAutoRepeat(command.autoRepeat);
             connect(shortcut, &QShortcut::activated, this, [this, &command] { OnKey(command); });
-        }
-        if (QWidget* button = commandButton(command.id)) {
-            button->setToolTip(TipOf(command));
-            // Assistive technology names the button without its key.
-            button->setProperty(kKeyProperty, KeyText(command));
         }
     }
     // The window itself holds the keyboard at the start, not its first text field; a click on
