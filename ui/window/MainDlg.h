@@ -1,9 +1,9 @@
 #pragma once
-// The editor's main window: the drop page and the editor page, its commands (declared in
-// Commands.cpp) run against the session, the enabled state of their buttons, and the mailbox through which the
-// playback reports (posted events numbered as the UM_* messages). Every long job (import,
-// insertion of a file, each edit, export) runs through the session controller, which hands
-// its outcome back here.
+// The editor's main window: the drop page and the editor page, its commands (declared once
+// in Commands.cpp) run against the session, the enabled state of their buttons, and the
+// mailbox through which the playback reports (posted events numbered as the UM_* messages).
+// Every long job (import, insertion of a file, each edit, export) runs through the session
+// controller, which hands its outcome back here.
 //
 // Threads: everything here runs on the UI thread except OnProgress/OnProgressEx and the
 // playback reports, which only post events.
@@ -80,8 +80,8 @@ public:
     void OnProgressEx(const std::string& sourcePath, std::int64_t done, std::int64_t total) override;
 
     // Turns the CommandHold bits `holds` on or off and shows each command's button on or off
-    // by the holds now on; the editor page's two button groups go off while a job or playback
-    // holds them.
+    // by the holds now on; the editor page's two button groups go off while an insertion or
+    // playback holds them.
     void HoldCommands(unsigned holds, bool on);
 
     // Stops playback and every job, waits for their threads, empties the working folder and
