@@ -162,22 +162,22 @@ public:
              [&] { return Expect(1, 0, length); });
         if (failed_) return std::move(figures_);
         Select(length / 3, length / 3 + span);
-        Command("cut", "btn_cut", [&] { return Expect(2, 1, length - span); });
+        Command("cut", "cut", [&] { return Expect(2, 1, length - span); });
         Select(Current() / 2, Current() / 2);
-        Command("paste", "btn_paste", [&] { return Expect(3, 2, length); });
+        Command("paste", "paste", [&] { return Expect(3, 2, length); });
         Select(Current() / 2, Current() / 2 + span);
         Command("delete", "delete", [&] { return Expect(4, 3, length - span); });
         Select(0, Current() * 2 / 3);  // 40 minutes of an hour
-        Command("fade in", "btn_fadein", [&] { return Expect(5, 4, length - span); });
+        Command("fade in", "fade_in", [&] { return Expect(5, 4, length - span); });
         Select(0, Current());
         const double beforeRemoval = Current();
-        Command("silence removal", "btn_truncsilent", [&] {
+        Command("silence removal", "remove_silence", [&] {
             std::string problem = Expect(6, 5, std::nullopt);
             if (problem.empty() && Current() >= beforeRemoval) problem = "nothing was removed";
             return problem;
         });
-        Command("undo", "btn_undo", [&] { return Expect(6, 4, std::nullopt); });
-        Command("redo", "btn_redo", [&] { return Expect(6, 5, std::nullopt); });
+        Command("undo", "undo", [&] { return Expect(6, 4, std::nullopt); });
+        Command("redo", "redo", [&] { return Expect(6, 5, std::nullopt); });
         const fs::path folder = source.parent_path();
         const std::set<fs::path> before = Mp3FilesIn(folder);
         const auto exported = [&] {
@@ -187,7 +187,7 @@ public:
             }
             return files;
         };
-        Command("export", "btn_save", [&] {
+        Command("export", "export", [&] {
             std::error_code error;
             for (const fs::path& file : exported()) {
                 if (fs::file_size(file, error) > 0) return std::string();
@@ -198,7 +198,7 @@ public:
             std::error_code error;
             fs::remove(file, error);
         }
-        Command("return to source", "btn_init", [&] { return Expect(6, 0, length); });
+        Command("return to source", "return_to_source", [&] { return Expect(6, 0, length); });
         return std::move(figures_);
     }
 
@@ -232,9 +232,9 @@ private:
         return false;
     }
 
-    void Command(const char* step, const char* name, const std::function<std::string()>& check) {
+    void Command(const char* step, const char* id, const std::function<std::string()>& check) {
         if (failed_) return;
-        Step(step, [&] { return window_->OnCommand(QString::fromLatin1(name)) == CMainDlg::Route::Ran; }, check);
+        Step(step, [&] { return window_->OnCommand(id) == CMainDlg::Route::Ran; }, check);
     }
 
     void Step(const char* step, const std::function<bool()>& start, const std::function<std::string()>& check) {

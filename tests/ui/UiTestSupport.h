@@ -58,8 +58,11 @@ struct WindowFixture {
         if (!window->closed()) window->OnClose();
     }
 
+    // A control by its name in the layout, and a command's button by the command's id.
     QWidget* control(const char* name) const { return window->control(name); }
+    QWidget* button(const char* commandId) const { return window->commandButton(commandId); }
     bool enabled(const char* name) const { return control(name)->isEnabled(); }
+    bool buttonEnabled(const char* commandId) const { return button(commandId)->isEnabled(); }
 
     ScopedTempFolder work{"vt-window-work"};
     AudioManage session;

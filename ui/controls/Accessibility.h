@@ -1,10 +1,10 @@
 #pragma once
 // What assistive technology (a screen reader) learns of the window. Every control gets an
-// accessible name and description in the window's language, both taken from its tooltip
-// (ui/look/Texts' table of tips, with the key the window added): the description is the tooltip
-// (a button whose label says all, "OK", has none and is described by its label), the name the
-// control's own label or, without one, the tooltip without its key. A tooltip
-// that changes later (play turning into stop) changes them too. The waveform track, which has
+// accessible name and description in the window's language, both taken from its tooltip (a
+// tip of ui/look/Texts, or one of the window's command table followed by the command's key):
+// the description is the tooltip (a button whose label says all, "OK", has none and is
+// described by its label), the name the control's own label or, without one, the tooltip
+// without its key. A tooltip that changes later (play turning into stop) changes them too. The waveform track, which has
 // no tooltip, reports the cursor or selection as its description.
 
 #include <QString>

@@ -18,21 +18,14 @@ struct ControlText {
     const char* text;
 };
 
-// Labels of the main window, the progress dialog and the message dialog.
+// Labels of the main window (its command buttons aside), the progress dialog and the message
+// dialog.
 const ControlText kControlTexts[] = {
-    {"btn_addFile", "添加文件"},
-    {"btn_clear", "清除音频"},
     {"lbl_outdir", "输出目录："},
     {"radio_dir", "原文件夹"},
     {"radio_custom", "自定义"},
-    {"btn_save", "导出"},
     {"lbl_drop_prompt", "点击添加文件或拖拽文件到此处"},
     {"file_name", kFileNameDefault},
-    {"btn_init", "返回源文件"},
-    {"btn_undo", "撤销"},
-    {"btn_redo", "重做"},
-    {"btn_track_big", "放大"},
-    {"btn_track_small", "缩小"},
     {"play_time", kTimeZero},
     {"lbl_selected", "选中"},
     {"lbl_position", "播放位置"},
@@ -44,17 +37,7 @@ const ControlText kControlTexts[] = {
     {"end_time", kTimeZero},
     {"sele_time", kTimeZero},
     {"lbl_edit", "剪辑:"},
-    {"btn_cut", "剪切"},
-    {"btn_copy", "复制"},
-    {"btn_paste", "粘贴"},
-    {"btn_insert_audio", kInsertAudioTitle},
     {"lbl_effect", "效果:"},
-    {"btn_fadein", "淡入"},
-    {"btn_fadeout", "淡出"},
-    {"btn_truncsilent", "去除静音"},
-    {"btn_web", "官方网站"},
-    {"btn_qq", "客服QQ"},
-    {"btn_wechat", "微信客服"},
     {"ui_txt_title", kProgressTitle},
     {"lbl_format", "输出格式："},
 };
@@ -65,25 +48,13 @@ struct ControlTip {
 };
 
 const ControlTip kControlTips[] = {
-    {"btn_play", kTipPlay},   {"btn_close", "关闭"},        {"btn_max", "最大化"},
-    {"btn_restore", "还原"},  {"btn_min", "最小化"},        {"btn_menu", "菜单"},
-    {"btn_addmulu", "选择输出目录"},
+    // The dialogs' close buttons.
+    {"btn_close", kTipClose},
     // Tips that also describe the control to assistive technology (Accessibility.h).
-    {"btn_addFile1", "添加要编辑的音频或视频文件"},
-    {"btn_clear", "关闭当前文件，回到首页"},
     {"radio_dir", "导出到源文件所在的文件夹"},
     {"radio_custom", "导出到自选的文件夹"},
     {"txt_outpath", "自选的输出文件夹"},
-    {"btn_init", "回到导入时的源文件"},
     {"play_slider", "播放进度"},
-    {"btn_insert_audio", "在光标处插入静音或其他文件"},
-    {"btn_fadein", "选区的音量由小渐大"},
-    {"btn_fadeout", "选区的音量由大渐小"},
-    {"btn_truncsilent", "去除选区中的静音段"},
-    {"all_select", "全选"},
-    {"btn_web", "打开官方网站"},
-    {"btn_qq", "联系客服QQ"},
-    {"btn_wechat", "显示微信客服二维码"},
     {"start_time", "开始时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
     {"end_time", "结束时间：单击输入（分:秒.毫秒），回车确认，Esc取消"},
     {"sele_time", "选中长度：单击输入（分:秒.毫秒），回车确认，Esc取消"},
@@ -93,7 +64,6 @@ const ControlTip kControlTips[] = {
     {"btn_down", "缩短0.01秒"},
     {"edit_select", "要插入的文件"},
     {"btn_select", "选择要插入的文件"},
-    {"btn_loop", kTipLoop},
     {"combo_format", "导出格式"},
     {"combo_quality", "音质"},
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Every text the editor shows: control labels, dialog texts, notices and formats. The layouts
-// carry no texts of their own; ApplyControlTexts puts these on the controls by name.
+// carry no texts of their own; ApplyControlTexts puts these on the controls by name, except
+// the main window's command buttons, whose labels and tips its command table names.
 // The texts are written in Chinese; T() shows them through Qt's translation system, whose
 // English translation is ui/look/translations/vellumtone_en.ts (one message per text, context
 // "Texts", the Chinese text as its source).
@@ -35,6 +36,42 @@ inline constexpr const char* kPageEditor = "音频剪辑";
 inline constexpr const char* kMenuCheckUpdate = "检查更新";
 // A button's tip followed by its key.
 inline constexpr const char* kTipWithKey = "%1 (%2)";
+// The labels and tips of the main window's command buttons (ui/window/Commands.cpp).
+inline constexpr const char* kLabelAddFile = "添加文件";
+inline constexpr const char* kLabelClear = "清除音频";
+inline constexpr const char* kLabelExport = "导出";
+inline constexpr const char* kLabelReturnToSource = "返回源文件";
+inline constexpr const char* kLabelUndo = "撤销";
+inline constexpr const char* kLabelRedo = "重做";
+inline constexpr const char* kLabelZoomIn = "放大";
+inline constexpr const char* kLabelZoomOut = "缩小";
+inline constexpr const char* kLabelCut = "剪切";
+inline constexpr const char* kLabelCopy = "复制";
+inline constexpr const char* kLabelPaste = "粘贴";
+inline constexpr const char* kLabelFadeIn = "淡入";
+inline constexpr const char* kLabelFadeOut = "淡出";
+inline constexpr const char* kLabelRemoveSilence = "去除静音";
+inline constexpr const char* kLabelWeb = "官方网站";
+inline constexpr const char* kLabelQq = "客服QQ";
+inline constexpr const char* kLabelWechat = "微信客服";
+inline constexpr const char* kTipClose = "关闭";
+inline constexpr const char* kTipMaximize = "最大化";
+inline constexpr const char* kTipRestore = "还原";
+inline constexpr const char* kTipMinimize = "最小化";
+inline constexpr const char* kTipMenu = "菜单";
+inline constexpr const char* kTipChooseOutputFolder = "选择输出目录";
+// Tips that also describe the control to assistive technology (Accessibility.h).
+inline constexpr const char* kTipOpenFileOnDropPage = "添加要编辑的音频或视频文件";
+inline constexpr const char* kTipClear = "关闭当前文件，回到首页";
+inline constexpr const char* kTipReturnToSource = "回到导入时的源文件";
+inline constexpr const char* kTipInsertAudio = "在光标处插入静音或其他文件";
+inline constexpr const char* kTipFadeIn = "选区的音量由小渐大";
+inline constexpr const char* kTipFadeOut = "选区的音量由大渐小";
+inline constexpr const char* kTipRemoveSilence = "去除选区中的静音段";
+inline constexpr const char* kTipSelectAll = "全选";
+inline constexpr const char* kTipWeb = "打开官方网站";
+inline constexpr const char* kTipQq = "联系客服QQ";
+inline constexpr const char* kTipWechat = "显示微信客服二维码";
 
 // --- insert-audio dialog (its labels live in its layout) -------------------------------------
 inline constexpr const char* kInsertAudioTitle = "插入音频";

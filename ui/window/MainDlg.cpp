@@ -33,9 +33,9 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent)
     DrawSvgImages(this);
     text::ApplyControlTexts(this);
     // A double click on the caption maximises or restores, as its buttons do.
-    WindowMover::Install(ui_->caption, [this] { OnCommand(QLatin1String(isMaximized() ? "btn_restore" : "btn_max")); });
+    WindowMover::Install(ui_->caption, [this] { OnCommand(isMaximized() ? "restore" : "maximize"); });
     ResizeBorders::Install(this);
-    ConnectButtons();
+    InstallCommandButtons();
     KeepButtonsOutOfFocus(this);
     InitDialog();
 }
@@ -78,7 +78,7 @@ void CMainDlg::InitDialog() {
     overlay_->raise();
 
     InstallKeys();
-    // After the keys: the tooltips carry them.
+    // After the commands' tips, which name their keys.
     MakeControlsAccessible(this);
 
     // The wheel is this window's business wherever it turns in it (see TrackView::OnWheel).
@@ -86,26 +86,38 @@ void CMainDlg::InitDialog() {
     for (QWidget* part : findChildren<QWidget*>()) part->installEventFilter(this);
 }
 
-void CMainDlg::ConnectButtons() {
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (button->objectName().startsWith(QLatin1String("radio_"))) continue;
-        connect(button, &QAbstractButton::clicked, this, [this, button] { OnCommand(button->objectName()); });
+void CMainDlg::InstallCommandButtons() {
+    for (const Command& command : Commands()) {
+        auto* button = qobject_cast<QAbstractButton*>(commandButton(command.id));
+        if (!button) continue;
+        if (command.label) {
+            button->setText(text::T(command.label));
+            text::FitToText(button);
+        }
+        button->setToolTip(TipOf(command));
+        // Assistive technology names the button without its key.
+        button->setProperty(kKeyProperty, KeyText(command));
+        connect(button, &QAbstractButton::clicked, this, [this, id = command.id] { OnCommand(id); });
     }
 }
 
 QWidget* CMainDlg::control(const char* name) const { return findChild<QWidget*>(QString::fromLatin1(name)); }
 
-void CMainDlg::SetEnabled(const char* name, bool on) {
-    if (QWidget* w = control(name)) w->setEnabled(on);
+QWidget* CMainDlg::commandButton(std::string_view id) const {
+    const Command* command = FindCommand(id);
+    return command && command->widget ? control(command->widget) : nullptr;
 }
 
-void CMainDlg::LockFileButtons(bool lock) {
-    SetEnabled("btn_save", !lock);
-    SetEnabled("btn_clear", !lock);
-}
-
-void CMainDlg::EnableEditControls(bool on) {
-    for (const char* name : {"btn_clear", "btn_save", "btn_view", "btn_effect"}) SetEnabled(name, on);
+void CMainDlg::HoldCommands(unsigned holds, bool on) {
+    commandHolds_ = on ? (commandHolds_ | holds) : (commandHolds_ & ~holds);
+    for (const Command& command : Commands()) {
+        if (command.heldBy == 0) continue;
+        if (QWidget* button = commandButton(command.id)) button->setEnabled((command.heldBy & commandHolds_) == 0);
+    }
+    // The history, view and edit buttons, and the keys that follow them.
+    const bool groupsOn = (commandHolds_ & (kHeldByInsertion | kHeldByPlayback)) == 0;
+    ui_->btn_view->setEnabled(groupsOn);
+    ui_->btn_effect->setEnabled(groupsOn);
 }
 
 const SProgressDlg* CMainDlg::progressDialog() const { return jobProgress_->dialog(); }

@@ -1,10 +1,10 @@
 #pragma once
-// The editor's main window: the drop page and the editor page, the routing of every button
-// to the session and the enabled state of the buttons. The waveform panel (TrackView) shows
-// the audio and owns the view model; the play controls (PlayControls) show the playback's
-// reports; the progress window (JobProgress) shows the running job's. Every long job (import,
-// insertion of a file, each edit, export) runs through the session controller, which relays
-// its progress and hands its outcome back here.
+// The editor's main window: the drop page and the editor page, its commands (declared once
+// in Commands.cpp) run against the session, and the enabled state of their buttons. The
+// waveform panel (TrackView) shows the audio and owns the view model; the play controls
+// (PlayControls) show the playback's reports; the progress window (JobProgress) shows the
+// running job's. Every long job (import, insertion of a file, each edit, export) runs through
+// the session controller, which relays its progress and hands its outcome back here.
 //
 // Threads: everything here runs on the UI thread.
 
@@ -14,11 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "engine/AudioManage.h"
 #include "engine/EditResult.h"
 #include "ui/dialogs/UserDialogs.h"
 #include "ui/track/TrackView.h"
+#include "ui/window/Commands.h"
 #include "ui/window/DropTarget.h"
 #include "ui/window/SessionController.h"
 
@@ -33,7 +36,6 @@ class JobProgress;
 class PlayControls;
 class SProgressDlg;
 class WindowStateRecorder;
-struct KeyBinding;
 
 class CMainDlg : public QWidget, public IFileDropHandler, public IJournalListener {
     Q_OBJECT
@@ -45,9 +47,9 @@ public:
     CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
-    // A press of the control named `name`: the first entry of the routing table with that
-    // name runs unless its guard refuses.
-    Route OnCommand(const QString& name);
+    // The command `id` of the table (Commands.h), as its button or key runs it: unless its
+    // guards refuse it.
+    Route OnCommand(std::string_view id);
 
     // Files dropped anywhere on the window; only the last one is used, as another file.
     void OnFilesDropped(const QStringList& paths) override;
@@ -61,10 +63,10 @@ public:
     // when a session was restored.
     bool OfferRestore();
 
-    // "btn_save" and "btn_clear" off (lock) or on.
-    void LockFileButtons(bool lock);
-    // "btn_clear", "btn_save", "btn_view" and "btn_effect" on or off.
-    void EnableEditControls(bool on);
+    // Turns the CommandHold bits `holds` on or off and shows each command's button on or off
+    // by the holds now on; the editor page's two button groups go off while an insertion or
+    // playback holds them.
+    void HoldCommands(unsigned holds, bool on);
 
     // Stops playback and every job, waits for their threads, empties the working folder and
     // closes the window, without asking.
@@ -90,6 +92,8 @@ public:
     // The waveform panel of the layout and its view model.
     TrackView& panel() { return panel_; }
     QWidget* control(const char* name) const;
+    // The button of the command `id`, or null for a command with keys only.
+    QWidget* commandButton(std::string_view id) const;
     bool IsPlaybackActive() const;
     bool closed() const { return closing_; }
     // From the play button until the window has stopped playback or handled its end (the
@@ -97,7 +101,7 @@ public:
     bool playing() const { return session_.playback().HasPlayback(); }
     // The folder of the file last opened or dropped, where "export beside the source" writes.
     const QString& sourceFolder() const;
-    // The format and quality the boxes beside the export button show: what "btn_save" exports.
+    // The format and quality the boxes beside the export button show: what "export" exports.
     ExportFormat exportFormat() const;
 
 protected:
@@ -107,13 +111,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct RouteEntry;
-    static const RouteEntry kRoutes[];
+    // The table names the handlers below.
+    friend std::span<const Command> Commands();
 
     void InitDialog();
-    void ConnectButtons();
+    // Gives the commands' buttons their labels and tips (with the key) and runs each command
+    // when its button is clicked.
+    void InstallCommandButtons();
+    // True when the session is in one of the CommandGuard states `guards`.
     bool Refuses(unsigned guards) const;
-    void SetEnabled(const char* name, bool on);
 
     // Commands.
     void OnMinimize();
@@ -159,9 +165,9 @@ private:
     // The journal could not be written: told once, after the command that wrote it.
     void OnJournalNotWritten(const Status& why) override;
 
-    // Keys (MainDlgKeys.cpp).
+    // Keys (MainDlgKeys.cpp): each runs its command like a press of the button it follows.
     void InstallKeys();
-    Route OnKey(const KeyBinding& binding);
+    Route OnKey(const Command& command);
     void OnCursorToStart();
     void OnCursorToEnd();
     void OnStopKey();
@@ -229,6 +235,8 @@ private:
     // Every long job, one at a time.
     SessionController controller_;
     bool closing_ = false;
+    // The CommandHold bits on: at the start no file is open.
+    unsigned commandHolds_ = kHeldWithoutFile;
 };
 
 }  // namespace vt::ui

@@ -1,4 +1,4 @@
-// The routing of button presses: one table, searched in order by the sender's name.
+// Running a command of the table (Commands.cpp), and the handlers of the window's own commands.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
@@ -14,77 +14,6 @@
 
 namespace vt::ui {
 
-namespace {
-// Conditions under which a command does nothing.
-enum Guard : unsigned {
-    kNone = 0,
-    kWhileExporting = 1u << 0,
-    kWhilePlaying = 1u << 1,
-    kWhileImporting = 1u << 2,
-    kWithoutFile = 1u << 3,
-    kWhileInserting = 1u << 4,
-    kWhileEditing = 1u << 5,
-};
-// An export, playback, an insertion or an edit holds the session.
-constexpr unsigned kWhileBusy = kWhileExporting | kWhilePlaying | kWhileInserting | kWhileEditing;
-}  // namespace
-
-struct CMainDlg::RouteEntry {
-    const char* name;
-    unsigned guards;
-    void (CMainDlg::*action)();
-};
-
-const CMainDlg::RouteEntry CMainDlg::kRoutes[] = {
-    {"btn_close", kNone, &CMainDlg::OnCloseCommand},
-    {"btn_min", kNone, &CMainDlg::OnMinimize},
-    {"btn_max", kWhileBusy, &CMainDlg::OnMaximize},
-    {"btn_restore", kWhilePlaying, &CMainDlg::OnRestore},
-    {"btn_insert_audio", kWhileBusy, &CMainDlg::OnInsertAudio},
-    {"btn_track_big", kWhileExporting, &CMainDlg::OnZoomIn},
-    {"btn_track_small", kWhileExporting, &CMainDlg::OnZoomOut},
-    {"btn_copy", kWhileBusy, &CMainDlg::OnCopy},
-    {"btn_paste", kWhileBusy, &CMainDlg::OnPaste},
-    {"btn_undo", kWhileBusy, &CMainDlg::OnUndo},
-    {"btn_redo", kWhileBusy, &CMainDlg::OnRedo},
-    {"btn_cut", kWhileBusy, &CMainDlg::OnCut},
-    {"btn_play", kWhileExporting | kWhileInserting | kWhileEditing | kWithoutFile, &CMainDlg::OnPlay},
-    {"btn_fadein", kWhileBusy, &CMainDlg::OnFadeIn},
-    {"btn_fadeout", kWhileBusy, &CMainDlg::OnFadeOut},
-    {"btn_truncsilent", kWhileBusy, &CMainDlg::OnRemoveSilence},
-    // A second export while one runs is refused.
-    {"btn_save", kWhileBusy | kWithoutFile, &CMainDlg::OnExport},
-    {"btn_addmulu", kNone, &CMainDlg::OnChooseOutputFolder},
-    {"btn_wechat", kNone, &CMainDlg::OnWechat},
-    {"btn_qq", kNone, &CMainDlg::OnQQ},
-    {"btn_web", kNone, &CMainDlg::OnWeb},
-    {"btn_menu", kNone, &CMainDlg::OnMenu},
-    // Opening a file closes the open one, which neither an export nor playback allows.
-    {"btn_addFile", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
-    {"btn_addFile1", kWhileBusy | kWhileImporting, &CMainDlg::OnOpenFile},
-    {"btn_clear", kWhileBusy, &CMainDlg::OnClearCommand},
-    // Works during playback and an export; not while a job's thread drives the history.
-    {"btn_init", kWhileImporting | kWhileInserting | kWhileEditing, &CMainDlg::OnReturnToSource},
-    {"all_select", kWithoutFile, &CMainDlg::OnSelectAll},
-    // Commands with a key and no button.
-    {"delete", kWhileBusy, &CMainDlg::OnDelete},
-    {"stop_play", kNone, &CMainDlg::OnStopKey},
-    {"cursor_start", kWithoutFile, &CMainDlg::OnCursorToStart},
-    {"cursor_end", kWithoutFile, &CMainDlg::OnCursorToEnd},
-    {"zoom_fit", kWhileExporting, &CMainDlg::OnZoomToFit},
-    {"zoom_selection", kWhileExporting, &CMainDlg::OnZoomToSelection},
-    {"cursor_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, false>},
-    {"cursor_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, false>},
-    {"cursor_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, false>},
-    {"cursor_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, false>},
-    {"extend_left", kWithoutFile, &CMainDlg::OnStepKey<-1, false, true>},
-    {"extend_right", kWithoutFile, &CMainDlg::OnStepKey<1, false, true>},
-    {"extend_left_second", kWithoutFile, &CMainDlg::OnStepKey<-1, true, true>},
-    {"extend_right_second", kWithoutFile, &CMainDlg::OnStepKey<1, true, true>},
-    // Works at any time: a playback under way follows it from its next seam.
-    {"btn_loop", kNone, &CMainDlg::OnLoop},
-};
-
 bool CMainDlg::Refuses(unsigned guards) const {
     if ((guards & kWhileExporting) && session_.activity() == Activity::Exporting) return true;
     if ((guards & kWhilePlaying) && IsPlaybackActive()) return true;
@@ -95,22 +24,20 @@ bool CMainDlg::Refuses(unsigned guards) const {
     return false;
 }
 
-CMainDlg::Route CMainDlg::OnCommand(const QString& name) {
+CMainDlg::Route CMainDlg::OnCommand(std::string_view id) {
     if (closing_) return Route::NotHandled;
-    for (const RouteEntry& entry : kRoutes) {
-        if (name != QLatin1String(entry.name)) continue;
-        if (Refuses(entry.guards)) return Route::Refused;
-        (this->*entry.action)();
-        RecordWindowState();
-        return Route::Ran;
-    }
-    return Route::NotHandled;
+    const Command* command = FindCommand(id);
+    if (!command) return Route::NotHandled;
+    if (Refuses(command->refusedWhile)) return Route::Refused;
+    (this->*command->handler)();
+    RecordWindowState();
+    return Route::Ran;
 }
 
 CMainDlg::Route CMainDlg::OpenHandedFile(const QString& path) {
     if (closing_) return Route::NotHandled;
-    // The guards of the open-file buttons, then the checks and the question of another file.
-    if (Refuses(kWhileBusy | kWhileImporting)) return Route::Refused;
+    // The guards of the open-file command, then the checks and the question of another file.
+    if (Refuses(FindCommand("open_file")->refusedWhile)) return Route::Refused;
     return OpenAnotherFile(path) ? Route::Ran : Route::Refused;
 }
 
@@ -171,7 +98,7 @@ void CMainDlg::OnReturnToSource() {
 void CMainDlg::OnClear() {
     if (!session_.Close()) return;
     ui_->tab_main->setCurrentIndex(0);
-    LockFileButtons(true);
+    HoldCommands(kHeldWithoutFile, true);
     panel_.SetViewWidth(1600);
     // The next file's playback starts from zero.
     playControls_->ShowStart();

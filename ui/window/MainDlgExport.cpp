@@ -70,17 +70,11 @@ void CMainDlg::OnInsertStart(const QString& file) {
     const Status started = controller_.StartInsertFile(file.toStdString(), panel_.model().selection(),
                                                        [this](InsertEnd& done) { OnInsertDone(done); });
     if (!started) return;
-    SetEnabled("btn_addFile", false);
-    SetEnabled("btn_play", false);
-    EnableEditControls(false);
-    LockFileButtons(true);
+    HoldCommands(kHeldByInsertion, true);
 }
 
 void CMainDlg::RestoreControlsAfterInsert() {
-    SetEnabled("btn_addFile", true);
-    SetEnabled("btn_play", true);
-    EnableEditControls(true);
-    LockFileButtons(false);
+    HoldCommands(kHeldByInsertion, false);
 }
 
 void CMainDlg::OnInsertDone(InsertEnd& done) {

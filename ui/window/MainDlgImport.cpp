@@ -111,7 +111,7 @@ void CMainDlg::OnImportDone(ImportEnd& done) {
     const AudioInfo& info = session_.info();
     const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
     panel_.OnImportCompleted(duration);
-    LockFileButtons(false);
+    HoldCommands(kHeldWithoutFile, false);
     ui_->tab_main->setCurrentIndex(1);
     RecordWindowState();
 }

@@ -1,6 +1,5 @@
-// The keys of the main window: each goes through the routing table like a press of its
-// button, and none acts while a text field has the keyboard.
-#include <QAbstractButton>
+// The keys of the main window: each runs its command of the table like a press of its button,
+// and none acts while a text field has the keyboard.
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
@@ -10,8 +9,6 @@
 #include <QTextEdit>
 
 #include "engine/ClipboardEdits.h"
-#include "ui/controls/Accessibility.h"
-#include "ui/window/KeyBindings.h"
 #include "ui/window/MainDlg.h"
 #include "ui/look/Texts.h"
 #include "ui_MainDlg.h"
@@ -27,40 +24,28 @@ bool TextFieldHasFocus() {
 }  // namespace
 
 void CMainDlg::InstallKeys() {
-    for (const KeyBinding& binding : KeyBindings()) {
-        auto* shortcut = new QShortcut(QKeySequence(binding.key), this);
-        shortcut->setAutoRepeat(binding.autoRepeat);
-        connect(shortcut, &QShortcut::activated, this, [this, &binding] { OnKey(binding); });
-    }
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        const QString tip = button->toolTip().isEmpty() ? button->text() : button->toolTip();
-        const QByteArray command = button->objectName().toLatin1();
-        const QString withKey = WithKey(tip, command.constData());
-        button->setProperty(kKeyProperty, KeyTextOf(command.constData()));
-        if (withKey != tip) button->setToolTip(withKey);
-    }
-    // The zooms without a button of their own are named beside the zoom buttons.
-    const std::pair<QAbstractButton*, std::pair<const char*, const char*>> alsoNamed[] = {
-        {ui_->btn_track_big, {text::kTipZoomToSelection, "zoom_selection"}},
-        {ui_->btn_track_small, {text::kTipZoomToFit, "zoom_fit"}},
-    };
-    for (const auto& [button, also] : alsoNamed) {
-        button->setToolTip(button->toolTip() + QLatin1Char('\n') + WithKey(text::T(also.first), also.second));
+    for (const Command& command : Commands()) {
+        for (const QKeyCombination key : command.keys) {
+            if (key.key() == Qt::Key_unknown) continue;
+            auto* shortcut = new QShortcut(QKeySequence(key), this);
+            shortcut->setAutoRepeat(command.autoRepeat);
+            connect(shortcut, &QShortcut::activated, this, [this, &command] { OnKey(command); });
+        }
     }
     // The window itself holds the keyboard at the start, not its first text field; a click on
     // the waveform takes the keyboard back from the text fields.
     setFocusPolicy(Qt::ClickFocus);
     setFocus();
     // The track also takes it by Tab, so that assistive technology can read the selection there.
-    if (QWidget* track = control("audiotrack")) track->setFocusPolicy(Qt::StrongFocus);
+    ui_->audiotrack->setFocusPolicy(Qt::StrongFocus);
 }
 
-CMainDlg::Route CMainDlg::OnKey(const KeyBinding& binding) {
+CMainDlg::Route CMainDlg::OnKey(const Command& command) {
     if (TextFieldHasFocus()) return Route::Refused;
-    if (binding.editorPageOnly && ui_->tab_main->currentIndex() != 1) return Route::Refused;
-    const QWidget* follows = control(binding.followsControl);
+    if (command.editorPageOnly && ui_->tab_main->currentIndex() != 1) return Route::Refused;
+    const QWidget* follows = commandButton(EnabledWith(command).id);
     if (!follows || !follows->isEnabled()) return Route::Refused;
-    return OnCommand(QString::fromLatin1(binding.command));
+    return OnCommand(command.id);
 }
 
 void CMainDlg::OnCursorToStart() {

@@ -3,7 +3,6 @@
 #include <QIcon>
 
 #include "ui/look/Texts.h"
-#include "ui/window/KeyBindings.h"
 #include "ui/window/MainDlg.h"
 #include "ui/window/PlayControls.h"
 #include "ui_MainDlg.h"
@@ -13,7 +12,7 @@ namespace vt::ui {
 namespace {
 void ShowPlayButton(QAbstractButton* button, bool playing) {
     button->setIcon(QIcon(playing ? QStringLiteral(":/images/stop.svg") : QStringLiteral(":/images/play.svg")));
-    button->setToolTip(WithKey(text::T(playing ? text::kTipStop : text::kTipPlay), "btn_play"));
+    button->setToolTip(WithKey(text::T(playing ? text::kTipStop : text::kTipPlay), *FindCommand("play")));
 }
 }  // namespace
 
@@ -29,14 +28,14 @@ void CMainDlg::OnPlay() {
         return;
     }
     ShowPlayButton(ui_->btn_play, true);
-    EnableEditControls(false);
+    HoldCommands(kHeldByPlayback, true);
     playControls_->OnStarted();
 }
 
 void CMainDlg::StopPlaying() {
     const Status status = session_.StopPlayback();
     ShowPlayButton(ui_->btn_play, false);
-    EnableEditControls(true);
+    HoldCommands(kHeldByPlayback, false);
     playControls_->OnStopped();
     // A read failure cut the playback short.
     if (!status && !closing_) ShowNotice(text::kPlayFailed);

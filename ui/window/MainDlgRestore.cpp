@@ -34,7 +34,7 @@ void CMainDlg::ShowRestoredSession() {
     panel_.OnSessionRestored(session_.GetCurrentDuration());
     // The first Space waits neither for PortAudio's start nor for the stream's open.
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
-    LockFileButtons(false);
+    HoldCommands(kHeldWithoutFile, false);
     ui_->tab_main->setCurrentIndex(1);
     stateRecorder_->Apply(session_.windowState());
     // The journal's own selection: the one the last edit left, even when the window's state

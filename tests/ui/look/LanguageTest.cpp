@@ -246,8 +246,8 @@ TEST(ControlTexts, TheFadeButtonsSayFadeInAndFadeOut) {
         const WindowLanguage shown(row.language);
         ASSERT_TRUE(shown.loaded());
         test::WindowFixture f;
-        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadein"))->text(), QString::fromUtf8(row.fadeIn));
-        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), QString::fromUtf8(row.fadeOut));
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.button("fade_in"))->text(), QString::fromUtf8(row.fadeIn));
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(f.button("fade_out"))->text(), QString::fromUtf8(row.fadeOut));
     }
 }
 

@@ -56,7 +56,7 @@ TEST(Caption, ADoubleClickMaximisesAndRestores) {
     ASSERT_NE(caption, nullptr);
     QTest::mouseDClick(caption, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
     ASSERT_TRUE(test::WaitUntil([&] { return f.window->isMaximized(); }));
-    EXPECT_FALSE(f.control("btn_restore")->isHidden());
+    EXPECT_FALSE(f.button("restore")->isHidden());
     QTest::mouseDClick(caption, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
     EXPECT_TRUE(test::WaitUntil([&] { return !f.window->isMaximized(); }));
 }

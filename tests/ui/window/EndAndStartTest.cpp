@@ -32,8 +32,8 @@ TEST(EndBySignal, KeepsTheWorkingFilesOnlyForUnexportedEdits) {
         bool kept;
     } rows[] = {
         {"opened, not edited", {}, false},
-        {"a cut", {"btn_cut"}, true},
-        {"a cut undone", {"btn_cut", "btn_undo"}, false},
+        {"a cut", {"cut"}, true},
+        {"a cut undone", {"cut", "undo"}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -48,7 +48,7 @@ TEST(EndBySignal, KeepsTheWorkingFilesOnlyForUnexportedEdits) {
         ASSERT_TRUE(session.hasFile());
         panel->model().ShowSelection({0.5, 1.0});
         for (const char* command : row.commands) {
-            ASSERT_EQ(window.OnCommand(QString::fromLatin1(command)), ui::CMainDlg::Route::Ran);
+            ASSERT_EQ(window.OnCommand(command), ui::CMainDlg::Route::Ran);
             window.WaitForJobs();
         }
 

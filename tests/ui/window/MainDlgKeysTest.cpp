@@ -56,14 +56,14 @@ public:
         f().window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
         qobject_cast<QLineEdit*>(f().control("txt_outpath"))->setText(QString::fromStdString(out_.path().string()));
         f().dialogs.tipAnswers = {kTipCancel};
-        ASSERT_EQ(f().window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+        ASSERT_EQ(f().window->OnCommand("export"), Route::Ran);
         f().window->WaitForJobs();
         ASSERT_EQ(f().dialogs.TipTexts().back(), text::T(text::kExportDone));
         f().dialogs.tips.clear();
     }
 
     void Edit() {
-        ASSERT_EQ(f().window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
+        ASSERT_EQ(f().window->OnCommand("fade_in"), Route::Ran);
         f().window->WaitForJobs();
     }
 
@@ -86,7 +86,7 @@ struct KeyRow {
     std::function<void(MainDlgKeysTest&)> check;
 };
 
-// Each key presses its command through the routing table; where the button would be refused
+// Each key runs its command of the command table; where the button would be refused
 // or is disabled, or a text field has the keyboard, the key does nothing. The rows run in
 // order on one 12 s file.
 TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
@@ -149,10 +149,10 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
              t.lease.Release();
          }},
         {"Delete while the edit group is off", Qt::Key_Delete,
-         [](MainDlgKeysTest& t) { t.f().window->EnableEditControls(false); },
+         [](MainDlgKeysTest& t) { t.f().window->HoldCommands(kHeldByPlayback, true); },
          [](MainDlgKeysTest& t) {
              EXPECT_NEAR(t.f().session.GetCurrentDuration(), 9.0, 1e-9);
-             t.f().window->EnableEditControls(true);
+             t.f().window->HoldCommands(kHeldByPlayback, false);
          }},
         {"Ctrl+Z while the output folder field has the keyboard", Qt::CTRL | Qt::Key_Z,
          [](MainDlgKeysTest& t) {
@@ -188,15 +188,34 @@ TEST_F(MainDlgKeysTest, KeysRunTheirCommandsAndNothingWhereTheButtonWouldNot) {
     }
 }
 
-TEST_F(MainDlgKeysTest, TipsNameTheKeys) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"btn_cut", "剪切 (Ctrl+X)"}, {"btn_undo", "撤销 (Ctrl+Z)"}, {"btn_play", "播放 (Space)"},
-        {"btn_save", "导出 (Ctrl+E)"},
+// The tips name the keys; assistive technology names each button by its label or, without
+// one, by its tip without the key, and describes it by the whole tip.
+TEST_F(MainDlgKeysTest, TipsNameTheKeysAndAccessibleNamesLeaveThemOut) {
+    const struct {
+        const char* command;
+        const char* tip;
+        const char* accessibleName;
+    } rows[] = {
+        {"cut", "剪切 (Ctrl+X)", "剪切"},
+        {"undo", "撤销 (Ctrl+Z)", "撤销"},
+        {"play", "播放 (Space)", "播放"},
+        {"export", "导出 (Ctrl+E)", "导出"},
+        {"clear", "关闭当前文件，回到首页 (Ctrl+W)", "清除音频"},
         // The zoom buttons name the two zooms without a button of their own.
-        {"btn_track_big", "放大 (Ctrl+=)\n放大到选区 (Ctrl+F)"}, {"btn_track_small", "缩小 (Ctrl+-)\n显示全部 (Ctrl+0)"},
-        {"btn_loop", "循环播放 (L)"},
+        {"zoom_in", "放大 (Ctrl+=)\n放大到选区 (Ctrl+F)", "放大"},
+        {"zoom_out", "缩小 (Ctrl+-)\n显示全部 (Ctrl+0)", "缩小"},
+        {"loop", "循环播放 (L)", "循环播放"},
+        {"select_all", "全选 (Ctrl+A)", "全选"},
+        {"open_file_on_drop_page", "添加要编辑的音频或视频文件", "添加要编辑的音频或视频文件"},
+        {"minimize", "最小化", "最小化"},
     };
-    for (const auto& [name, tip] : rows) EXPECT_EQ(f().control(name)->toolTip(), QString::fromUtf8(tip)) << name;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.command);
+        const QWidget* button = f().button(row.command);
+        EXPECT_EQ(button->toolTip().toStdString(), row.tip);
+        EXPECT_EQ(button->accessibleName().toStdString(), row.accessibleName);
+        EXPECT_EQ(button->accessibleDescription().toStdString(), row.tip);
+    }
 }
 
 enum class Act { CloseButton, WindowManagerClose, Clear, Open };
@@ -237,7 +256,7 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
              t.f().panel->model().ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
-             ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+             ASSERT_EQ(t.f().window->OnCommand("undo"), Route::Ran);
          },
          nullptr, kTipCancel, true},
         {"close after an edit that replaced the exported version", Act::CloseButton,
@@ -245,7 +264,7 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
              t.f().panel->model().ShowSelection({1.0, 2.0});
              t.Edit();
              t.Export();
-             ASSERT_EQ(t.f().window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+             ASSERT_EQ(t.f().window->OnCommand("undo"), Route::Ran);
              t.Edit();  // the same place in the history, other audio
          },
          text::kDiscardEditsOnClose, kTipCancel, false},
@@ -266,18 +285,18 @@ TEST_F(MainDlgKeysTest, ThrowingAwayUnexportedWorkAsksFirst) {
         f().dialogs.tipAnswers = {row.answer};
         switch (row.act) {
             case Act::CloseButton:
-                f().window->OnCommand(QStringLiteral("btn_close"));
+                f().window->OnCommand("close");
                 break;
             case Act::WindowManagerClose:
                 f().window->close();
                 break;
             case Act::Clear:
-                f().window->OnCommand(QStringLiteral("btn_clear"));
+                f().window->OnCommand("clear");
                 break;
             case Act::Open:
                 // The file is chosen before the question.
                 f().dialogs.fileToChoose = QString::fromStdString((media_->path() / "tone.wav").string());
-                f().window->OnCommand(QStringLiteral("btn_addFile"));
+                f().window->OnCommand("open_file");
                 break;
         }
         const QStringList expectAsked = row.question ? QStringList{text::T(row.question)} : QStringList{};
@@ -304,7 +323,7 @@ TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
     auto* track = f().panel->track();
     TrackView& view = *f().panel;
     ASSERT_TRUE(view.AtFit());  // the first view: 12 s fill the view
-    f().window->OnCommand(QStringLiteral("btn_track_big"));  // 1 s per unit: 12 s are wider than the view
+    f().window->OnCommand("zoom_in");  // 1 s per unit: 12 s are wider than the view
     ASSERT_EQ(view.SecondsPerUnit(), 1);
     ASSERT_GT(track->width(), view.VisibleWidth());
     const struct {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -13,6 +14,8 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <set>
+#include <string>
 
 #include "base/FileHelpers.h"
 #include "base/WriteFaults.h"
@@ -97,26 +100,57 @@ public:
 ScopedTempFolder* MainDlgTest::media_ = nullptr;
 
 TEST_F(MainDlgTest, LayoutHasEveryNamedControlWithItsStartState) {
-    const char* names[] = {"btn_close", "btn_max", "btn_restore", "btn_min", "btn_menu", "btn_addFile", "btn_clear",
-                           "radio_dir", "txt_outpath", "btn_addmulu", "btn_save", "tab_main", "imgcanvas_target1",
-                           "imgcanvas_target4", "btn_addFile1", "file_name", "btn_view", "btn_init", "btn_undo",
-                           "btn_redo", "btn_track_big", "btn_track_small", "scroll", "timeruler", "audiotrack",
-                           "btn_play", "play_slider", "play_time", "position", "start_time", "end_time", "sele_time",
-                           "btn_effect", "btn_cut", "btn_copy", "btn_paste", "btn_insert_audio", "btn_fadein",
-                           "btn_fadeout", "btn_truncsilent", "all_select", "btn_web", "btn_qq", "btn_wechat",
-                           "bkgnd_hm"};
+    // The commands' buttons are checked against the table (CommandTableAgreesWithTheLayout).
+    const char* names[] = {"radio_dir", "txt_outpath", "tab_main", "imgcanvas_target1", "imgcanvas_target4", "file_name",
+                           "btn_view", "scroll", "timeruler", "audiotrack", "play_slider", "play_time", "position",
+                           "start_time", "end_time", "sele_time", "btn_effect", "bkgnd_hm"};
     for (const char* name : names) EXPECT_NE(f.control(name), nullptr) << name;
     EXPECT_EQ(f.window->size(), QSize(1000, 650));
     EXPECT_EQ(Page(), 0);
     EXPECT_TRUE(f.window->findChild<QRadioButton*>("radio_dir")->isChecked());
     EXPECT_EQ(f.control("txt_outpath")->size(), QSize(160, 30));
-    EXPECT_EQ(f.control("btn_addFile1")->size(), QSize(90, 115));
+    EXPECT_EQ(f.button("open_file_on_drop_page")->size(), QSize(90, 115));
     EXPECT_EQ(f.control("bkgnd_hm")->size(), QSize(0, 0));
-    EXPECT_TRUE(f.control("btn_restore")->isHidden());
+    EXPECT_TRUE(f.button("restore")->isHidden());
     EXPECT_FALSE(f.control("play_slider")->isEnabled());
     EXPECT_EQ(Text("file_name"), text::T("文件名"));
     EXPECT_EQ(Text("play_time"), QStringLiteral("00:00.00"));
-    EXPECT_EQ(qobject_cast<QAbstractButton*>(f.control("btn_fadeout"))->text(), text::T("淡出"));
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(f.button("fade_out"))->text(), text::T("淡出"));
+}
+
+// Each command is declared once: one id, one button in the layout that is no other command's,
+// keys no other command has; a command without a button has keys and follows one with a
+// button; every button of the window but the radio buttons runs a command.
+TEST_F(MainDlgTest, CommandTableAgreesWithTheLayout) {
+    std::set<std::string> ids, buttons;
+    std::set<int> keys;
+    for (const Command& command : Commands()) {
+        SCOPED_TRACE(command.id);
+        EXPECT_TRUE(ids.insert(command.id).second);
+        EXPECT_NE(command.handler, nullptr);
+        if (command.widget) {
+            EXPECT_TRUE(buttons.insert(command.widget).second);
+            EXPECT_NE(qobject_cast<QAbstractButton*>(f.button(command.id)), nullptr);
+        } else {
+            EXPECT_NE(command.keys[0].key(), Qt::Key_unknown);
+            const Command* followed = command.enabledWith ? FindCommand(command.enabledWith) : nullptr;
+            ASSERT_NE(followed, nullptr);
+            EXPECT_NE(followed->widget, nullptr);
+        }
+        for (const QKeyCombination key : command.keys) {
+            if (key.key() == Qt::Key_unknown) continue;
+            EXPECT_TRUE(keys.insert(key.toCombined()).second) << QKeySequence(key).toString().toStdString();
+        }
+        if (command.alsoNames) {
+            const Command* also = FindCommand(command.alsoNames);
+            ASSERT_NE(also, nullptr);
+            EXPECT_NE(also->tip, nullptr);
+        }
+    }
+    for (const QAbstractButton* button : f.window->findChildren<QAbstractButton*>()) {
+        if (button->window() != f.window.get() || qobject_cast<const QRadioButton*>(button)) continue;
+        EXPECT_TRUE(buttons.contains(button->objectName().toStdString())) << button->objectName().toStdString();
+    }
 }
 
 // One row per name: what pressing it in an idle editor with a file open does.
@@ -131,52 +165,52 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
     ASSERT_EQ(Page(), 1);
     const auto nothing = [](MainDlgTest&) {};
     const RouteCase cases[] = {
-        {"btn_max", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMaximized()); }},
-        {"btn_restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->isMaximized()); }},
-        {"btn_insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
-        {"btn_track_big", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.panel->AtFit()); }},
-        {"btn_track_small", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.panel->AtFit()); }},
-        {"btn_undo", [](MainDlgTest& t) { t.AddVersion(); },
+        {"maximize", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMaximized()); }},
+        {"restore", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.window->isMaximized()); }},
+        {"insert_audio", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.insertDialogs, 1); }},
+        {"zoom_in", nothing, [](MainDlgTest& t) { EXPECT_FALSE(t.f.panel->AtFit()); }},
+        {"zoom_out", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.panel->AtFit()); }},
+        {"undo", [](MainDlgTest& t) { t.AddVersion(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
-        {"btn_redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
-        {"btn_init", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
-        {"btn_copy", [](MainDlgTest& t) { t.f.panel->model().ShowSelection({1.0, 2.0}); },
+        {"redo", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 1); }},
+        {"return_to_source", nothing, [](MainDlgTest& t) { EXPECT_EQ(t.f.session.historyIndex(), 0); }},
+        {"copy", [](MainDlgTest& t) { t.f.panel->model().ShowSelection({1.0, 2.0}); },
          [](MainDlgTest& t) {
              EXPECT_EQ(GetFileSize64(t.f.session.ClipboardPath()), 44100 * 2 * 2);
              EXPECT_EQ(t.f.session.versionCount(), 2);
          }},
-        {"btn_cut", nothing,
+        {"cut", nothing,
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.historyIndex(), 1);  // the redo version was replaced
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 11.0, 1e-9);
              EXPECT_EQ(t.f.panel->model().selection().start, t.f.panel->model().selection().end);  // a cursor
          }},
-        {"btn_paste", nothing,
+        {"paste", nothing,
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.historyIndex(), 2);
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
              const Selection s = t.f.panel->model().selection();
              EXPECT_NEAR(s.end - s.start, 1.0, 5.0 / 184);  // the pasted second is selected
          }},
-        {"btn_fadein", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+        {"fade_in", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore + 1); }},
-        {"btn_fadeout", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+        {"fade_out", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
          [](MainDlgTest& t) { EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore + 1); }},
-        {"btn_truncsilent", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
+        {"remove_silence", [](MainDlgTest& t) { t.versionsBefore = t.f.session.versionCount(); },
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.session.versionCount(), t.versionsBefore);  // a tone has no silence
              EXPECT_TRUE(t.f.dialogs.tips.empty());
          }},
-        {"all_select", nothing,
+        {"select_all", nothing,
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.panel->model().selection(), (Selection{0.0, t.f.session.GetCurrentDuration()}));
              EXPECT_NEAR(t.f.session.GetCurrentDuration(), 12.0, 1e-9);
          }},
-        {"btn_addmulu", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
+        {"choose_output_folder", [](MainDlgTest& t) { t.f.dialogs.folderToChoose = QStringLiteral("/music/out"); },
          [](MainDlgTest& t) { EXPECT_EQ(t.Text("txt_outpath"), QStringLiteral("/music/out")); }},
-        {"btn_web", nothing,
+        {"web", nothing,
          [](MainDlgTest& t) { EXPECT_EQ(t.f.dialogs.urls.back(), QUrl(QString::fromUtf8(vt::build_config::kWebUrl))); }},
-        {"btn_qq", [](MainDlgTest& t) { t.f.dialogs.urlOpens = false; },  // no program takes the link
+        {"qq", [](MainDlgTest& t) { t.f.dialogs.urlOpens = false; },  // no program takes the link
          [](MainDlgTest& t) {
              const QUrl chat = t.f.dialogs.urls.back();
              EXPECT_EQ(chat.scheme(), QStringLiteral("tencent"));
@@ -186,17 +220,17 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
                        text::T(text::kQqNoHandler) + QString::fromUtf8(vt::build_config::kServiceQq));
              t.f.dialogs.urlOpens = true;
          }},
-        {"btn_menu", [](MainDlgTest& t) { t.f.dialogs.menuAnswer = 4; },
+        {"menu", [](MainDlgTest& t) { t.f.dialogs.menuAnswer = 4; },
          [](MainDlgTest& t) {
              EXPECT_EQ(t.f.dialogs.menus, 1);
              // Below its button, not over the caption's other buttons.
-             QWidget* button = t.f.control("btn_menu");
+             QWidget* button = t.f.button("menu");
              EXPECT_EQ(t.f.dialogs.menuAt, button->mapToGlobal(QPoint(0, button->height())));
              EXPECT_EQ(t.f.dialogs.updateChecks, 1);
          }},
-        {"btn_wechat", nothing,
+        {"wechat", nothing,
          [](MainDlgTest& t) { EXPECT_EQ(t.f.control("bkgnd_hm")->geometry(), t.f.window->rect()); }},
-        {"btn_addFile",
+        {"open_file",
          [](MainDlgTest& t) {
              t.f.dialogs.fileToChoose = MediaText("other.flac");
              t.f.dialogs.tipAnswers = {kTipCancel};
@@ -206,7 +240,7 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
              EXPECT_EQ(t.f.dialogs.TipTexts().back(), text::T(text::kDiscardEditsOnOpen));  // edits were made
              EXPECT_EQ(t.f.session.info().sourcePath, Media("My.Song.wav"));  // declined: nothing changes
          }},
-        {"btn_clear",
+        {"clear",
          [](MainDlgTest& t) {
              t.f.dialogs.tipAnswers = {kTipOk};
              qobject_cast<QLabel*>(t.f.control("play_time"))->setText(QStringLiteral("00:05.00"));
@@ -223,8 +257,8 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
              EXPECT_EQ(t.Text("position"), QStringLiteral("00:00.00"));
              EXPECT_EQ(qobject_cast<QSlider*>(t.f.control("play_slider"))->value(), 0);
          }},
-        {"btn_min", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMinimized()); }},
-        {"btn_close", nothing,
+        {"minimize", nothing, [](MainDlgTest& t) { EXPECT_TRUE(t.f.window->isMinimized()); }},
+        {"close", nothing,
          [](MainDlgTest& t) {
              EXPECT_TRUE(t.f.window->closed());
              EXPECT_TRUE(std::filesystem::is_empty(t.f.work.path()));
@@ -234,11 +268,11 @@ TEST_F(MainDlgTest, EachNameReachesItsAction) {
     for (const RouteCase& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange(*this);
-        ASSERT_EQ(f.window->OnCommand(QString::fromLatin1(c.name)), Route::Ran);
+        ASSERT_EQ(f.window->OnCommand(c.name), Route::Ran);
         f.window->WaitForJobs();  // an edit shows its outcome when its job ends
         c.check(*this);
     }
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_unknown")), Route::NotHandled);
+    EXPECT_EQ(f.window->OnCommand("unknown"), Route::NotHandled);
 }
 
 // While an export runs: which names are refused, and nothing they guard changes.
@@ -247,21 +281,21 @@ TEST_F(MainDlgTest, RefusalsHoldWhileExporting) {
     AddVersion();
     ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     const std::pair<const char*, Route> cases[] = {
-        {"btn_max", Route::Refused},          {"btn_insert_audio", Route::Refused},
-        {"btn_track_big", Route::Refused},    {"btn_track_small", Route::Refused},
-        {"btn_copy", Route::Refused},         {"btn_paste", Route::Refused},
-        {"btn_undo", Route::Refused},         {"btn_redo", Route::Refused},
-        {"btn_cut", Route::Refused},          {"btn_play", Route::Refused},
-        {"btn_fadein", Route::Refused},       {"btn_fadeout", Route::Refused},
-        {"btn_truncsilent", Route::Refused},  {"btn_save", Route::Refused},
-        {"btn_addFile", Route::Refused},      {"btn_addFile1", Route::Refused},
-        {"btn_clear", Route::Refused},        {"btn_restore", Route::Ran},
-        {"btn_addmulu", Route::Ran},          {"btn_web", Route::Ran},
-        {"all_select", Route::Ran},           {"btn_init", Route::Ran},
+        {"maximize", Route::Refused},          {"insert_audio", Route::Refused},
+        {"zoom_in", Route::Refused},    {"zoom_out", Route::Refused},
+        {"copy", Route::Refused},         {"paste", Route::Refused},
+        {"undo", Route::Refused},         {"redo", Route::Refused},
+        {"cut", Route::Refused},          {"play", Route::Refused},
+        {"fade_in", Route::Refused},       {"fade_out", Route::Refused},
+        {"remove_silence", Route::Refused},  {"export", Route::Refused},
+        {"open_file", Route::Refused},      {"open_file_on_drop_page", Route::Refused},
+        {"clear", Route::Refused},        {"restore", Route::Ran},
+        {"choose_output_folder", Route::Ran},          {"web", Route::Ran},
+        {"select_all", Route::Ran},           {"return_to_source", Route::Ran},
         {"zoom_fit", Route::Refused},         {"zoom_selection", Route::Refused},
     };
     for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
+        EXPECT_EQ(f.window->OnCommand(name), expected) << name;
     }
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_EQ(f.dialogs.insertDialogs, 0);
@@ -279,28 +313,28 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
     };
     const auto check = [&](const char* moment, Expect e) {
         SCOPED_TRACE(moment);
-        EXPECT_EQ(f.enabled("btn_save"), e.fileButtons);
-        EXPECT_EQ(f.enabled("btn_clear"), e.fileButtons);
+        EXPECT_EQ(f.buttonEnabled("export"), e.fileButtons);
+        EXPECT_EQ(f.buttonEnabled("clear"), e.fileButtons);
         EXPECT_EQ(f.enabled("btn_view"), e.groups);
         EXPECT_EQ(f.enabled("btn_effect"), e.groups);
-        EXPECT_EQ(f.enabled("btn_addFile"), e.addAndPlay);
-        EXPECT_EQ(f.enabled("btn_play"), e.addAndPlay);
+        EXPECT_EQ(f.buttonEnabled("open_file"), e.addAndPlay);
+        EXPECT_EQ(f.buttonEnabled("play"), e.addAndPlay);
     };
     check("start", {false, true, true});
     Import("My.Song.wav");
     check("import completed", {true, true, true});
 
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));
     // Only the start: the job's end, posted from its thread, is left for the wait below.
     QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);
     check("insert started", {false, false, false});
-    ASSERT_TRUE(test::WaitUntil([&] { return f.enabled("btn_play"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return f.buttonEnabled("play"); }));
     check("insert completed", {true, true, true});
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
 
     f.dialogs.tipAnswers = {kTipOk};  // the insertion is not exported
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("clear"), Route::Ran);
     check("cleared", {false, true, true});
 }
 
@@ -308,7 +342,7 @@ TEST_F(MainDlgTest, EnableStateFollowsImportInsertAndClear) {
 TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     Import("My.Song.wav");
     f.panel->model().ShowSelection({2.0, 2.0});
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
     ASSERT_TRUE(f.dialogs.insertActions.insertSilence);
     f.dialogs.insertActions.insertSilence(1.5);
     f.window->WaitForJobs();
@@ -340,7 +374,7 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
     EXPECT_EQ(f.session.info().channels, 2);
-    EXPECT_TRUE(f.enabled("btn_play"));
+    EXPECT_TRUE(f.buttonEnabled("play"));
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     EXPECT_TRUE(f.dialogs.tips.empty());
 
@@ -349,7 +383,7 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     ASSERT_TRUE(test::WaitUntil([&] { return !f.dialogs.tips.empty(); }));
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kImportFailed)});
     EXPECT_EQ(f.session.historyIndex(), 2);
-    EXPECT_TRUE(f.enabled("btn_play"));
+    EXPECT_TRUE(f.buttonEnabled("play"));
     f.dialogs.tips.clear();
 
     ASSERT_TRUE(f.dialogs.insertActions.showTip);
@@ -368,7 +402,7 @@ TEST_F(MainDlgTest, DroppingThreeFilesImportsTheLast) {
     EXPECT_EQ(Text("file_name"), QStringLiteral("My"));
     EXPECT_EQ(f.window->sourceFolder(), QString::fromStdString(media_->path().string()));
     EXPECT_EQ(Page(), 1);
-    EXPECT_TRUE(f.enabled("btn_save"));
+    EXPECT_TRUE(f.buttonEnabled("export"));
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     EXPECT_TRUE(f.dialogs.tips.empty());
 }
@@ -416,11 +450,12 @@ TEST_F(MainDlgTest, ADropAnywhereOnTheEditorPageAsksThenOpensTheFile) {
     AddVersion();
     auto* outFolder = qobject_cast<QLineEdit*>(f.control("txt_outpath"));
     outFolder->setText(QStringLiteral("/music/out"));
-    for (const char* name : {"audiotrack", "btn_cut", "btn_fadeout", "txt_outpath", "scroll", "btn_save"}) {
-        SCOPED_TRACE(name);
+    for (QWidget* target : {f.control("audiotrack"), f.button("cut"), f.button("fade_out"), f.control("txt_outpath"),
+                            f.control("scroll"), f.button("export")}) {
+        SCOPED_TRACE(target->objectName().toStdString());
         f.dialogs.tips.clear();
         f.dialogs.tipAnswers = {kTipCancel};
-        EXPECT_TRUE(DropOn(f.control(name), MediaText("other.flac")));
+        EXPECT_TRUE(DropOn(target, MediaText("other.flac")));
         EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kDiscardEditsOnOpen)});
         EXPECT_EQ(f.session.info().sourcePath, Media("My.Song.wav"));
         EXPECT_EQ(f.session.historyIndex(), 1);
@@ -438,7 +473,7 @@ TEST_F(MainDlgTest, ADropAnywhereOnTheEditorPageAsksThenOpensTheFile) {
     EXPECT_EQ(Page(), 1);
     // And on the drop page as before.
     f.dialogs.tipAnswers = {kTipOk};
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_clear")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("clear"), Route::Ran);
     ASSERT_EQ(Page(), 0);
     EXPECT_TRUE(DropOn(f.control("imgcanvas_target1"), MediaText("My.Song.wav")));
     f.window->WaitForJobs();
@@ -456,7 +491,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
         {"open button",
          [](WindowFixture& w, const QString& path) {
              w.dialogs.fileToChoose = path;
-             (void)w.window->OnCommand(QStringLiteral("btn_addFile"));
+             (void)w.window->OnCommand("open_file");
          }},
         {"drop", [](WindowFixture& w, const QString& path) { w.window->OnFilesDropped({path}); }},
         {"later start", [](WindowFixture& w, const QString& path) { (void)w.window->OpenHandedFile(path); }},
@@ -488,7 +523,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
             w.window->WaitForJobs();
             ASSERT_TRUE(w.session.hasFile());
             w.panel->model().ShowSelection({1.0, 2.0});
-            ASSERT_EQ(w.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);  // an unexported edit
+            ASSERT_EQ(w.window->OnCommand("cut"), Route::Ran);  // an unexported edit
             w.window->WaitForJobs();
             w.dialogs.tipAnswers = {choice.answer};
             vt::test::FifoWatchdog watchdog({Media("pipe.mp3")});
@@ -522,7 +557,7 @@ TEST_F(MainDlgTest, AnotherFileIsCheckedBeforeTheQuestionAndTheOpenFileClosedOnl
 // file it was meant for.
 TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
     Import("My.Song.wav");
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
     f.panel->model().ShowSelection({12.0, 12.0});
     f.dialogs.insertActions.startInsertFile(Media("long.wav"));
     QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);  // the job runs; its end waits
@@ -530,8 +565,8 @@ TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
     f.dialogs.tipAnswers = {kTipOk, kTipOk};  // were the window to ask, it would be told to go on
     EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
     f.window->OnFilesDropped({MediaText("other.flac")});
-    for (const char* name : {"btn_save", "btn_play", "btn_addFile", "btn_clear", "btn_cut", "btn_undo"}) {
-        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), Route::Refused) << name;
+    for (const char* name : {"export", "play", "open_file", "clear", "cut", "undo"}) {
+        EXPECT_EQ(f.window->OnCommand(name), Route::Refused) << name;
     }
     EXPECT_TRUE(f.dialogs.tips.empty());
     ASSERT_TRUE(test::WaitUntil([&] { return !f.session.IsBusy(); }));
@@ -565,7 +600,7 @@ TEST_F(MainDlgTest, TheProgressDialogIsShownOncePerJob) {
     EXPECT_FALSE(progress->isVisible());
 
     counter.shows = counter.hides = 0;
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
     f.dialogs.insertActions.startInsertFile(Media("long.wav"));
     ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 1 && !f.session.IsBusy(); }));
     EXPECT_EQ(counter.shows, 1);
@@ -584,7 +619,7 @@ TEST_F(MainDlgTest, AFileAtAnUnsupportedRateIsRefusedWithItsOwnNotice) {
     f.dialogs.tips.clear();
 
     Import("My.Song.wav");
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
     f.dialogs.insertActions.startInsertFile(Media("crafted.wav"));
     ASSERT_TRUE(test::WaitUntil([&] { return !f.dialogs.tips.empty(); }));
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedRate)});
@@ -597,7 +632,7 @@ TEST_F(MainDlgTest, AFileThatDoesNotDecodeShowsANoticeAndStaysOnTheDropPage) {
     EXPECT_FALSE(f.session.hasFile());
     EXPECT_EQ(f.session.versionCount(), 0);
     EXPECT_EQ(Page(), 0);
-    EXPECT_FALSE(f.enabled("btn_save"));
+    EXPECT_FALSE(f.buttonEnabled("export"));
     EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
     Import("My.Song.wav");  // and the next file opens normally
@@ -617,7 +652,7 @@ TEST_F(MainDlgTest, AnImportThatCannotWriteShowsTheImportNotice) {
 
 TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
     f.dialogs.fileToChoose = QStringLiteral("/music/notes.txt");
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile1")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("open_file_on_drop_page"), Route::Ran);
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kUnsupportedFile)});
     EXPECT_FALSE(f.session.IsBusy());
 
@@ -625,10 +660,10 @@ TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
     f.dialogs.tips.clear();
     f.dialogs.tipAnswers = {kTipOk};
     f.dialogs.fileToChoose = MediaText("other.flac");
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("open_file"), Route::Ran);
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kCloseAndOpen)});
     EXPECT_EQ(Page(), 0);  // closed before the new import
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_addFile")), Route::Refused);  // importing
+    EXPECT_EQ(f.window->OnCommand("open_file"), Route::Refused);  // importing
     f.window->WaitForJobs();
     EXPECT_EQ(f.session.info().sourcePath, Media("other.flac"));
     EXPECT_EQ(Text("file_name"), QStringLiteral("other"));
@@ -638,23 +673,23 @@ TEST_F(MainDlgTest, OpenFileAsksBeforeClosingTheOpenFileAndChecksTheType) {
 TEST_F(MainDlgTest, CancellingTheFolderChooserEmptiesTheOutputPath) {
     qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(QStringLiteral("/typed"));
     f.dialogs.folderToChoose.reset();
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_addmulu")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("choose_output_folder"), Route::Ran);
     EXPECT_EQ(Text("txt_outpath"), QString());
     EXPECT_TRUE(f.window->findChild<QRadioButton*>("radio_dir")->isChecked());  // radios unchanged
 }
 
 TEST_F(MainDlgTest, ExportToAnInvalidFolderShowsTheNoticeOnTheWindowsThread) {
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);  // nothing open
+    EXPECT_EQ(f.window->OnCommand("export"), Route::Refused);  // nothing open
     Import("My.Song.wav");
     f.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
     for (const QString& folder : {QString(), MediaText("My.Song.wav")}) {
         f.dialogs.tips.clear();
         qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(folder);
-        ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+        ASSERT_EQ(f.window->OnCommand("export"), Route::Ran);
         EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kInvalidFolder)});
         EXPECT_FALSE(f.session.IsBusy());
     }
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);  // editing works again
+    EXPECT_EQ(f.window->OnCommand("undo"), Route::Ran);  // editing works again
 }
 
 TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
@@ -672,7 +707,7 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     wheel(track, InView(50, 20), 120, Qt::ControlModifier);
     const double in = view.SecondsPerUnit();
     EXPECT_LT(in, fit);
-    wheel(f.control("btn_cut"), {5, 5}, 120, Qt::ControlModifier);
+    wheel(f.button("cut"), {5, 5}, 120, Qt::ControlModifier);
     EXPECT_EQ(view.SecondsPerUnit(), in);  // outside the track
     ActivityLease exporting = f.session.TakeActivity(Activity::Exporting);
     wheel(track, InView(50, 20), -120, Qt::ControlModifier);
@@ -709,10 +744,10 @@ TEST_F(MainDlgTest, CtrlASelectsEverything) {
     f.window->show();
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
-    f.window->EnableEditControls(false);  // as during playback: the group is off
+    f.window->HoldCommands(kHeldByPlayback, true);  // as during playback: the group is off
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.panel->model().selection().end, 0.0);
-    f.window->EnableEditControls(true);
+    f.window->HoldCommands(kHeldByPlayback, false);
     QTest::keyClick(f.window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(f.panel->model().selection().start, 0.0);
     EXPECT_GT(f.panel->model().selection().end, 11.9);
@@ -722,10 +757,10 @@ TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverythin
     Import("long.wav");
     f.panel->ZoomTo(60);
     ASSERT_EQ(f.panel->SecondsPerUnit(), 60);  // a pixel is a third of a second
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("all_select")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("select_all"), Route::Ran);
     EXPECT_EQ(f.panel->model().selection(), (Selection{0.0, 100.0}));
     EXPECT_EQ(Text("end_time"), QStringLiteral("01:40.00"));
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.session.historyIndex(), 1);
     EXPECT_EQ(f.session.GetCurrentSamples(), 0);
@@ -738,7 +773,7 @@ TEST_F(MainDlgTest, AClickedButtonDoesNotTakeTheKeyboard) {
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     f.panel->model().ShowSelection({1.0, 2.0});
-    QTest::mouseClick(f.control("btn_fadein"), Qt::LeftButton);
+    QTest::mouseClick(f.button("fade_in"), Qt::LeftButton);
     f.window->WaitForJobs();
     ASSERT_EQ(f.session.versionCount(), 2);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
@@ -776,14 +811,14 @@ TEST_F(MainDlgTest, AHandedFileOpensAsADropAfterTheOpenFilesQuestion) {
 
 TEST_F(MainDlgTest, MaximiseAndRestoreSwapTheirButtons) {
     f.window->show();
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_max")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("maximize"), Route::Ran);
     ASSERT_TRUE(test::WaitUntil([&] { return f.window->isMaximized(); }));
-    EXPECT_TRUE(f.control("btn_max")->isHidden());
-    EXPECT_FALSE(f.control("btn_restore")->isHidden());
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_restore")), Route::Ran);
+    EXPECT_TRUE(f.button("maximize")->isHidden());
+    EXPECT_FALSE(f.button("restore")->isHidden());
+    ASSERT_EQ(f.window->OnCommand("restore"), Route::Ran);
     ASSERT_TRUE(test::WaitUntil([&] { return !f.window->isMaximized(); }));
-    EXPECT_FALSE(f.control("btn_max")->isHidden());
-    EXPECT_TRUE(f.control("btn_restore")->isHidden());
+    EXPECT_FALSE(f.button("maximize")->isHidden());
+    EXPECT_TRUE(f.button("restore")->isHidden());
 }
 
 TEST_F(MainDlgTest, ClosingEmptiesTheWorkingFolder) {
@@ -809,7 +844,7 @@ TEST_F(MainDlgTest, AnEditTheEngineCannotWriteShowsANoticeAndChangesNothing) {
     Import("My.Song.wav");
     f.panel->model().ShowSelection({1.0, 2.0});
     std::filesystem::remove(f.session.GetCurrentVersionPath());  // the version vanished under the editor
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("fade_in"), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kEditFailed)});
     EXPECT_EQ(f.session.versionCount(), 1);
@@ -826,18 +861,18 @@ TEST_F(MainDlgTest, ImportCutUndoAndExportThroughTheWindow) {
     f.window->WaitForJobs();
     ASSERT_EQ(Page(), 1);
     f.panel->model().ShowSelection({0.5, 2.0});
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_EQ(f.session.historyIndex(), 1);
     EXPECT_NEAR(f.session.GetCurrentDuration(), 1.5, 1e-9);
     EXPECT_EQ(GetFileSize64(f.session.ClipboardPath()), 72000 * 2);  // 1.5 s of mono
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("undo"), Route::Ran);
     ASSERT_EQ(f.session.historyIndex(), 0);
 
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("export"), Route::Ran);
     EXPECT_EQ(f.session.activity(), Activity::Exporting);  // taken before the thread runs
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Refused);
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Refused);
+    EXPECT_EQ(f.window->OnCommand("export"), Route::Refused);
+    EXPECT_EQ(f.window->OnCommand("cut"), Route::Refused);
     f.dialogs.tipAnswers = {kTipOk};  // the notice's button opens the folder
     f.window->WaitForJobs();
     EXPECT_FALSE(f.session.IsBusy());
@@ -919,10 +954,10 @@ TEST_F(MainDlgTest, TheChosenFormatIsWhatTheExportWrites) {
     f.window->OnFilesDropped({QString::fromStdString((source.path() / "Take.wav").string())});
     f.window->WaitForJobs();
     f.panel->model().ShowSelection({0.5, 1.0});
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
     f.window->WaitForJobs();
     Choose(f, "combo_format", QStringLiteral("FLAC"));
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("export"), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportDone)});
     const std::filesystem::path written = f.dialogs.tips.back().line1.toStdString();
@@ -937,12 +972,12 @@ TEST_F(MainDlgTest, AFailedExportShowsANoticeAndLeavesNoFile) {
     Import("My.Song.wav");
     f.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
     qobject_cast<QLineEdit*>(f.control("txt_outpath"))->setText(QStringLiteral("/proc"));  // nothing can be created there
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("export"), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.dialogs.TipTexts(), QStringList{text::T(text::kExportFailed)});
     EXPECT_FALSE(f.session.IsBusy());
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_undo")), Route::Ran);
+    EXPECT_EQ(f.window->OnCommand("undo"), Route::Ran);
 }
 
 // A desktop without a program for folders: the notice names the folder instead.
@@ -953,7 +988,7 @@ TEST_F(MainDlgTest, OpenFolderWithoutAProgramForFoldersShowsTheFolder) {
     f.window->WaitForJobs();
     f.dialogs.urlOpens = false;
     f.dialogs.tipAnswers = {kTipOk};  // the notice's button opens the folder
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("export"), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_EQ(Mp3Files(source.path()).size(), 1u);
     const QString folder = QString::fromStdString(source.path().string());

@@ -101,15 +101,15 @@ public:
 
     void Play(Selection selection) {
         f.panel->model().ShowSelection(selection);
-        ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+        ASSERT_EQ(f.window->OnCommand("play"), Route::Ran);
         ASSERT_TRUE(f.window->playing());
     }
     QString Text(const char* name) const { return qobject_cast<QLabel*>(f.control(name))->text(); }
     bool EditControlsEnabled() const {
-        return f.enabled("btn_save") && f.enabled("btn_clear") && f.enabled("btn_view") && f.enabled("btn_effect");
+        return f.buttonEnabled("export") && f.buttonEnabled("clear") && f.enabled("btn_view") && f.enabled("btn_effect");
     }
     bool EditControlsDisabled() const {
-        return !f.enabled("btn_save") && !f.enabled("btn_clear") && !f.enabled("btn_view") && !f.enabled("btn_effect");
+        return !f.buttonEnabled("export") && !f.buttonEnabled("clear") && !f.enabled("btn_view") && !f.enabled("btn_effect");
     }
 
     static ScopedTempFolder* media_;
@@ -123,15 +123,15 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
     ASSERT_TRUE(f.window->IsPlaybackActive());
     EXPECT_TRUE(EditControlsDisabled());
     const std::pair<const char*, Route> cases[] = {
-        {"btn_max", Route::Refused},         {"btn_restore", Route::Refused},   {"btn_insert_audio", Route::Refused},
-        {"btn_copy", Route::Refused},        {"btn_paste", Route::Refused},     {"btn_undo", Route::Refused},
-        {"btn_redo", Route::Refused},        {"btn_cut", Route::Refused},       {"btn_fadein", Route::Refused},
-        {"btn_fadeout", Route::Refused},     {"btn_truncsilent", Route::Refused}, {"btn_save", Route::Refused},
-        {"btn_addFile", Route::Refused},     {"btn_addFile1", Route::Refused},  {"btn_clear", Route::Refused},
-        {"btn_track_big", Route::Ran},       {"btn_init", Route::Ran},          {"btn_addmulu", Route::Ran},
+        {"maximize", Route::Refused},         {"restore", Route::Refused},   {"insert_audio", Route::Refused},
+        {"copy", Route::Refused},        {"paste", Route::Refused},     {"undo", Route::Refused},
+        {"redo", Route::Refused},        {"cut", Route::Refused},       {"fade_in", Route::Refused},
+        {"fade_out", Route::Refused},     {"remove_silence", Route::Refused}, {"export", Route::Refused},
+        {"open_file", Route::Refused},     {"open_file_on_drop_page", Route::Refused},  {"clear", Route::Refused},
+        {"zoom_in", Route::Ran},       {"return_to_source", Route::Ran},          {"choose_output_folder", Route::Ran},
     };
     for (const auto& [name, expected] : cases) {
-        EXPECT_EQ(f.window->OnCommand(QString::fromLatin1(name)), expected) << name;
+        EXPECT_EQ(f.window->OnCommand(name), expected) << name;
     }
     EXPECT_EQ(f.session.versionCount(), 1);
     EXPECT_FALSE(f.window->isMaximized());
@@ -146,11 +146,11 @@ TEST_F(PlaybackWindowTest, RefusalsHoldWhilePlaying) {
     EXPECT_GE(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 10);
 
     // Pressing play again stops at once and gives the controls back.
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("play"), Route::Ran);
     EXPECT_FALSE(f.window->playing());
     EXPECT_FALSE(f.window->IsPlaybackActive());
     EXPECT_TRUE(EditControlsEnabled());
-    EXPECT_EQ(f.window->OnCommand(QStringLiteral("btn_cut")), Route::Ran);
+    EXPECT_EQ(f.window->OnCommand("cut"), Route::Ran);
 }
 
 // Space plays the selection and stops; Escape stops; while playing, an edit's key does nothing.
@@ -160,13 +160,13 @@ TEST_F(PlaybackWindowTest, ZoomStaysUsableWhilePlaying) {
     f.window->show();
     Play({0.0, 19.0});
     EXPECT_TRUE(EditControlsDisabled());
-    EXPECT_TRUE(f.enabled("btn_track_big"));
-    EXPECT_TRUE(f.enabled("btn_track_small"));
+    EXPECT_TRUE(f.buttonEnabled("zoom_in"));
+    EXPECT_TRUE(f.buttonEnabled("zoom_out"));
     const TrackView& view = *f.panel;
     const double fit = view.SecondsPerUnit();
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_track_big")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("zoom_in"), Route::Ran);
     EXPECT_LT(view.SecondsPerUnit(), fit);
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("zoom_fit")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("zoom_fit"), Route::Ran);
     EXPECT_EQ(view.SecondsPerUnit(), fit);
     QWidget* track = f.control("audiotrack");
     const QPoint at(view.ScrollX() + 50, 20);
@@ -215,7 +215,7 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
     const int lineAtEnd = track->playLineX();
 
     f.panel->model().ShowSelection({7.1, 20.0});
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("delete")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("delete"), Route::Ran);
     f.window->WaitForJobs();
     ASSERT_NEAR(f.session.GetCurrentDuration(), 7.1, 1e-3);
     struct Moment {
@@ -224,13 +224,13 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
         const char* shown;
     } moments[] = {
         {"deleted", nullptr, "00:07.10"},
-        {"undone", "btn_undo", "00:07.10"},  // the longer version: nothing moves back out
-        {"redone", "btn_redo", "00:07.10"},
+        {"undone", "undo", "00:07.10"},  // the longer version: nothing moves back out
+        {"redone", "redo", "00:07.10"},
     };
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.name);
         if (m.command) {
-            ASSERT_EQ(f.window->OnCommand(QString::fromLatin1(m.command)), Route::Ran);
+            ASSERT_EQ(f.window->OnCommand(m.command), Route::Ran);
         }
         const QString shown = QString::fromLatin1(m.shown);
         EXPECT_EQ(Text("play_time"), shown);
@@ -265,7 +265,7 @@ TEST_F(PlaybackWindowTest, ARulerOrSliderPressWhilePlayingMovesThePlaybackThere)
     EXPECT_GE(Text("play_time"), QStringLiteral("00:05.00"));
     EXPECT_LE(slider->value(), 35);
 
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_play")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("play"), Route::Ran);
     EXPECT_FALSE(slider->isEnabled());
     const QString stoppedAt = Text("play_time");
     QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(f.panel->Scale().XOf(15.0), 10));
@@ -281,7 +281,7 @@ TEST_F(PlaybackWindowTest, LoopTogglesByButtonAndKeyAndRepeatsTheSelection) {
     f.window->show();
     f.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
-    auto* loop = qobject_cast<QAbstractButton*>(f.control("btn_loop"));
+    auto* loop = qobject_cast<QAbstractButton*>(f.button("loop"));
     ASSERT_NE(loop, nullptr);
     QTest::mouseClick(loop, Qt::LeftButton);
     ASSERT_TRUE(loop->isChecked());

@@ -72,12 +72,12 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
         before.window->OnFilesDropped({QString::fromStdString((media_.path() / "My.Song.wav").string())});
         before.window->WaitForJobs();
         before.panel->model().ShowSelection({0.5, 1.0});
-        ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_cut")), CMainDlg::Route::Ran);
+        ASSERT_EQ(before.window->OnCommand("cut"), CMainDlg::Route::Ran);
         before.window->WaitForJobs();
         before.panel->model().ShowSelection({0.25, 0.75});
         before.dialogs.folderToChoose = QStringLiteral("/srv/exports");
         before.window->findChild<QRadioButton*>("radio_custom")->setChecked(true);
-        ASSERT_EQ(before.window->OnCommand(QStringLiteral("btn_addmulu")), CMainDlg::Route::Ran);
+        ASSERT_EQ(before.window->OnCommand("choose_output_folder"), CMainDlg::Route::Ran);
         // The editor dies here: nothing closes the window or empties the folder.
     }
 
@@ -90,7 +90,7 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
     EXPECT_EQ(after.dialogs.tips[0].cancel, text::T(text::kDiscard));
 
     EXPECT_EQ(Page(*after.window), 1);
-    EXPECT_TRUE(after.window->control("btn_save")->isEnabled());
+    EXPECT_TRUE(after.window->commandButton("export")->isEnabled());
     EXPECT_EQ(qobject_cast<QLabel*>(after.window->control("file_name"))->text(), QStringLiteral("My"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(after.window->control("txt_outpath"))->text(), QStringLiteral("/srv/exports"));
     EXPECT_TRUE(after.window->findChild<QRadioButton*>("radio_custom")->isChecked());
@@ -101,12 +101,12 @@ TEST_F(RestoreWindowTest, RestoringShowsTheWaveformTextsAndSelectionAndTheHistor
     EXPECT_TRUE(QTest::qWaitFor([track] { return !track->waveformPending(); }, 10000));
     EXPECT_TRUE(track->waveformLoaded(1)) << "the current version's waveform is not shown";
 
-    ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_undo")), CMainDlg::Route::Ran);
+    ASSERT_EQ(after.window->OnCommand("undo"), CMainDlg::Route::Ran);
     EXPECT_EQ(after.session.historyIndex(), 0);
     track->grab();
     EXPECT_TRUE(QTest::qWaitFor([track] { return !track->waveformPending(); }, 10000));
     EXPECT_TRUE(track->waveformLoaded(0));
-    ASSERT_EQ(after.window->OnCommand(QStringLiteral("btn_redo")), CMainDlg::Route::Ran);
+    ASSERT_EQ(after.window->OnCommand("redo"), CMainDlg::Route::Ran);
     EXPECT_EQ(after.session.historyIndex(), 1);
     after.window->OnClose();
     EXPECT_TRUE(fs::is_empty(work_.path())) << "closing normally leaves a journal or versions";

@@ -136,12 +136,12 @@ int main(int argc, char** argv) {
     {
         // The caption's menu, below its button.
         const std::unique_ptr<QMenu> menu = vt::ui::MakeCaptionMenu(&window);
-        QWidget* button = window.control("btn_menu");
+        QWidget* button = window.commandButton("menu");
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         Save(menu.get(), out, "menu");
     }
 
-    window.OnCommand(QStringLiteral("btn_wechat"));
+    window.OnCommand("wechat");
     Settle();
     Save(&window, out, "main-dimmed");
     for (QWidget* top : QApplication::topLevelWidgets()) {

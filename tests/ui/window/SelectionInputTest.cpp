@@ -135,7 +135,7 @@ TEST_F(SelectionInputTest, ACutTypedToTheThousandthRemovesThoseFrames) {
         QTest::keyClicks(edits->openField(), QString::fromLatin1(typed));
         QTest::keyClick(edits->openField(), Qt::Key_Return);
     }
-    ASSERT_EQ(f().window->OnCommand(QStringLiteral("delete")), CMainDlg::Route::Ran);
+    ASSERT_EQ(f().window->OnCommand("delete"), CMainDlg::Route::Ran);
     f().window->WaitForJobs();
     // 1.002 s is frame 44,188.2: the cut runs from frame 44,188 to 132,300.
     EXPECT_EQ(f().session.GetCurrentSamples(), 2 * (12 * kRate - (3 * kRate - 44'188)));
@@ -249,7 +249,7 @@ TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
                                                             f.panel->track());
                 EXPECT_TRUE(faults.isEmpty()) << "page " << page << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
                 // The pages hold their controls: a check of nothing would pass.
-                EXPECT_TRUE(checked.contains(page == 0 ? QStringLiteral("btn_addFile1") : QStringLiteral("btn_cut")))
+                EXPECT_TRUE(checked.contains(f.button(page == 0 ? "open_file_on_drop_page" : "cut")->objectName()))
                     << checked.join(u' ').toStdString();
                 EXPECT_GE(checked.size(), page == 0 ? 8 : 25) << checked.join(u' ').toStdString();
             }
@@ -271,7 +271,7 @@ TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
             wechat->close();
 
             // A tooltip that changes later takes the description along.
-            QWidget* play = f.control("btn_play");
+            QWidget* play = f.button("play");
             play->setToolTip(QStringLiteral("x (Space)"));
             EXPECT_EQ(QAccessible::queryAccessibleInterface(play)->text(QAccessible::Description), QStringLiteral("x (Space)"));
 

@@ -111,7 +111,7 @@ public:
     }
     // The insert dialog chose `name`; the insertion starts now.
     void InsertFile(const std::string& name) {
-        ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_insert_audio")), Route::Ran);
+        ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
         f.dialogs.insertActions.startInsertFile(Media(name));
         QCoreApplication::sendPostedEvents(f.window.get(), QEvent::MetaCall);
     }
@@ -154,13 +154,13 @@ const JobCase kJobs[] = {
          t.Import("song.wav");
          t.f.panel->model().ShowSelection({1.0, 15.0});
      },
-     [](SessionControllerTest& t) { ASSERT_EQ(t.f.window->OnCommand(QStringLiteral("btn_fadein")), Route::Ran); }},
+     [](SessionControllerTest& t) { ASSERT_EQ(t.f.window->OnCommand("fade_in"), Route::Ran); }},
     {"export", Activity::Exporting,
      [](SessionControllerTest& t) {
          t.Import("song.wav");
          t.ExportInto(t.out.path());
      },
-     [](SessionControllerTest& t) { ASSERT_EQ(t.f.window->OnCommand(QStringLiteral("btn_save")), Route::Ran); }},
+     [](SessionControllerTest& t) { ASSERT_EQ(t.f.window->OnCommand("export"), Route::Ran); }},
 };
 
 // While any job holds the session (its lease stays until the window has handled the outcome),
@@ -194,8 +194,8 @@ TEST_F(SessionControllerTest, AJobsLeaseRefusesEveryOtherJobAndAHandedFile) {
         EXPECT_EQ(f.window->OpenHandedFile(MediaText("other.flac")), Route::Refused);
         f.dialogs.tipAnswers.clear();
         // Keys and buttons that would start another job start nothing.
-        for (const char* command : {"btn_save", "btn_cut", "btn_undo", "btn_addFile", "delete", "btn_truncsilent"}) {
-            (void)f.window->OnCommand(QString::fromLatin1(command));
+        for (const char* command : {"export", "cut", "undo", "open_file", "delete", "remove_silence"}) {
+            (void)f.window->OnCommand(command);
             EXPECT_EQ(f.session.activity(), job.activity) << command;
         }
 
@@ -221,7 +221,7 @@ TEST_F(SessionControllerTest, TheEventLoopRunsWhileAnEditRuns) {
         if (f.session.activity() == Activity::Editing) ++ticksWhileEditing;
     });
     probe.start();
-    ASSERT_EQ(f.window->OnCommand(QStringLiteral("btn_fadeout")), Route::Ran);
+    ASSERT_EQ(f.window->OnCommand("fade_out"), Route::Ran);
     EXPECT_EQ(f.session.activity(), Activity::Editing);
     ASSERT_TRUE(test::WaitUntil([&] { return !f.window->controller().busy(); }, 60000));
     probe.stop();
@@ -312,8 +312,9 @@ void CancelFromTheDialog(SessionControllerTest& t, const JobCase& job, const Can
     if (f.session.hasFile()) {
         EXPECT_EQ(f.panel->model().selection(), selection);
     }
-    for (const char* name : {"btn_addFile", "btn_play", "btn_view", "btn_effect"}) EXPECT_TRUE(f.enabled(name)) << name;
-    EXPECT_EQ(f.enabled("btn_save"), f.session.hasFile());
+    for (const char* id : {"open_file", "play"}) EXPECT_TRUE(f.buttonEnabled(id)) << id;
+    for (const char* name : {"btn_view", "btn_effect"}) EXPECT_TRUE(f.enabled(name)) << name;
+    EXPECT_EQ(f.buttonEnabled("export"), f.session.hasFile());
 }
 
 TEST_F(SessionControllerTest, CancelFromTheDialogLeavesNothingForImportInsertAndExport) {
