@@ -20,7 +20,6 @@
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
-#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "tests/support/TestSupport.h"
 
@@ -258,9 +257,8 @@ TEST_F(JobStopTest, WhileAnActivityHoldsTheSessionEveryOtherJobIsRefused) {
         expectBusy(OnCut(session_, {5.0, 30.0}).status, "cut on its own lease");
         AudioInfo info;
         expectBusy(session_.ImportFile(Source(), info), "import");
-        JobRunner runner;
-        expectBusy(StartImport(runner, session_, Source(), nullptr, nullptr), "import job");
-        expectBusy(StartInsertFile(runner, session_, Other(), nullptr, nullptr), "insert job");
+        expectBusy(session_.TakeActivity(Activity::Importing).status(), "import job");
+        expectBusy(session_.TakeActivity(Activity::Inserting).status(), "insert job");
         expectBusy(session_.Play(0.0, 1.0, nullptr), "play");
         EXPECT_FALSE(session_.Undo());
         EXPECT_FALSE(session_.Redo());
