@@ -47,9 +47,9 @@ EditResult RunEditAs(AudioManage& session, Selection selection, const EditJob& j
         if (guard.refusal) return *guard.refusal;
         EditProgress progress(job.control, session.GetCurrentVersionPath().string());
         if (progress.stopRequested()) return {EditProgress::Stopped(), selection};
-        const AudioManage::JournalBatch batch(session);
+        const SessionRecord::Batch batch(session.record());
         EditResult result = body(progress);
-        if (result.status && result.newVersion) session.SetEditSelection(result.selection);
+        if (result.status && result.newVersion) session.record().SetEditSelection(result.selection);
         return result;
     } catch (const std::exception& e) {
         return EditStopped(e, selection);
