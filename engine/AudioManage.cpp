@@ -42,20 +42,20 @@ AudioManage::~AudioManage() = default;
 
 std::filesystem::path AudioManage::GetVersionPath(int n) const { return VersionPathIn(workFolder_, n); }
 
-std::int64_t AudioManage::GetVersionSamples(int n) const {
+std::int64_t AudioManage::GetVersionFrames(int n) const {
     const std::lock_guard lock(versionsMutex_);
     if (n < 0 || n >= static_cast<int>(versions_.size())) return 0;
     const std::int64_t bytes = versions_[static_cast<std::size_t>(n)].file.bytes;
-    return bytes > 0 ? bytes / 2 : 0;
+    return bytes > 0 ? info_.FramesOf(bytes / 2) : 0;
 }
 
-double AudioManage::GetVersionDuration(int n) const { return info_.OffsetToSeconds(GetVersionSamples(n)); }
+double AudioManage::GetVersionDuration(int n) const { return info_.FramesToSeconds(GetVersionFrames(n)); }
 
-std::int64_t AudioManage::GetCurrentSamples() const { return hasFile() ? GetVersionSamples(historyIndex()) : 0; }
+std::int64_t AudioManage::GetCurrentFrames() const { return hasFile() ? GetVersionFrames(historyIndex()) : 0; }
 
-double AudioManage::GetCurrentDuration() const { return info_.OffsetToSeconds(GetCurrentSamples()); }
+double AudioManage::GetCurrentDuration() const { return info_.FramesToSeconds(GetCurrentFrames()); }
 
-SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
+FrameSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
     const double duration = GetCurrentDuration();
     double s = startSeconds;
     double e = endSeconds;
@@ -63,9 +63,9 @@ SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) con
     if (e > duration) e = duration;
     if (s > duration) s = e = duration;
     if (e < s) e = s;
-    const std::int64_t samples = GetCurrentSamples();
-    SampleSpan span{TimeToOffset(s), TimeToOffset(e)};
-    if (span.end > samples) span.end = info_.WholeFrames(samples);
+    const std::int64_t frames = GetCurrentFrames();
+    FrameSpan span{info_.SecondsToFrames(s), info_.SecondsToFrames(e)};
+    if (span.end > frames) span.end = frames;
     if (span.start > span.end) span.start = span.end;
     return span;
 }
@@ -353,17 +353,18 @@ Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListen
     if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
     ActivityLease lease = TakeActivity(Activity::Playing);
     if (!lease) return lease.status();
-    SampleSpan range = GetEditRange(startSeconds, endSeconds);
+    FrameSpan range = GetEditRange(startSeconds, endSeconds);
     const std::int64_t from = range.start;
     // A click plays from the cursor to the end; its loop goes around the whole audio.
-    if (range.empty()) range = {0, info_.WholeFrames(GetCurrentSamples())};
-    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels, from, loop}, listener,
-                          std::move(lease));
+    if (range.empty()) range = {0, GetCurrentFrames()};
+    return playback_.Play({GetCurrentVersionPath(), info_.SamplesOf(range), info_.sampleRate, info_.channels,
+                           info_.SamplesOf(from), loop},
+                          listener, std::move(lease));
 }
 
 Status AudioManage::SeekPlayback(double seconds) {
     if (!hasFile()) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
-    return playback_.Seek(GetEditRange(seconds, seconds).start);
+    return playback_.Seek(info_.SamplesOf(GetEditRange(seconds, seconds).start));
 }
 
 }  // namespace vt

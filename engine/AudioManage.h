@@ -10,7 +10,7 @@
 // the job starts and releases it there only after it has handled the outcome, so nothing else
 // changes the history in between. Meanwhile other threads only read: the counters
 // (versionCount, historyIndex, exportedIndex), activity() and the version lengths
-// (GetVersionSamples and what builds on it), which are safe to read from any thread.
+// (GetVersionFrames and what builds on it), which are safe to read from any thread.
 // An import job only calls ImportFile, which changes no history, and an export job only
 // ExportToFile.
 
@@ -65,18 +65,17 @@ public:
     std::filesystem::path ClipboardPath() const { return workFolder_ / kClipboardFileName; }
     std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
 
-    // Samples (16-bit units) and seconds of version `n`, or of the current version, as its
-    // file was when put in place (committed, imported or restored); 0 for a version that is
-    // not there, and for the current version while no file is open. Any thread.
-    std::int64_t GetVersionSamples(int n) const;
+    // Frames and seconds of version `n`, or of the current version, as its file was when put
+    // in place (committed, imported or restored); 0 for a version that is not there, and for
+    // the current version while no file is open. Any thread.
+    std::int64_t GetVersionFrames(int n) const;
     double GetVersionDuration(int n) const;
-    std::int64_t GetCurrentSamples() const;
+    std::int64_t GetCurrentFrames() const;
     double GetCurrentDuration() const;
 
-    // Seconds to a sample offset, rounded to the nearest sample and then down to a whole frame.
-    std::int64_t TimeToOffset(double seconds) const { return info_.SecondsToOffset(seconds); }
-    // The selection [start, end] in seconds as a span of the current version, clamped to it.
-    SampleSpan GetEditRange(double startSeconds, double endSeconds) const;
+    // The selection [start, end] in seconds as frames of the current version, clamped to it:
+    // each time to the nearest sample and then down to a whole frame.
+    FrameSpan GetEditRange(double startSeconds, double endSeconds) const;
 
     // Deletes the versions after the current one.
     void DiscardRedoVersions();

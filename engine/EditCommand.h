@@ -28,6 +28,11 @@ std::optional<EditResult> RefuseEditUnder(const AudioManage& session, Selection 
 // The selection that starts where `span` starts and lasts `samples` samples.
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);
 
+// What an edit's list of segments is made of: the selection as a span of the current
+// version's interleaved samples (GetEditRange), and that version's length in samples.
+SampleSpan EditSamples(const AudioManage& session, Selection selection);
+std::int64_t CurrentSamples(const AudioManage& session);
+
 // The result of an edit an exception stopped (memory ran out, no thread could start): the
 // files it was writing went with the stack, so nothing changed and the selection stays.
 EditResult EditStopped(const std::exception& cause, Selection selection);

@@ -216,29 +216,29 @@ struct CraftedRate {
 void ExpectEveryEditWorks(AudioManage& session) {
     const std::int64_t channels = session.info().channels;
     const std::int64_t rate = session.info().sampleRate;
-    const std::int64_t samples = session.GetCurrentSamples();
+    const std::int64_t frames = session.GetCurrentFrames();
     const double duration = session.GetCurrentDuration();
     const Selection quarter{duration / 4, duration / 2};
-    const SampleSpan span = session.GetEditRange(quarter.start, quarter.end);
+    const FrameSpan span = session.GetEditRange(quarter.start, quarter.end);
     ASSERT_FALSE(span.empty());
 
     EXPECT_TRUE(OnCopy(session, quarter).status);
-    EXPECT_EQ(test::ReadPcm(session.ClipboardPath()).size(), static_cast<std::size_t>(span.size()));
+    EXPECT_EQ(test::ReadPcm(session.ClipboardPath()).size(), static_cast<std::size_t>(span.size() * channels));
     const EditResult cut = OnCut(session, quarter);
     ASSERT_TRUE(cut.status) << cut.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples - span.size());
+    EXPECT_EQ(session.GetCurrentFrames(), frames - span.size());
     const EditResult pasted = OnPaste(session, cut.selection);
     ASSERT_TRUE(pasted.status) << pasted.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_EQ(session.GetCurrentFrames(), frames);
     EXPECT_TRUE(OnFadeIn(session, quarter).status);
     EXPECT_TRUE(OnFadeOut(session, quarter).status);
     // A silence long enough to count as one, which the removal then takes out again.
     const auto silentSeconds = static_cast<std::int64_t>(kShortestSilentRun / (rate * channels) + 1);
     const EditResult silence = InsertSilence(session, {0, 0}, static_cast<double>(silentSeconds));
     ASSERT_TRUE(silence.status) << silence.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples + silentSeconds * rate * channels);
+    EXPECT_EQ(session.GetCurrentFrames(), frames + silentSeconds * rate);
     EXPECT_TRUE(RemoveSilence(session, OnSelectAll(session)).status);
-    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_EQ(session.GetCurrentFrames(), frames);
     EXPECT_EQ(session.versionCount(), 7);
 }
 
@@ -380,7 +380,7 @@ TEST_F(ImportTest, TruncatedFileImportsWhatDecodes) {
     const std::int64_t frames = session_->info().frames;
     EXPECT_GT(frames, 44100);
     EXPECT_LT(frames, 3 * 44100);
-    EXPECT_EQ(session_->GetCurrentSamples(), frames * 2);
+    EXPECT_EQ(session_->GetCurrentFrames(), frames);
 }
 
 class RecordingProgress : public IProgressHandler {

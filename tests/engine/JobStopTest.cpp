@@ -284,7 +284,7 @@ TEST_F(JobStopTest, WhileAnActivityHoldsTheSessionEveryOtherJobIsRefused) {
 // counters and the version lengths always describe a version that is there (run under TSan
 // by the sanitizer builds).
 TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
-    const std::int64_t lengthBefore = session_.GetCurrentSamples();
+    const std::int64_t lengthBefore = session_.GetCurrentFrames();
     std::atomic<bool> done{false};
     std::thread job([&] {
         for (int i = 0; i < 6; ++i) {
@@ -299,7 +299,7 @@ TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
     while (!done.load() || reads == 0) {
         const int index = session_.historyIndex();
         const int count = session_.versionCount();
-        const std::int64_t current = session_.GetVersionSamples(index);
+        const std::int64_t current = session_.GetVersionFrames(index);
         EXPECT_LT(index, count);
         EXPECT_GT(current, 0) << "version " << index << " of " << count;
         EXPECT_GT(session_.GetCurrentDuration(), 0.0);
@@ -308,7 +308,7 @@ TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
     job.join();
     EXPECT_EQ(session_.versionCount(), 7);
     // Three deletes of one second of 22,050 Hz stereo.
-    EXPECT_EQ(session_.GetCurrentSamples(), lengthBefore - 3 * 44100);
+    EXPECT_EQ(session_.GetCurrentFrames(), lengthBefore - 3 * 22050);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ bool CMainDlg::event(QEvent* event) {
             OnProgressMessage(static_cast<ProgressEvent*>(event)->percent);
             return true;
         case UM_PLAY_POSITION:
-            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardOffset);
+            OnPlayPosition(static_cast<PlayPositionEvent*>(event)->heardFrame);
             return true;
         case UM_PLAY_FINISHED:
             OnPlayFinished();

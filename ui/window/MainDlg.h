@@ -39,7 +39,7 @@ struct KeyBinding;
 class PlaybackPoster : public IPlaybackListener {
 public:
     explicit PlaybackPoster(QObject* window) : window_(window) {}
-    void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) override;
+    void OnPlayPosition(const FrameSpan& range, std::int64_t playedFrames, std::int64_t heardFrame) override;
     void OnPlayFinished() override;
 
 private:
@@ -221,7 +221,7 @@ private:
 
     // Playback (MainDlgPlay.cpp).
     void StopPlaying();
-    void OnPlayPosition(std::int64_t heardOffset);
+    void OnPlayPosition(std::int64_t heardFrame);
     void OnPlayFinished();
     // The loop button and its key: toggles the loop mode, for the playback under way too.
     void OnLoop();
@@ -274,7 +274,7 @@ private:
     bool loopOn_ = false;
     // The offset last shown by the play line: a move back (a seam, a seek) or far ahead
     // (a seek) brings the line into view.
-    std::int64_t lastHeardOffset_ = -1;
+    std::int64_t lastHeardFrame_ = -1;
 };
 
 }  // namespace vt::ui

@@ -24,8 +24,8 @@ void ShowPlayButton(QAbstractButton* button, bool playing) {
 }
 }  // namespace
 
-void PlaybackPoster::OnPlayPosition(const SampleSpan&, std::int64_t, std::int64_t heardOffset) {
-    QCoreApplication::postEvent(window_, new PlayPositionEvent(heardOffset));
+void PlaybackPoster::OnPlayPosition(const FrameSpan&, std::int64_t, std::int64_t heardFrame) {
+    QCoreApplication::postEvent(window_, new PlayPositionEvent(heardFrame));
 }
 
 void PlaybackPoster::OnPlayFinished() { QCoreApplication::postEvent(window_, new PlayFinishedEvent); }
@@ -40,7 +40,7 @@ void CMainDlg::OnPlay() {
         if (status.kind() != ErrorKind::Busy) ShowNotice(text::kPlayFailed);
         return;
     }
-    lastHeardOffset_ = -1;
+    lastHeardFrame_ = -1;
     ShowPlayButton(ui_->btn_play, true);
     EnableEditControls(false);
     // A press on the slider moves the playback.
@@ -56,23 +56,23 @@ void CMainDlg::StopPlaying() {
     if (!status && !closing_) ShowNotice(text::kPlayFailed);
 }
 
-void CMainDlg::OnPlayPosition(std::int64_t heardOffset) {
+void CMainDlg::OnPlayPosition(std::int64_t heardFrame) {
     if (!playing()) return;  // a report that was under way when playback stopped
     const AudioInfo& info = session_.info();
     if (info.sampleRate <= 0 || info.channels <= 0) return;
-    const std::int64_t total = session_.GetCurrentSamples();
-    if (total > 0) {
+    const std::int64_t totalFrames = session_.GetCurrentFrames();
+    if (totalFrames > 0) {
         ui_->play_slider->setValue(
-            static_cast<int>(std::ceil(static_cast<double>(heardOffset) / static_cast<double>(total) * 100.0)));
+            static_cast<int>(std::ceil(static_cast<double>(heardFrame) / static_cast<double>(totalFrames) * 100.0)));
     }
-    const double t = info.OffsetToSeconds(heardOffset);
+    const double t = info.FramesToSeconds(heardFrame);
 
     // A loop's seam or a seek moved the sound back, or far ahead: the line is brought into view.
-    const std::int64_t twoSeconds = 2 * static_cast<std::int64_t>(info.sampleRate) * info.channels;
-    if (lastHeardOffset_ >= 0 && (heardOffset < lastHeardOffset_ || heardOffset > lastHeardOffset_ + twoSeconds)) {
+    const std::int64_t twoSecondsOfFrames = 2 * static_cast<std::int64_t>(info.sampleRate);
+    if (lastHeardFrame_ >= 0 && (heardFrame < lastHeardFrame_ || heardFrame > lastHeardFrame_ + twoSecondsOfFrames)) {
         panel_->RevealTime(t);
     }
-    lastHeardOffset_ = heardOffset;
+    lastHeardFrame_ = heardFrame;
     // The panel turns the page once the time passes its visible part and moves the line.
     panel_->FollowPlayTime(t);
 

@@ -60,7 +60,7 @@ QString WaveformPanel::TakeTypedTime(TimeField field, const QString& typed) {
     SAudioTrack* t = view_.track();
     const bool audio = t && session_ && session_->hasFile();
     const AudioInfo info = audio ? session_->info() : AudioInfo{};
-    const std::int64_t frames = audio ? session_->GetCurrentSamples() / info.samplesPerFrame() : 0;
+    const std::int64_t frames = audio ? session_->GetCurrentFrames() : 0;
     const TypedSelection taken = ApplyTypedTime(field, typed, GetSelectionTimes(), frames, info.sampleRate);
     switch (taken.error) {
         case TypedTimeError::None:

@@ -25,11 +25,11 @@ public:
     const int percent;
 };
 
-// The offset (in 16-bit units of the interleaved stream) of the sample heard now.
+// The frame heard now.
 class PlayPositionEvent : public QEvent {
 public:
-    explicit PlayPositionEvent(std::int64_t offset) : QEvent(EventType(UM_PLAY_POSITION)), heardOffset(offset) {}
-    const std::int64_t heardOffset;
+    explicit PlayPositionEvent(std::int64_t frame) : QEvent(EventType(UM_PLAY_POSITION)), heardFrame(frame) {}
+    const std::int64_t heardFrame;
 };
 
 class PlayFinishedEvent : public QEvent {
