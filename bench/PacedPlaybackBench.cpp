@@ -189,9 +189,9 @@ Heard Analyse(const MonitorRecorder& recorder, std::int64_t total) {
 class Listener final : public vt::IPlaybackListener {
 public:
     // The frame reported heard: where the sound is in the file, so seeks compare too.
-    void OnPlayPosition(const vt::SampleSpan&, std::int64_t, std::int64_t heardOffset) override {
+    void OnPlayPosition(const vt::FrameSpan&, std::int64_t, std::int64_t heardFrame) override {
         std::lock_guard lock(mutex_);
-        reports_.emplace_back(Seconds(Clock::now()), heardOffset / kChannels);
+        reports_.emplace_back(Seconds(Clock::now()), heardFrame);
     }
     void OnPlayFinished() override {
         std::lock_guard lock(mutex_);

@@ -39,7 +39,7 @@ double MsSince(Clock::time_point start) {
 
 class EndWaiter final : public vt::IPlaybackListener {
 public:
-    void OnPlayPosition(const vt::SampleSpan&, std::int64_t, std::int64_t) override {}
+    void OnPlayPosition(const vt::FrameSpan&, std::int64_t, std::int64_t) override {}
     void OnPlayFinished() override {
         std::lock_guard lock(mutex_);
         finished_ = true;

@@ -86,7 +86,7 @@ int CommitCost(int edits) {
             std::fprintf(stderr, "edit %d failed: %s\n", i, result.status.message().c_str());
             return 1;
         }
-        journal.push_back(static_cast<double>(session.journal()->lastWriteTime().count()) / 1e6);
+        journal.push_back(static_cast<double>(session.record().journal()->lastWriteTime().count()) / 1e6);
         std::printf("edit %2d: %8.1f ms, its journal write %6.2f ms\n", i + 1, edit, journal.back());
         if (i % 3 == 2) {
             timer.restart();

@@ -11,9 +11,9 @@ namespace vt::cli {
 
 namespace {
 
-// "mm:ss.hh" of a sample offset.
-void FormatTime(char (&text)[32], std::int64_t samples, int rate, int channels) {
-    const std::int64_t hundredths = samples * 100 / (static_cast<std::int64_t>(rate) * channels);
+// "mm:ss.hh" of a frame.
+void FormatTime(char (&text)[32], std::int64_t frame, int rate) {
+    const std::int64_t hundredths = frame * 100 / rate;
     std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(hundredths / 6000),
                   static_cast<long long>(hundredths / 100 % 60), static_cast<long long>(hundredths % 100));
 }
@@ -21,14 +21,14 @@ void FormatTime(char (&text)[32], std::int64_t samples, int rate, int channels) 
 // Draws the position on stderr (when it is a terminal) and lets the step wait for the end.
 class PlayWaiter final : public IPlaybackListener {
 public:
-    PlayWaiter(bool showLine, int rate, int channels) : showLine_(showLine), rate_(rate), channels_(channels) {}
+    PlayWaiter(bool showLine, int rate) : showLine_(showLine), rate_(rate) {}
 
-    void OnPlayPosition(const SampleSpan& range, std::int64_t, std::int64_t heardOffset) override {
+    void OnPlayPosition(const FrameSpan& range, std::int64_t, std::int64_t heardFrame) override {
         if (!showLine_) return;
         char now[32];
         char end[32];
-        FormatTime(now, heardOffset, rate_, channels_);
-        FormatTime(end, range.end, rate_, channels_);
+        FormatTime(now, heardFrame, rate_);
+        FormatTime(end, range.end, rate_);
         std::fprintf(stderr, "\rPlaying %s / %s", now, end);
         std::fflush(stderr);
         drawn_ = true;
@@ -50,7 +50,6 @@ public:
 private:
     const bool showLine_;
     const int rate_;
-    const int channels_;
     bool drawn_ = false;  // only the playback thread touches it
     std::mutex mutex_;
     std::condition_variable_any finishedChanged_;
@@ -70,7 +69,7 @@ Status WithDeviceDetails(Status failed) {
 
 Status PlayAndWait(CliContext& ctx) {
     AudioManage& session = ctx.session;
-    PlayWaiter waiter(ctx.progressOnTerminal, session.info().sampleRate, session.info().channels);
+    PlayWaiter waiter(ctx.progressOnTerminal, session.info().sampleRate);
     if (Status started = session.Play(ctx.selectionStart, ctx.selectionEnd, &waiter); !started) {
         return WithDeviceDetails(std::move(started));
     }

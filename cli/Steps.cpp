@@ -31,7 +31,7 @@ Status Info(CliContext& ctx, const StepArgs&) {
     ctx.out << "file=" << s.info().sourcePath.string() << '\n'
             << "rate=" << s.info().sampleRate << '\n'
             << "channels=" << s.info().channels << '\n'
-            << "frames=" << s.GetCurrentSamples() / s.info().samplesPerFrame() << '\n'
+            << "frames=" << s.GetCurrentFrames() << '\n'
             << "seconds=" << s.GetCurrentDuration() << '\n'
             << "version=" << s.historyIndex() << '\n'
             << "versions=" << s.versionCount() << '\n'

@@ -12,6 +12,9 @@
 
 namespace vt {
 
+struct SampleSpan;
+struct FrameSpan;
+
 struct AudioInfo {
     std::filesystem::path pcmPath;     // the version file the import wrote
     std::filesystem::path sourcePath;  // the imported file
@@ -43,9 +46,19 @@ struct AudioInfo {
     std::int64_t SecondsToOffset(double seconds) const;
     // Seconds at an offset (or of a count of samples).
     double OffsetToSeconds(std::int64_t offset) const;
+    // The same in frames, the unit of the session's interface: the frame SecondsToOffset
+    // lands on, and the seconds at a frame (or of a count of frames).
+    std::int64_t SecondsToFrames(double seconds) const { return SecondsToOffset(seconds) / samplesPerFrame(); }
+    double FramesToSeconds(std::int64_t frameCount) const { return OffsetToSeconds(frameCount * samplesPerFrame()); }
+    // Frames to interleaved samples, for the file offsets and buffers inside the engine.
+    std::int64_t SamplesOf(std::int64_t frameCount) const { return frameCount * samplesPerFrame(); }
+    SampleSpan SamplesOf(const FrameSpan& span) const;
+    // Whole frames in `samples` interleaved samples.
+    std::int64_t FramesOf(std::int64_t samples) const { return samples / samplesPerFrame(); }
 };
 
 // A range of a version file in 16-bit sample units of the interleaved stream: [start, end).
+// The engine's file offsets and buffers use it; the session's interface speaks FrameSpan.
 struct SampleSpan {
     std::int64_t start = 0;
     std::int64_t end = 0;
@@ -53,5 +66,18 @@ struct SampleSpan {
     bool empty() const { return end <= start; }
     friend bool operator==(const SampleSpan&, const SampleSpan&) = default;
 };
+
+// A range of the audio in frames (one sample of every channel): [start, end).
+struct FrameSpan {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::int64_t size() const { return end - start; }
+    bool empty() const { return end <= start; }
+    friend bool operator==(const FrameSpan&, const FrameSpan&) = default;
+};
+
+inline SampleSpan AudioInfo::SamplesOf(const FrameSpan& span) const {
+    return {SamplesOf(span.start), SamplesOf(span.end)};
+}
 
 }  // namespace vt

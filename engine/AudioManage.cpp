@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -16,7 +15,6 @@
 #include "codec/FileTypes.h"
 #include "engine/PcmFileWriter.h"
 #include "engine/PeakSummary.h"
-#include "engine/VersionSyncer.h"
 
 namespace vt {
 
@@ -28,10 +26,6 @@ Status HeldFor(const ActivityLease& held, Activity activity) {
     return Status::Fail(ErrorKind::Busy, std::string("the session is not held for ") + DescribeActivity(activity));
 }
 
-std::filesystem::path VersionPathIn(const std::filesystem::path& folder, int n) {
-    return folder / (std::to_string(n) + ".pcm");
-}
-
 // Version n's file or summary, for an n below `count`.
 bool IsVersionFileBelow(const std::filesystem::path& path, int count) {
     const std::string stem = path.stem().string();
@@ -39,36 +33,29 @@ bool IsVersionFileBelow(const std::filesystem::path& path, int count) {
     return std::stoi(stem) < count && (path.extension() == ".pcm" || path.extension() == ".peaks");
 }
 
-// A selection the journal can hold: finite, from zero on, start before end.
-Selection Tidy(Selection selection) {
-    const auto tidy = [](double t) { return std::isfinite(t) && t > 0 ? t : 0.0; };
-    Selection out{tidy(selection.start), tidy(selection.end)};
-    if (out.end < out.start) std::swap(out.start, out.end);
-    return out;
-}
-
 }  // namespace
 
-AudioManage::AudioManage(std::filesystem::path workFolder) : workFolder_(std::move(workFolder)) {}
+AudioManage::AudioManage(std::filesystem::path workFolder)
+    : workFolder_(std::move(workFolder)), record_(workFolder_, [this] { return HistoryState(); }) {}
 
 AudioManage::~AudioManage() = default;
 
 std::filesystem::path AudioManage::GetVersionPath(int n) const { return VersionPathIn(workFolder_, n); }
 
-std::int64_t AudioManage::GetVersionSamples(int n) const {
+std::int64_t AudioManage::GetVersionFrames(int n) const {
     const std::lock_guard lock(versionsMutex_);
     if (n < 0 || n >= static_cast<int>(versions_.size())) return 0;
     const std::int64_t bytes = versions_[static_cast<std::size_t>(n)].file.bytes;
-    return bytes > 0 ? bytes / 2 : 0;
+    return bytes > 0 ? info_.FramesOf(bytes / 2) : 0;
 }
 
-double AudioManage::GetVersionDuration(int n) const { return info_.OffsetToSeconds(GetVersionSamples(n)); }
+double AudioManage::GetVersionDuration(int n) const { return info_.FramesToSeconds(GetVersionFrames(n)); }
 
-std::int64_t AudioManage::GetCurrentSamples() const { return hasFile() ? GetVersionSamples(historyIndex()) : 0; }
+std::int64_t AudioManage::GetCurrentFrames() const { return hasFile() ? GetVersionFrames(historyIndex()) : 0; }
 
-double AudioManage::GetCurrentDuration() const { return info_.OffsetToSeconds(GetCurrentSamples()); }
+double AudioManage::GetCurrentDuration() const { return info_.FramesToSeconds(GetCurrentFrames()); }
 
-SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
+FrameSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) const {
     const double duration = GetCurrentDuration();
     double s = startSeconds;
     double e = endSeconds;
@@ -76,9 +63,9 @@ SampleSpan AudioManage::GetEditRange(double startSeconds, double endSeconds) con
     if (e > duration) e = duration;
     if (s > duration) s = e = duration;
     if (e < s) e = s;
-    const std::int64_t samples = GetCurrentSamples();
-    SampleSpan span{TimeToOffset(s), TimeToOffset(e)};
-    if (span.end > samples) span.end = info_.WholeFrames(samples);
+    const std::int64_t frames = GetCurrentFrames();
+    FrameSpan span{info_.SecondsToFrames(s), info_.SecondsToFrames(e)};
+    if (span.end > frames) span.end = frames;
     if (span.start > span.end) span.start = span.end;
     return span;
 }
@@ -116,7 +103,7 @@ bool AudioManage::HasUnexportedEdits() const {
 void AudioManage::DiscardRedoVersions() {
     const int before = versionCount();
     DiscardVersionsFrom(historyIndex() + 1);
-    if (versionCount() != before) WriteJournal();
+    if (versionCount() != before) record_.Write();
 }
 
 Status AudioManage::CommitVersion(PcmFileWriter& writer) {
@@ -146,7 +133,7 @@ bool AudioManage::Undo() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease || historyIndex() <= 0) return false;
     historyIndex_.fetch_sub(1);
-    WriteJournal();
+    record_.Write();
     return true;
 }
 
@@ -154,7 +141,7 @@ bool AudioManage::Redo() {
     const ActivityLease lease = TakeActivity(Activity::Editing);
     if (!lease || historyIndex() >= versionCount() - 1) return false;
     historyIndex_.fetch_add(1);
-    WriteJournal();
+    record_.Write();
     return true;
 }
 
@@ -165,7 +152,7 @@ bool AudioManage::ReturnToSource() {
     if (now != Activity::Idle && now != Activity::Playing && now != Activity::Exporting) return false;
     if (historyIndex() == 0) return false;
     historyIndex_.store(0);
-    WriteJournal();
+    record_.Write();
     return true;
 }
 
@@ -181,17 +168,11 @@ bool AudioManage::Close() {
         versions_.clear();
     }
     exportedIndex_.store(-1);
-    selection_ = {};
+    record_.ForgetSelection();
     return true;
 }
 
 // --- journal ---------------------------------------------------------------------------------
-
-void AudioManage::KeepJournal() {
-    if (journal_) return;
-    journal_ = std::make_unique<SessionJournal>(workFolder_);
-    syncer_ = std::make_unique<VersionSyncer>(*journal_);
-}
 
 void AudioManage::RecordVersion(int n) {
     const FileMark mark = MarkOf(GetVersionPath(n));
@@ -201,111 +182,23 @@ void AudioManage::RecordVersion(int n) {
 }
 
 void AudioManage::NoteVersion(int n) {
-    const std::uint64_t serial = versions_[static_cast<std::size_t>(n)].serial;
-    WriteJournal();
-    // Queued after the journal's flush, which names it, so that flush does not wait behind
-    // hundreds of megabytes on the same disk; and only once the journal names it, or its
-    // durable mark would find nothing to mark.
-    if (!syncer_) return;
-    if (journalHolds_ > 0) syncsWaiting_.push_back({n, serial});
-    else syncer_->Add(n, serial, GetVersionPath(n));
+    record_.NoteVersion(n, versions_[static_cast<std::size_t>(n)].serial, GetVersionPath(n));
 }
 
-void AudioManage::WriteJournal() {
-    if (!journal_ || !hasFile()) return;
-    if (journalHolds_ > 0) {
-        journalWaiting_ = true;
-        return;
-    }
+std::optional<JournalRecord> AudioManage::HistoryState() const {
+    if (!hasFile()) return std::nullopt;
     JournalRecord record;
     record.info = info_;
     record.historyIndex = historyIndex();
     record.versions = versions_;
     record.clipboard = MarkOf(ClipboardPath());
     record.exportedIndex = exportedIndex_.load();
-    record.selection = selection_;
-    record.windowState = windowState_;
-    // A journal that cannot be written leaves the previous one, which names only whole
-    // versions: a restore then ends earlier, never on a broken version. The user hears of it
-    // once, since a crash would now bring back an earlier state.
-    const FileMark clipboard = record.clipboard;
-    const Status written = journal_->Record(std::move(record));
-    if (written) {
-        journalFailureReported_ = false;
-        if (syncer_) syncer_->SyncJournal();
-        // A new clipboard, now named, is flushed and then called durable.
-        if (syncer_ && clipboard.bytes >= 0 && !(clipboard == clipboardQueued_)) {
-            syncer_->AddClipboard(ClipboardPath(), clipboard);
-        }
-        clipboardQueued_ = clipboard;
-    } else if (!journalFailureReported_) {
-        journalFailureReported_ = true;
-        if (journalListener_) journalListener_->OnJournalNotWritten(written);
-    }
-}
-
-AudioManage::JournalBatch::~JournalBatch() {
-    if (--session_.journalHolds_ > 0) return;
-    try {
-        if (std::exchange(session_.journalWaiting_, false)) session_.WriteJournal();
-        for (const PendingSync& sync : std::exchange(session_.syncsWaiting_, {})) {
-            session_.syncer_->Add(sync.n, sync.serial, session_.GetVersionPath(sync.n));
-        }
-    } catch (const std::exception&) {
-        // Out of memory: the journal keeps its record from before the edit, and a version
-        // not queued is flushed by the system in time; only its durable mark is missing.
-    }
-}
-
-void AudioManage::SetEditSelection(Selection selection) {
-    selection_ = Tidy(selection);
-    WriteJournal();
-}
-
-void AudioManage::UpdateJournal() { WriteJournal(); }
-
-void AudioManage::SetWindowState(std::string state) {
-    if (state == windowState_) return;
-    windowState_ = std::move(state);
-    WriteJournal();
-}
-
-void AudioManage::SetWindowState(std::string state, Selection selection) {
-    selection = Tidy(selection);
-    if (state == windowState_ && selection == selection_) return;
-    windowState_ = std::move(state);
-    selection_ = selection;
-    WriteJournal();
+    return record;
 }
 
 void AudioManage::DeleteWorkingFiles() {
-    // The journal goes first and the syncer settles, so nothing rewrites it afterwards.
-    if (journal_) journal_->Remove();
-    if (syncer_) syncer_->Clear();
-    clipboardQueued_ = {};
+    record_.Remove();
     DeleteFilesInFolder(workFolder_);
-}
-
-void AudioManage::WaitForDurability() {
-    if (syncer_) syncer_->WaitUntilIdle();
-}
-
-std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder) {
-    std::optional<JournalRecord> record = ReadJournal(workFolder);
-    if (!record) return std::nullopt;
-    std::size_t whole = 0;
-    while (whole < record->versions.size() &&
-           MarkOf(VersionPathIn(workFolder, static_cast<int>(whole))) == record->versions[whole].file) {
-        ++whole;
-    }
-    if (whole == 0) return std::nullopt;
-    record->versions.resize(whole);
-    record->historyIndex = std::min(record->historyIndex, static_cast<int>(whole) - 1);
-    if (!(MarkOf(workFolder / kClipboardFileName) == record->clipboard)) {
-        record->clipboard = {};
-        record->clipboardDurable = false;
-    }
-    return record;
 }
 
 Status AudioManage::Restore(const JournalRecord& record) {
@@ -324,8 +217,7 @@ Status AudioManage::Restore(const JournalRecord& record) {
     });
     info_ = record.info;
     info_.pcmPath = GetVersionPath(0);
-    windowState_ = record.windowState;
-    selection_ = record.selection;
+    record_.Restore(record);
     exportedIndex_.store(record.exportedIndex < count ? record.exportedIndex : -1);
     std::vector<JournalVersion> versions = record.versions;
     for (JournalVersion& version : versions) version.serial = nextSerial_++;
@@ -335,12 +227,12 @@ Status AudioManage::Restore(const JournalRecord& record) {
     }
     for (int n = 0; n < count; ++n) {
         const JournalVersion& version = versions_[static_cast<std::size_t>(n)];
-        if (syncer_ && !version.durable) syncer_->Add(n, version.serial, GetVersionPath(n));
+        if (!version.durable) record_.QueueFlush(n, version.serial, GetVersionPath(n));
     }
     versionCount_.store(count);
     historyIndex_.store(std::clamp(record.historyIndex, 0, count - 1));
     // The journal now names exactly what was restored.
-    WriteJournal();
+    record_.Write();
     if (observer_) {
         observer_->Reset();
         for (int n = 0; n < count; ++n) observer_->VersionAdded(n);
@@ -446,7 +338,7 @@ Status AudioManage::ImportFile(const ActivityLease& held, const std::filesystem:
 void AudioManage::AdoptImport(const AudioInfo& info) {
     info_ = info;
     exportedIndex_.store(-1);
-    selection_ = {};
+    record_.ForgetSelection();
     RecordVersion(0);
     historyIndex_.store(0);
     versionCount_.store(1);
@@ -461,17 +353,18 @@ Status AudioManage::Play(double startSeconds, double endSeconds, IPlaybackListen
     if (!hasFile() || info_.channels <= 0) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
     ActivityLease lease = TakeActivity(Activity::Playing);
     if (!lease) return lease.status();
-    SampleSpan range = GetEditRange(startSeconds, endSeconds);
+    FrameSpan range = GetEditRange(startSeconds, endSeconds);
     const std::int64_t from = range.start;
     // A click plays from the cursor to the end; its loop goes around the whole audio.
-    if (range.empty()) range = {0, info_.WholeFrames(GetCurrentSamples())};
-    return playback_.Play({GetCurrentVersionPath(), range, info_.sampleRate, info_.channels, from, loop}, listener,
-                          std::move(lease));
+    if (range.empty()) range = {0, GetCurrentFrames()};
+    return playback_.Play({GetCurrentVersionPath(), info_.SamplesOf(range), info_.sampleRate, info_.channels,
+                           info_.SamplesOf(from), loop},
+                          listener, std::move(lease));
 }
 
 Status AudioManage::SeekPlayback(double seconds) {
     if (!hasFile()) return Status::Fail(ErrorKind::InvalidArgument, "no file is open");
-    return playback_.Seek(GetEditRange(seconds, seconds).start);
+    return playback_.Seek(info_.SamplesOf(GetEditRange(seconds, seconds).start));
 }
 
 }  // namespace vt

@@ -10,7 +10,7 @@
 // the job starts and releases it there only after it has handled the outcome, so nothing else
 // changes the history in between. Meanwhile other threads only read: the counters
 // (versionCount, historyIndex, exportedIndex), activity() and the version lengths
-// (GetVersionSamples and what builds on it), which are safe to read from any thread.
+// (GetVersionFrames and what builds on it), which are safe to read from any thread.
 // An import job only calls ImportFile, which changes no history, and an export job only
 // ExportToFile.
 
@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,22 +34,11 @@
 #include "engine/Playback.h"
 #include "engine/PlaybackListener.h"
 #include "engine/SessionJournal.h"
+#include "engine/SessionRecord.h"
 
 namespace vt {
 
 class PcmFileWriter;
-class VersionSyncer;
-
-inline constexpr const char* kClipboardFileName = "copy.pcm";
-
-// What the journal in a working folder can restore: its record with the history ended before
-// the first version whose file is missing or is not the file the journal named, and without
-// the clipboard when that file changed. A version or clipboard is taken when its length and
-// inode match, whether or not the journal called it durable: after a killed process its data
-// is whole in the system's cache; after a power cut what the journal called durable is whole
-// on the disk, and what it did not is kept only when its length survived. nullopt when there
-// is no trusted journal or not even version 0 is whole.
-std::optional<JournalRecord> FindRestorableSession(const std::filesystem::path& workFolder);
 
 class AudioManage {
 public:
@@ -77,18 +65,17 @@ public:
     std::filesystem::path ClipboardPath() const { return workFolder_ / kClipboardFileName; }
     std::filesystem::path InsertPath() const { return workFolder_ / "insert.pcm"; }
 
-    // Samples (16-bit units) and seconds of version `n`, or of the current version, as its
-    // file was when put in place (committed, imported or restored); 0 for a version that is
-    // not there, and for the current version while no file is open. Any thread.
-    std::int64_t GetVersionSamples(int n) const;
+    // Frames and seconds of version `n`, or of the current version, as its file was when put
+    // in place (committed, imported or restored); 0 for a version that is not there, and for
+    // the current version while no file is open. Any thread.
+    std::int64_t GetVersionFrames(int n) const;
     double GetVersionDuration(int n) const;
-    std::int64_t GetCurrentSamples() const;
+    std::int64_t GetCurrentFrames() const;
     double GetCurrentDuration() const;
 
-    // Seconds to a sample offset, rounded to the nearest sample and then down to a whole frame.
-    std::int64_t TimeToOffset(double seconds) const { return info_.SecondsToOffset(seconds); }
-    // The selection [start, end] in seconds as a span of the current version, clamped to it.
-    SampleSpan GetEditRange(double startSeconds, double endSeconds) const;
+    // The selection [start, end] in seconds as frames of the current version, clamped to it:
+    // each time to the nearest sample and then down to a whole frame.
+    FrameSpan GetEditRange(double startSeconds, double endSeconds) const;
 
     // Deletes the versions after the current one.
     void DiscardRedoVersions();
@@ -115,41 +102,28 @@ public:
     bool Close();
 
     // --- journal --------------------------------------------------------------------------
+    // The journal, the flushing of versions and what the window hands over to be kept with
+    // the history (SessionRecord.h); what the fronts call is forwarded below.
+    SessionRecord& record() { return record_; }
+    const SessionRecord& record() const { return record_; }
     // From now on keeps a journal of the history in the working folder (the editor does; the
     // CLI and most tests do not): it is rewritten after every change of the history and of the
     // clipboard, and each committed version is flushed to the disk off this thread.
-    void KeepJournal();
-    bool keepsJournal() const { return journal_ != nullptr; }
-    const SessionJournal* journal() const { return journal_.get(); }
+    void KeepJournal() { record_.KeepJournal(); }
     // The window's own state (its texts, output choice and selection), kept as handed over and
     // recorded with the history; written at once when it changed while a file is open.
-    void SetWindowState(std::string state);
+    void SetWindowState(std::string state) { record_.SetWindowState(std::move(state)); }
     // The same with the selection shown, kept by the journal on its own.
-    void SetWindowState(std::string state, Selection selection);
-    const std::string& windowState() const { return windowState_; }
+    void SetWindowState(std::string state, Selection selection) {
+        record_.SetWindowState(std::move(state), selection);
+    }
+    const std::string& windowState() const { return record_.windowState(); }
     // The selection last handed over or left by an edit (restored with the history).
-    Selection selection() const { return selection_; }
+    Selection selection() const { return record_.selection(); }
     // Hears a journal that cannot be written; null for none.
-    void SetJournalListener(IJournalListener* listener) { journalListener_ = listener; }
-
-    // Holds the journal's writes for one edit command, so that its first record names the
-    // new version together with the selection the edit leaves (SetEditSelection), then writes
-    // once when it goes. A crash meanwhile leaves the record from before the edit, which names
-    // only what was whole then.
-    class JournalBatch {
-    public:
-        explicit JournalBatch(AudioManage& session) : session_(session) { ++session_.journalHolds_; }
-        ~JournalBatch();
-        JournalBatch(const JournalBatch&) = delete;
-        JournalBatch& operator=(const JournalBatch&) = delete;
-
-    private:
-        AudioManage& session_;
-    };
-    // The selection an edit leaves, recorded with the edit's version.
-    void SetEditSelection(Selection selection);
+    void SetJournalListener(IJournalListener* listener) { record_.SetJournalListener(listener); }
     // Writes the journal now: the clipboard changed outside a commit, or an export ended.
-    void UpdateJournal();
+    void UpdateJournal() { record_.Write(); }
     // Makes the history of `record` (from FindRestorableSession) the session's: the same
     // versions, current index and clipboard, no file decoded or copied. The working files the
     // record does not name (later versions, temporary files, a changed clipboard) are deleted.
@@ -158,7 +132,7 @@ public:
     // Deletes the journal and every working file: a declined restore, the window closing.
     void DeleteWorkingFiles();
     // Returns once every committed version has been flushed and marked (tests, benchmarks).
-    void WaitForDurability();
+    void WaitForDurability() { record_.WaitForDurability(); }
 
     // --- activity -------------------------------------------------------------------------
     // An import, an export, a playback and each edit, undo, redo and close need the session
@@ -248,14 +222,11 @@ private:
     // Version `n`, recorded, is now in the history: written into the journal, then queued for
     // flushing.
     void NoteVersion(int n);
-    void WriteJournal();
+    // The history's part of the journal's record; nullopt while no file is open.
+    std::optional<JournalRecord> HistoryState() const;
     // Versions from `first` on are gone or replaced: an export of one of them no longer counts.
     void ForgetExportFrom(int first);
 
-    struct PendingSync {
-        int n;
-        std::uint64_t serial;
-    };
     std::filesystem::path workFolder_;
     AudioInfo info_;
     AudioCodec codec_;
@@ -269,19 +240,7 @@ private:
     mutable std::mutex versionsMutex_;
     std::uint64_t nextSerial_ = 1;
     std::atomic<int> exportedIndex_{-1};
-    Selection selection_;
-    std::string windowState_;
-    IJournalListener* journalListener_ = nullptr;
-    bool journalFailureReported_ = false;
-    // While a JournalBatch holds the journal: whether a write waits, and the versions to flush
-    // once the journal names them.
-    int journalHolds_ = 0;
-    bool journalWaiting_ = false;
-    std::vector<PendingSync> syncsWaiting_;
-    FileMark clipboardQueued_;  // the clipboard last handed to the syncer
-    std::unique_ptr<SessionJournal> journal_;
-    // After the journal, so its thread stops before the journal goes.
-    std::unique_ptr<VersionSyncer> syncer_;
+    SessionRecord record_;
     // Last, so it stops before anything else of the session goes away.
     Playback playback_;
 };

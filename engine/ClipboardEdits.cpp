@@ -13,13 +13,13 @@ namespace {
 
 // The current version with [span) replaced by `middle`.
 EditList Splice(const AudioManage& session, const SampleSpan& span, EditSegment middle) {
-    return {CurrentRange{{0, span.start}}, std::move(middle), CurrentRange{{span.end, session.GetCurrentSamples()}}};
+    return {CurrentRange{{0, span.start}}, std::move(middle), CurrentRange{{span.end, CurrentSamples(session)}}};
 }
 
 // Replaces the selection with the whole of `file` and selects what went in.
 EditResult SpliceFile(AudioManage& session, EditProgress& progress, Selection selection,
                       const std::filesystem::path& file) {
-    const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+    const SampleSpan span = EditSamples(session, selection);
     const std::int64_t bytes = GetFileSize64(file);
     if (bytes < 0) {
         return {Status::Fail(ErrorKind::OpenFailed, CannotMessage("open", file, "the file is gone")), selection};
@@ -33,10 +33,10 @@ EditResult SpliceFile(AudioManage& session, EditProgress& progress, Selection se
 // Removes the selection; with `toClipboard` the removed audio goes to the clipboard too.
 EditResult RemoveSelection(AudioManage& session, Selection selection, bool toClipboard, const EditJob& job) {
     return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        const SampleSpan span = EditSamples(session, selection);
         if (span.empty()) return {Status::Ok(), selection};  // nothing to remove: no version, clipboard kept
         const EditList clipboard{CurrentRange{span}};
-        const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, session.GetCurrentSamples()}}};
+        const EditList version{CurrentRange{{0, span.start}}, CurrentRange{{span.end, CurrentSamples(session)}}};
         if (Status s = WriteVersion(session, progress, version, toClipboard ? &clipboard : nullptr); !s) {
             return {s, selection};
         }
@@ -65,7 +65,7 @@ EditResult SplicePreparedFile(AudioManage& session, Selection selection, const E
 
 EditResult OnCopy(AudioManage& session, Selection selection, const EditJob& job) {
     return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        const SampleSpan span = EditSamples(session, selection);
         if (span.empty()) return {Status::Ok(), selection};  // the clipboard keeps what it holds
         return {WriteClipboard(session, progress, {CurrentRange{span}}), selection};
     });
@@ -93,8 +93,8 @@ EditResult InsertSilence(AudioManage& session, Selection selection, double secon
         if (!(seconds <= kMaxSilenceSeconds)) {
             return {Status::Fail(ErrorKind::InvalidArgument, "a silence can last at most 24 hours"), selection};
         }
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
-        const std::int64_t zeros = session.TimeToOffset(seconds);
+        const SampleSpan span = EditSamples(session, selection);
+        const std::int64_t zeros = session.info().SecondsToOffset(seconds);
         if (Status s = WriteVersion(session, progress, Splice(session, span, ZeroRun{zeros})); !s) return {s, selection};
         return {Status::Ok(), SelectionOver(session, span, zeros), true};
     });

@@ -38,6 +38,12 @@ std::optional<EditResult> RefuseEditUnder(const AudioManage& session, Selection 
     return RefuseOnFiles(session, selection);
 }
 
+SampleSpan EditSamples(const AudioManage& session, Selection selection) {
+    return session.info().SamplesOf(session.GetEditRange(selection.start, selection.end));
+}
+
+std::int64_t CurrentSamples(const AudioManage& session) { return session.info().SamplesOf(session.GetCurrentFrames()); }
+
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples) {
     return {session.info().OffsetToSeconds(span.start), session.info().OffsetToSeconds(span.start + samples)};
 }

@@ -28,6 +28,11 @@ std::optional<EditResult> RefuseEditUnder(const AudioManage& session, Selection 
 // The selection that starts where `span` starts and lasts `samples` samples.
 Selection SelectionOver(const AudioManage& session, const SampleSpan& span, std::int64_t samples);
 
+// What an edit's list of segments is made of: the selection as a span of the current
+// version's interleaved samples (GetEditRange), and that version's length in samples.
+SampleSpan EditSamples(const AudioManage& session, Selection selection);
+std::int64_t CurrentSamples(const AudioManage& session);
+
 // The result of an edit an exception stopped (memory ran out, no thread could start): the
 // files it was writing went with the stack, so nothing changed and the selection stays.
 EditResult EditStopped(const std::exception& cause, Selection selection);
@@ -47,9 +52,9 @@ EditResult RunEditAs(AudioManage& session, Selection selection, const EditJob& j
         if (guard.refusal) return *guard.refusal;
         EditProgress progress(job.control, session.GetCurrentVersionPath().string());
         if (progress.stopRequested()) return {EditProgress::Stopped(), selection};
-        const AudioManage::JournalBatch batch(session);
+        const SessionRecord::Batch batch(session.record());
         EditResult result = body(progress);
-        if (result.status && result.newVersion) session.SetEditSelection(result.selection);
+        if (result.status && result.newVersion) session.record().SetEditSelection(result.selection);
         return result;
     } catch (const std::exception& e) {
         return EditStopped(e, selection);

@@ -47,11 +47,11 @@ void Fade(std::int16_t* samples, std::size_t count, std::int64_t index, std::int
 
 EditResult ApplyFade(AudioManage& session, Selection selection, bool fadeIn, const EditJob& job) {
     return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        const SampleSpan span = EditSamples(session, selection);
         if (span.empty()) return {Status::Ok(), selection};  // nothing to fade: no version
         const EditList segments{CurrentRange{{0, span.start}},
                                 TransformedRange{span, fadeIn ? &FadeInSamples : &FadeOutSamples},
-                                CurrentRange{{span.end, session.GetCurrentSamples()}}};
+                                CurrentRange{{span.end, CurrentSamples(session)}}};
         if (Status s = WriteVersion(session, progress, segments); !s) return {s, selection};
         return {Status::Ok(), selection, true};
     });
@@ -146,10 +146,10 @@ EditResult OnFadeOut(AudioManage& session, Selection selection, const EditJob& j
 
 EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJob& job) {
     return RunEdit(session, selection, job, [&](EditProgress& progress) -> EditResult {
-        const SampleSpan span = session.GetEditRange(selection.start, selection.end);
+        const SampleSpan span = EditSamples(session, selection);
         if (span.empty()) return {Status::Ok(), selection};
         // The search reads the span, the version written holds at most the whole current one.
-        progress.ExpectMore(span.size() + session.GetCurrentSamples());
+        progress.ExpectMore(span.size() + CurrentSamples(session));
         std::vector<SampleSpan> runs;
         if (Status s = FindSilentRuns(session, progress, span, runs); !s) return {s, selection};
         runs = WholeFrameRuns(runs, session.info().channels);
@@ -161,7 +161,7 @@ EditResult RemoveSilence(AudioManage& session, Selection selection, const EditJo
             if (run.start > read) segments.push_back(CurrentRange{{read, run.start}});
             read = run.end;
         }
-        const std::int64_t end = session.GetCurrentSamples();
+        const std::int64_t end = CurrentSamples(session);
         if (end > read) segments.push_back(CurrentRange{{read, end}});
         if (Status s = WriteVersion(session, progress, segments); !s) return {s, selection};
         return {Status::Ok(), selection, true};

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "base/ErrorText.h"
@@ -84,24 +83,6 @@ Status PrepareInsertFile(const std::filesystem::path& file, const std::filesyste
 Status PrepareInsertFile(const AudioManage& session, const std::filesystem::path& file, const JobControl& control) {
     return PrepareInsertFile(file, session.InsertPath(), DecodedInsertPath(session), session.info().sampleRate,
                              session.info().channels, control);
-}
-
-Status StartInsertFile(JobRunner& runner, AudioManage& session, std::filesystem::path file, IProgressHandler* progress,
-                       InsertDoneCallback done) {
-    ActivityLease lease = session.TakeActivity(Activity::Inserting);
-    if (!lease) return lease.status();
-    const int rate = session.info().sampleRate;
-    const int channels = session.info().channels;
-    runner.Start([file = std::move(file), insertPath = session.InsertPath(), decodedPath = DecodedInsertPath(session),
-                  rate, channels, progress, lease = std::make_shared<ActivityLease>(std::move(lease)),
-                  done = std::move(done)](std::stop_token stop) {
-        InsertOutcome outcome;
-        outcome.status =
-            PrepareInsertFile(file, insertPath, decodedPath, rate, channels, JobControl{std::move(stop), progress});
-        outcome.lease = std::move(*lease);
-        if (done) done(std::move(outcome));
-    });
-    return Status::Ok();
 }
 
 }  // namespace vt

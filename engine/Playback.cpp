@@ -224,7 +224,10 @@ void PlaybackThread(Playback::Run& run, int channels) {
         const bool ended = !run.streamRunning.load();
         run.reportedHeard = ended ? run.buffers.deliveredSamples() : HeardSamples(run, channels);
         if (run.listener && run.reportedHeard != reported) {
-            run.listener->OnPlayPosition(run.range, run.reportedHeard, run.buffers.OffsetAt(run.reportedHeard));
+            // The listener hears frames; every count and offset here is of whole frames.
+            run.listener->OnPlayPosition({run.range.start / channels, run.range.end / channels},
+                                         run.reportedHeard / channels,
+                                         run.buffers.OffsetAt(run.reportedHeard) / channels);
             reported = run.reportedHeard;
         }
         if (ended) {

@@ -13,13 +13,12 @@ namespace vt {
 class IPlaybackListener {
 public:
     virtual ~IPlaybackListener() = default;
-    // `playedSamples` (16-bit units of all channels, whole frames) have been heard since the
-    // playback of `range` started, and the one heard now is at `heardOffset` of the file: the
-    // count follows the stream's output time, not what was handed to the device ahead of it,
-    // and the offset follows seeks and the loop's seams. Without them the offset is the start
-    // place plus the count. Reported a few dozen times a second while the count grows, and
-    // once more at the end.
-    virtual void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) = 0;
+    // `playedFrames` have been heard since the playback of `range` started, and the frame
+    // heard now is `heardFrame` of the audio: the count follows the stream's output time, not
+    // what was handed to the device ahead of it, and the frame follows seeks and the loop's
+    // seams. Without them the frame is the start place plus the count. Reported a few dozen
+    // times a second while the count grows, and once more at the end.
+    virtual void OnPlayPosition(const FrameSpan& range, std::int64_t playedFrames, std::int64_t heardFrame) = 0;
     // The device has played the last sample of the range (or failed). Not called when the
     // playback is stopped by StopPlayback.
     virtual void OnPlayFinished() = 0;

@@ -9,6 +9,7 @@
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/InsertFileJob.h"
+#include "engine/JobRunner.h"
 #include "tests/engine/EditFixture.h"
 
 namespace vt {
@@ -274,9 +275,11 @@ TEST_F(ClipboardEditsTest, AnEditHoldsTheSessionForItsWholeRun) {
 TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     const auto file = work_.path() / "tone.flac";
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
+    ActivityLease lease = session_.TakeActivity(Activity::Inserting);
+    ASSERT_TRUE(lease);
     JobRunner runner;
     std::optional<Status> done;
-    ASSERT_TRUE(StartInsertFile(runner, session_, file, nullptr, [&done](InsertOutcome o) { done = std::move(o.status); }));
+    runner.Start([&](std::stop_token stop) { done = PrepareInsertFile(session_, file, JobControl{std::move(stop), nullptr}); });
     runner.Join();
     ASSERT_TRUE(done.has_value());
     ASSERT_TRUE(*done) << done->message();
@@ -289,17 +292,19 @@ TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
 TEST_F(ClipboardEditsTest, AnInsertionHoldsTheSessionFromItsDecodeToItsSplice) {
     const auto file = work_.path() / "tone.flac";
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
-    JobRunner runner;
-    std::optional<InsertOutcome> done;
-    ASSERT_TRUE(StartInsertFile(runner, session_, file, nullptr, [&done](InsertOutcome o) { done = std::move(o); }));
+    std::optional<ActivityLease> lease = session_.TakeActivity(Activity::Inserting);
+    ASSERT_TRUE(*lease);
     EXPECT_EQ(session_.activity(), Activity::Inserting);  // taken before the thread runs
+    JobRunner runner;
+    std::optional<Status> prepared;
+    runner.Start([&](std::stop_token stop) { prepared = PrepareInsertFile(session_, file, JobControl{std::move(stop), nullptr}); });
     runner.Join();
-    ASSERT_TRUE(done.has_value());
-    ASSERT_TRUE(done->status) << done->status.message();
+    ASSERT_TRUE(prepared.has_value());
+    ASSERT_TRUE(*prepared) << prepared->message();
     EXPECT_EQ(session_.activity(), Activity::Inserting);  // decoded, not yet spliced
 
     const std::pair<const char*, std::function<Status()>> others[] = {
-        {"another insertion", [&] { return StartInsertFile(runner, session_, file, nullptr, [](InsertOutcome) {}); }},
+        {"another insertion", [&] { return session_.TakeActivity(Activity::Inserting).status(); }},
         {"an import",
          [&] {
              AudioInfo info;
@@ -319,11 +324,11 @@ TEST_F(ClipboardEditsTest, AnInsertionHoldsTheSessionFromItsDecodeToItsSplice) {
     EXPECT_EQ(session_.versionCount(), 1);
 
     EXPECT_EQ(InsertPreparedFile(session_, {0.5, 0.5}, ActivityLease()).status.kind(), ErrorKind::Busy);
-    const EditResult spliced = InsertPreparedFile(session_, {0.5, 0.5}, done->lease);
+    const EditResult spliced = InsertPreparedFile(session_, {0.5, 0.5}, *lease);
     ASSERT_TRUE(spliced.status) << spliced.status.message();
     EXPECT_NEAR(session_.GetCurrentDuration(), 1.3, 1e-3);
     EXPECT_EQ(session_.activity(), Activity::Inserting);
-    done.reset();
+    lease.reset();
     EXPECT_FALSE(session_.IsBusy());
 }
 

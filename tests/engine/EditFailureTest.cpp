@@ -16,8 +16,8 @@
 #include "codec/PcmConvert.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
-#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
+#include "engine/JobRunner.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/support/AllocationFaults.h"
 
@@ -249,11 +249,16 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         {"import", [&] { AudioInfo info; return fresh.ImportFile(source, info); }},
         {"import worker",
          [&] {
-             ImportOutcome outcome;
+             ActivityLease lease = fresh.TakeActivity(Activity::Importing);
+             EXPECT_TRUE(lease);
+             Status imported;
+             AudioInfo info;
              JobRunner runner;
-             EXPECT_TRUE(StartImport(runner, fresh, source, nullptr, [&outcome](ImportOutcome o) { outcome = std::move(o); }));
+             runner.Start([&](std::stop_token stop) {
+                 imported = fresh.ImportFile(lease, source, info, JobControl{std::move(stop), nullptr});
+             });
              runner.Join();
-             return outcome.status;
+             return imported;
          }},
         {"conversion",
          [&] {
@@ -263,13 +268,13 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
         // Last: a failed insert job removes the prepared insert file, as it should.
         {"insert-file job",
          [&] {
+             ActivityLease lease = session_.TakeActivity(Activity::Inserting);
+             if (!lease) return lease.status();
              Status prepared;
              JobRunner runner;
-             if (Status started = StartInsertFile(runner, session_, source, nullptr,
-                                                  [&prepared](InsertOutcome o) { prepared = std::move(o.status); });
-                 !started) {
-                 return started;
-             }
+             runner.Start([&](std::stop_token stop) {
+                 prepared = PrepareInsertFile(session_, source, JobControl{std::move(stop), nullptr});
+             });
              runner.Join();
              return prepared;
          }},

@@ -111,7 +111,7 @@ TEST_F(ExportTest, ALongNameIsKeptWholeWithoutUnnamedFiles) {
 // Audio of no length (everything deleted) is refused, and no file is written.
 TEST_F(ExportTest, EmptyAudioIsRefusedAndWritesNothing) {
     ASSERT_TRUE(OnDelete(session_, {0.0, 2.0}).status);
-    ASSERT_EQ(session_.GetCurrentSamples(), 0);
+    ASSERT_EQ(session_.GetCurrentFrames(), 0);
     const Status status = session_.ExportToFile(session_.BuildExportRequest(out_, "My", 1000));
     EXPECT_EQ(status.kind(), ErrorKind::NoAudio) << status.message();
     EXPECT_FALSE(session_.IsBusy());

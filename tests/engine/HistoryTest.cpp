@@ -147,21 +147,18 @@ struct RangeRow {
 };
 
 TEST_F(HistoryTest, EditRangeClampsAndKeepsWholeFrames) {
-    // 1,000 frames of stereo at 1,000 Hz: one second, 2,000 samples.
+    // 1,000 frames of stereo at 1,000 Hz: one second, 2,000 samples. The span is in frames.
     const RangeRow rows[] = {
-        {"inside", 0.25, 0.5, 500, 1000},
-        {"click gives an empty span at the click", 0.3, 0.3, 600, 600},
-        {"end past the audio is clamped", 0.5, 7.0, 1000, 2000},
-        {"start past the audio is an empty span at the end", 3.0, 4.0, 2000, 2000},
-        {"negative start begins at zero", -1.0, 0.1, 0, 200},
-        {"half a frame rounds down to the frame", 0.0005, 0.0015, 0, 2},
-        {"a sample inside a frame moves down to the frame", 0.0006, 0.0014, 0, 2},
+        {"inside", 0.25, 0.5, 250, 500},
+        {"click gives an empty span at the click", 0.3, 0.3, 300, 300},
+        {"end past the audio is clamped", 0.5, 7.0, 500, 1000},
+        {"start past the audio is an empty span at the end", 3.0, 4.0, 1000, 1000},
+        {"negative start begins at zero", -1.0, 0.1, 0, 100},
+        {"half a frame rounds down to the frame", 0.0005, 0.0015, 0, 1},
+        {"a sample inside a frame moves down to the frame", 0.0006, 0.0014, 0, 1},
     };
     for (const auto& row : rows) {
-        const SampleSpan span = session_.GetEditRange(row.start, row.end);
-        EXPECT_EQ(span, (SampleSpan{row.expectStart, row.expectEnd})) << row.what;
-        EXPECT_EQ(span.start % 2, 0) << row.what;
-        EXPECT_EQ(span.end % 2, 0) << row.what;
+        EXPECT_EQ(session_.GetEditRange(row.start, row.end), (FrameSpan{row.expectStart, row.expectEnd})) << row.what;
     }
     EXPECT_DOUBLE_EQ(session_.GetCurrentDuration(), 1.0);
 }

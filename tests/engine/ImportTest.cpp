@@ -21,8 +21,8 @@
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
-#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
+#include "engine/JobRunner.h"
 #include "engine/PeakSummary.h"
 #include "tests/support/ExpectedPeaks.h"
 #include "tests/support/ScopedEnv.h"
@@ -216,29 +216,29 @@ struct CraftedRate {
 void ExpectEveryEditWorks(AudioManage& session) {
     const std::int64_t channels = session.info().channels;
     const std::int64_t rate = session.info().sampleRate;
-    const std::int64_t samples = session.GetCurrentSamples();
+    const std::int64_t frames = session.GetCurrentFrames();
     const double duration = session.GetCurrentDuration();
     const Selection quarter{duration / 4, duration / 2};
-    const SampleSpan span = session.GetEditRange(quarter.start, quarter.end);
+    const FrameSpan span = session.GetEditRange(quarter.start, quarter.end);
     ASSERT_FALSE(span.empty());
 
     EXPECT_TRUE(OnCopy(session, quarter).status);
-    EXPECT_EQ(test::ReadPcm(session.ClipboardPath()).size(), static_cast<std::size_t>(span.size()));
+    EXPECT_EQ(test::ReadPcm(session.ClipboardPath()).size(), static_cast<std::size_t>(span.size() * channels));
     const EditResult cut = OnCut(session, quarter);
     ASSERT_TRUE(cut.status) << cut.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples - span.size());
+    EXPECT_EQ(session.GetCurrentFrames(), frames - span.size());
     const EditResult pasted = OnPaste(session, cut.selection);
     ASSERT_TRUE(pasted.status) << pasted.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_EQ(session.GetCurrentFrames(), frames);
     EXPECT_TRUE(OnFadeIn(session, quarter).status);
     EXPECT_TRUE(OnFadeOut(session, quarter).status);
     // A silence long enough to count as one, which the removal then takes out again.
     const auto silentSeconds = static_cast<std::int64_t>(kShortestSilentRun / (rate * channels) + 1);
     const EditResult silence = InsertSilence(session, {0, 0}, static_cast<double>(silentSeconds));
     ASSERT_TRUE(silence.status) << silence.status.message();
-    EXPECT_EQ(session.GetCurrentSamples(), samples + silentSeconds * rate * channels);
+    EXPECT_EQ(session.GetCurrentFrames(), frames + silentSeconds * rate);
     EXPECT_TRUE(RemoveSilence(session, OnSelectAll(session)).status);
-    EXPECT_EQ(session.GetCurrentSamples(), samples);
+    EXPECT_EQ(session.GetCurrentFrames(), frames);
     EXPECT_EQ(session.versionCount(), 7);
 }
 
@@ -272,10 +272,13 @@ TEST_F(ImportTest, CraftedSampleRatesAreRefusedOrGoThroughEveryOperation) {
         target.AdoptImport(info);
         Status prepared;
         {
+            ActivityLease lease = target.TakeActivity(Activity::Inserting);
+            ASSERT_TRUE(lease);
             JobRunner runner;
-            ASSERT_TRUE(StartInsertFile(runner, target, crafted, nullptr,
-                                        [&prepared](InsertOutcome o) { prepared = std::move(o.status); }));
-        }  // joins
+            runner.Start([&](std::stop_token stop) {
+                prepared = PrepareInsertFile(target, crafted, JobControl{std::move(stop), nullptr});
+            });
+        }  // joins, then gives the session back
         EXPECT_EQ(prepared.kind(), row.kind) << prepared.message();
         if (row.kind == ErrorKind::UnsupportedRate) {
             EXPECT_NE(prepared.message().find(std::to_string(row.rate) + " Hz"), std::string::npos) << prepared.message();
@@ -377,7 +380,7 @@ TEST_F(ImportTest, TruncatedFileImportsWhatDecodes) {
     const std::int64_t frames = session_->info().frames;
     EXPECT_GT(frames, 44100);
     EXPECT_LT(frames, 3 * 44100);
-    EXPECT_EQ(session_->GetCurrentSamples(), frames * 2);
+    EXPECT_EQ(session_->GetCurrentFrames(), frames);
 }
 
 class RecordingProgress : public IProgressHandler {
@@ -411,39 +414,46 @@ TEST_F(ImportTest, WorkerReportsProgressPerFrameAndHandsBackTheRecord) {
     const auto file = Media("progress.flac");
     ASSERT_TRUE(test::MakeTone(file, 44100, 2, 3));
     RecordingProgress progress;
-    ImportOutcome outcome;
+    Status imported;
+    AudioInfo info;
     {
+        ActivityLease lease = session_->TakeActivity(Activity::Importing);
+        ASSERT_TRUE(lease);
         JobRunner runner;
-        ASSERT_TRUE(StartImport(runner, *session_, file, &progress, [&](ImportOutcome o) { outcome = std::move(o); }));
-    }  // joins
-    ASSERT_TRUE(outcome.status) << outcome.status.message();
+        runner.Start([&](std::stop_token stop) {
+            imported = session_->ImportFile(lease, file, info, JobControl{std::move(stop), &progress});
+        });
+    }  // joins, then gives the session back
+    ASSERT_TRUE(imported) << imported.message();
     EXPECT_EQ(session_->versionCount(), 0) << "the worker must leave the history to the session's thread";
-    session_->AdoptImport(outcome.info);
+    session_->AdoptImport(info);
     EXPECT_EQ(session_->versionCount(), 1);
     EXPECT_EQ(session_->info().frames, 3 * 44100);
     ExpectOrderlyProgress(progress.reports, file.string());
     EXPECT_EQ(progress.reports.back().total, 3 * 44100 * 2 * 2);
 }
 
-// The import job takes the session when it starts and keeps it in its outcome, so nothing
-// else gets in between the end of the decode and the adoption of the file.
-TEST_F(ImportTest, TheImportJobHoldsTheSessionUntilItsOutcomeIsDropped) {
+// The import job's lease is taken when it starts and kept until its outcome is handled, so
+// nothing else gets in between the end of the decode and the adoption of the file.
+TEST_F(ImportTest, TheImportJobHoldsTheSessionUntilItsOutcomeIsHandled) {
     const auto file = Media("held.flac");
     ASSERT_TRUE(test::MakeTone(file, 44100, 1, 0.5));
-    std::optional<ImportOutcome> outcome;
+    ActivityLease lease = session_->TakeActivity(Activity::Importing);
+    ASSERT_TRUE(lease);
+    Status imported = Status::Fail(ErrorKind::InvalidArgument, "the job did not run");
+    AudioInfo info;
     JobRunner runner;
-    ASSERT_TRUE(StartImport(runner, *session_, file, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
-    EXPECT_EQ(StartImport(runner, *session_, file, nullptr, nullptr).kind(), ErrorKind::Busy);
+    runner.Start([&](std::stop_token stop) { imported = session_->ImportFile(lease, file, info, JobControl{std::move(stop), nullptr}); });
+    EXPECT_EQ(session_->TakeActivity(Activity::Importing).status().kind(), ErrorKind::Busy);
     runner.Join();
-    ASSERT_TRUE(outcome.has_value());
-    ASSERT_TRUE(outcome->status) << outcome->status.message();
+    ASSERT_TRUE(imported) << imported.message();
     EXPECT_EQ(session_->activity(), Activity::Importing);
     const Status exported = session_->ExportToFile(session_->BuildExportRequest(Media(""), "held", 0));
     EXPECT_EQ(exported.kind(), ErrorKind::Busy);
     EXPECT_EQ(exported.message(), "an import is running");
-    session_->AdoptImport(outcome->info);
+    session_->AdoptImport(info);
     EXPECT_EQ(OnCut(*session_, {0.1, 0.2}).status.kind(), ErrorKind::Busy);
-    outcome.reset();
+    lease.Release();
     EXPECT_FALSE(session_->IsBusy());
     EXPECT_TRUE(OnCut(*session_, {0.1, 0.2}).status);
 }

@@ -20,7 +20,6 @@
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
-#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
 #include "tests/support/TestSupport.h"
 
@@ -258,9 +257,8 @@ TEST_F(JobStopTest, WhileAnActivityHoldsTheSessionEveryOtherJobIsRefused) {
         expectBusy(OnCut(session_, {5.0, 30.0}).status, "cut on its own lease");
         AudioInfo info;
         expectBusy(session_.ImportFile(Source(), info), "import");
-        JobRunner runner;
-        expectBusy(StartImport(runner, session_, Source(), nullptr, nullptr), "import job");
-        expectBusy(StartInsertFile(runner, session_, Other(), nullptr, nullptr), "insert job");
+        expectBusy(session_.TakeActivity(Activity::Importing).status(), "import job");
+        expectBusy(session_.TakeActivity(Activity::Inserting).status(), "insert job");
         expectBusy(session_.Play(0.0, 1.0, nullptr), "play");
         EXPECT_FALSE(session_.Undo());
         EXPECT_FALSE(session_.Redo());
@@ -286,7 +284,7 @@ TEST_F(JobStopTest, WhileAnActivityHoldsTheSessionEveryOtherJobIsRefused) {
 // counters and the version lengths always describe a version that is there (run under TSan
 // by the sanitizer builds).
 TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
-    const std::int64_t lengthBefore = session_.GetCurrentSamples();
+    const std::int64_t lengthBefore = session_.GetCurrentFrames();
     std::atomic<bool> done{false};
     std::thread job([&] {
         for (int i = 0; i < 6; ++i) {
@@ -301,7 +299,7 @@ TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
     while (!done.load() || reads == 0) {
         const int index = session_.historyIndex();
         const int count = session_.versionCount();
-        const std::int64_t current = session_.GetVersionSamples(index);
+        const std::int64_t current = session_.GetVersionFrames(index);
         EXPECT_LT(index, count);
         EXPECT_GT(current, 0) << "version " << index << " of " << count;
         EXPECT_GT(session_.GetCurrentDuration(), 0.0);
@@ -310,7 +308,7 @@ TEST_F(JobStopTest, TheHistoryCanBeReadWhileAnEditCommitsOnAnotherThread) {
     job.join();
     EXPECT_EQ(session_.versionCount(), 7);
     // Three deletes of one second of 22,050 Hz stereo.
-    EXPECT_EQ(session_.GetCurrentSamples(), lengthBefore - 3 * 44100);
+    EXPECT_EQ(session_.GetCurrentFrames(), lengthBefore - 3 * 22050);
 }
 
 }  // namespace

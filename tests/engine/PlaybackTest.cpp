@@ -53,10 +53,10 @@ private:
 
 class RecordingListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t heardOffset) override {
+    void OnPlayPosition(const FrameSpan&, std::int64_t playedFrames, std::int64_t heardFrame) override {
         std::lock_guard lock(mutex_);
-        positions_.push_back(playedSamples);
-        offsets_.push_back(heardOffset);
+        positions_.push_back(playedFrames);
+        offsets_.push_back(heardFrame);
         changed_.notify_all();
     }
     void OnPlayFinished() override {
@@ -73,11 +73,11 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(60),
                                  [this] { return !positions_.empty() && positions_.back() > 0; });
     }
-    // Waits until `samples` have been heard.
-    bool WaitHeard(std::int64_t samples) {
+    // Waits until `frames` have been heard.
+    bool WaitHeard(std::int64_t frames) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(60),
-                                 [&] { return finishes_ > 0 || (!positions_.empty() && positions_.back() >= samples); });
+                                 [&] { return finishes_ > 0 || (!positions_.empty() && positions_.back() >= frames); });
     }
     std::vector<std::int64_t> positions() {
         std::lock_guard lock(mutex_);
@@ -178,7 +178,7 @@ TEST_P(PlaybackRange, PlaysExactlyTheRangeAtTheFilesRateAndChannels) {
     const std::int64_t expectedSamples = (c.endFrame - c.firstFrame) * c.channels;
     EXPECT_EQ(test::WithoutOuterSilence(captured.samples), test::Pattern(c.firstFrame * c.channels, expectedSamples));
     ASSERT_FALSE(listener.positions().empty());
-    EXPECT_EQ(listener.positions().back(), expectedSamples);
+    EXPECT_EQ(listener.positions().back(), c.endFrame - c.firstFrame);
     EXPECT_EQ(listener.finishes(), 1);
 }
 
@@ -207,7 +207,7 @@ TEST_F(PlaybackTest, RangeLongerThanTwoHalvesPlaysWholeWithoutGaps) {
     EXPECT_TRUE(PlayedSound(fixture.session) == test::Pattern(0, kLongFrames * 2));
     const std::vector<std::int64_t> positions = listener.positions();
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    EXPECT_EQ(positions.back(), kLongFrames * 2);
+    EXPECT_EQ(positions.back(), kLongFrames);
 }
 
 TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
@@ -350,9 +350,9 @@ private:
 class TimedListener final : public IPlaybackListener {
 public:
     using Clock = std::chrono::steady_clock;
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t) override {
+    void OnPlayPosition(const FrameSpan&, std::int64_t playedFrames, std::int64_t) override {
         std::lock_guard lock(mutex_);
-        reports_.emplace_back(Clock::now(), playedSamples);
+        reports_.emplace_back(Clock::now(), playedFrames);
     }
     void OnPlayFinished() override {
         std::lock_guard lock(mutex_);
@@ -402,20 +402,20 @@ TEST_P(PacedDeviceTest, ASelectionPlaysUnbrokenWhileEveryCoreIsBusy) {
         EXPECT_TRUE(fixture.session.StopPlayback().ok());
         played = test::WithoutOuterSilence(recording.StopAfter(0.3));
 
-        const std::int64_t selection = 3 * kRate * 2;
+        const std::int64_t selection = 3 * kRate;  // frames
         const auto reports = listener.reports();
         const auto moving = std::find_if(reports.begin(), reports.end(), [](const auto& r) { return r.second > 0; });
         ASSERT_NE(moving, reports.end());
         const auto soundStarted = moving->first;
         for (const auto& [at, heard] : reports) {
             const double since = std::chrono::duration<double>(at - asked).count();
-            EXPECT_LE(static_cast<double>(heard), (since + 0.05) * kRate * 2)
+            EXPECT_LE(static_cast<double>(heard), (since + 0.05) * kRate)
                 << "the position runs ahead of the sound " << since << " s after the start";
             // Once the sound runs the line moves with it; only a guard against a standing line,
             // since the report itself may be late on a busy machine.
             const double running = std::chrono::duration<double>(at - soundStarted).count();
             if (running > 0.5 && running < 2.5) {
-                EXPECT_GE(static_cast<double>(heard), (running - 0.3) * kRate * 2) << "the position lags at " << running;
+                EXPECT_GE(static_cast<double>(heard), (running - 0.3) * kRate) << "the position lags at " << running;
             }
             EXPECT_LE(heard, selection);
         }
@@ -464,7 +464,7 @@ TEST_P(PacedDeviceTest, ALoopHoldsItsSeamsAndEndsAtOneWhenTurnedOff) {
         {
             std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
             ASSERT_TRUE(fixture.session.Play(0.2, 0.5, &listener, /*loop=*/true).ok());
-            ASSERT_TRUE(listener.WaitHeard(selection.size() * 3 + selection.size() / 3));
+            ASSERT_TRUE(listener.WaitHeard((selection.size() * 3 + selection.size() / 3) / 2));
             EXPECT_EQ(listener.finishes(), 0) << "the loop ended by itself";
             fixture.session.SetPlaybackLoop(false);
             ASSERT_TRUE(listener.WaitFinished());
@@ -489,7 +489,7 @@ TEST_P(PacedDeviceTest, ALoopHoldsItsSeamsAndEndsAtOneWhenTurnedOff) {
         EXPECT_GE(seams, 4) << "did not end at the seam after the loop was turned off";
         EXPECT_EQ(offset, selection.start) << "the sound did not end at a seam";
         ASSERT_FALSE(listener.offsets().empty());
-        EXPECT_EQ(listener.offsets().back(), selection.end);
+        EXPECT_EQ(listener.offsets().back() * 2, selection.end);
     }
 }
 
@@ -511,8 +511,8 @@ TEST_P(PacedDeviceTest, ASeekLandsOnTheAskedSampleWithoutAGap) {
         {
             std::unique_ptr<BusyMachine> load = busy ? std::make_unique<BusyMachine>() : nullptr;
             ASSERT_TRUE(fixture.session.Play(0.0, 3.0, &listener).ok());
-            ASSERT_TRUE(listener.WaitHeard(kRate / 2 * 2));
-            heardAtSeek = listener.offsets().back();
+            ASSERT_TRUE(listener.WaitHeard(kRate / 2));
+            heardAtSeek = listener.offsets().back() * 2;  // as an offset of the stereo pattern
             ASSERT_TRUE(fixture.session.SeekPlayback(2.0).ok());
             ASSERT_TRUE(listener.WaitFinished());
             EXPECT_TRUE(fixture.session.StopPlayback().ok());
@@ -536,9 +536,9 @@ TEST_P(PacedDeviceTest, ASeekLandsOnTheAskedSampleWithoutAGap) {
         EXPECT_EQ(after, played.size()) << "the sound breaks " << static_cast<double>(offset - target) / (2.0 * kRate)
                                         << " s after the seek: a gap or lost samples";
         EXPECT_EQ(offset, end) << "did not run to the range's end";
-        const std::vector<std::int64_t> offsets = listener.offsets();
-        EXPECT_EQ(offsets.back(), end);
-        EXPECT_TRUE(std::any_of(offsets.begin(), offsets.end(), [&](std::int64_t o) { return o >= target && o < end; }))
+        const std::vector<std::int64_t> frames = listener.offsets();
+        EXPECT_EQ(frames.back() * 2, end);
+        EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](std::int64_t f) { return f * 2 >= target && f * 2 < end; }))
             << "the line never showed the new place";
     }
 }
@@ -553,8 +553,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, PacedDeviceTest,
 // the test lets it go.
 class HeldListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t playedSamples, std::int64_t) override {
-        if (playedSamples == 0 || held_) return;
+    void OnPlayPosition(const FrameSpan&, std::int64_t playedFrames, std::int64_t) override {
+        if (playedFrames == 0 || held_) return;
         held_ = true;
         heldNow_.release();
         letGo_.acquire();
@@ -613,7 +613,7 @@ public:
 
 class GatedListener final : public IPlaybackListener {
 public:
-    void OnPlayPosition(const SampleSpan&, std::int64_t, std::int64_t) override { gate.HoldFirst(); }
+    void OnPlayPosition(const FrameSpan&, std::int64_t, std::int64_t) override { gate.HoldFirst(); }
     void OnPlayFinished() override {}
     FirstCallGate gate;
 };

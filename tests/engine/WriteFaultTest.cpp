@@ -24,8 +24,8 @@
 #include "engine/AudioManage.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
-#include "engine/ImportWorker.h"
 #include "engine/InsertFileJob.h"
+#include "engine/JobRunner.h"
 #include "engine/PeakSummary.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnv.h"
@@ -116,25 +116,29 @@ public:
     }
 
     Status Import(const fs::path& source) {
-        ImportOutcome outcome;
-        {
-            JobRunner runner;
-            EXPECT_TRUE(StartImport(runner, imported_, source, nullptr, [&](ImportOutcome o) { outcome = std::move(o); }));
-        }
-        return outcome.status;
+        const ActivityLease lease = imported_.TakeActivity(Activity::Importing);
+        if (!lease) return lease.status();
+        Status imported;
+        AudioInfo info;
+        JobRunner runner;
+        runner.Start([&](std::stop_token stop) {
+            imported = imported_.ImportFile(lease, source, info, JobControl{std::move(stop), nullptr});
+        });
+        runner.Join();
+        return imported;
     }
     Status ImportInPieces() {
         const test::ScopedEnv twoPieces("VELLUMTONE_IMPORT_THREADS", "2");
         return Import(longSource_);
     }
     Status PrepareInsert() {
+        const ActivityLease lease = session_.TakeActivity(Activity::Inserting);
+        if (!lease) return lease.status();
         Status prepared;
         JobRunner runner;
-        if (Status started = StartInsertFile(runner, session_, other_, nullptr,
-                                             [&](InsertOutcome o) { prepared = std::move(o.status); });
-            !started) {
-            return started;
-        }
+        runner.Start([&](std::stop_token stop) {
+            prepared = PrepareInsertFile(session_, other_, JobControl{std::move(stop), nullptr});
+        });
         runner.Join();
         return prepared;
     }

@@ -65,8 +65,7 @@ void SAudioTrack::OnSessionChanged() {
 
 VersionFile SAudioTrack::FileOf(int index) const {
     if (!session_ || session_->info().channels <= 0) return {};
-    const int channels = session_->info().channels;
-    return VersionFile{session_->GetVersionPath(index), channels, session_->GetVersionSamples(index) / channels};
+    return VersionFile{session_->GetVersionPath(index), session_->info().channels, session_->GetVersionFrames(index)};
 }
 
 void SAudioTrack::BuildPicture(int index) {

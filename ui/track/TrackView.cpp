@@ -77,7 +77,7 @@ QString TrackView::TakeTypedTime(TimeField field, const QString& typed) {
     const AudioManage* session = model_.session();
     const bool audio = track_ && session && session->hasFile();
     const AudioInfo info = audio ? session->info() : AudioInfo{};
-    const std::int64_t frames = audio ? session->GetCurrentSamples() / info.samplesPerFrame() : 0;
+    const std::int64_t frames = audio ? session->GetCurrentFrames() : 0;
     const TypedSelection taken = ApplyTypedTime(field, typed, model_.selection(), frames, info.sampleRate);
     switch (taken.error) {
         case TypedTimeError::None:

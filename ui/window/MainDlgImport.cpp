@@ -109,7 +109,7 @@ void CMainDlg::OnImportDone(ImportEnd& done) {
     // The first Space waits neither for PortAudio's start nor for the stream's open.
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     const AudioInfo& info = session_.info();
-    const double duration = info.sampleRate > 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
+    const double duration = info.FramesToSeconds(info.frames);
     panel_.OnImportCompleted(duration);
     HoldCommands(kHeldWithoutFile, false);
     ui_->tab_main->setCurrentIndex(1);

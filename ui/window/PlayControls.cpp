@@ -14,8 +14,8 @@
 
 namespace vt::ui {
 
-void PlayControls::Poster::OnPlayPosition(const SampleSpan&, std::int64_t, std::int64_t heardOffset) {
-    QMetaObject::invokeMethod(&owner_, [owner = &owner_, heardOffset] { owner->OnHeard(heardOffset); }, Qt::QueuedConnection);
+void PlayControls::Poster::OnPlayPosition(const FrameSpan&, std::int64_t, std::int64_t heardFrame) {
+    QMetaObject::invokeMethod(&owner_, [owner = &owner_, heardFrame] { owner->OnHeard(heardFrame); }, Qt::QueuedConnection);
 }
 
 void PlayControls::Poster::OnPlayFinished() {
@@ -48,7 +48,7 @@ PlayControls::~PlayControls() = default;
 bool PlayControls::Playing() const { return session_.playback().HasPlayback(); }
 
 void PlayControls::OnStarted() {
-    lastHeardOffset_ = -1;
+    lastHeardFrame_ = -1;
     // A press on the slider moves the playback.
     if (parts_.slider) parts_.slider->setEnabled(true);
 }
@@ -57,23 +57,24 @@ void PlayControls::OnStopped() {
     if (parts_.slider) parts_.slider->setEnabled(false);
 }
 
-void PlayControls::OnHeard(std::int64_t heardOffset) {
+void PlayControls::OnHeard(std::int64_t heardFrame) {
     if (!Playing()) return;  // a report that was under way when playback stopped
     const AudioInfo& info = session_.info();
     if (info.sampleRate <= 0 || info.channels <= 0) return;
-    const std::int64_t total = session_.GetCurrentSamples();
+    const std::int64_t totalFrames = session_.GetCurrentFrames();
     int sliderValue = parts_.slider ? parts_.slider->value() : 0;
-    if (total > 0) {
-        sliderValue = static_cast<int>(std::ceil(static_cast<double>(heardOffset) / static_cast<double>(total) * 100.0));
+    if (totalFrames > 0) {
+        sliderValue =
+            static_cast<int>(std::ceil(static_cast<double>(heardFrame) / static_cast<double>(totalFrames) * 100.0));
     }
-    const double t = info.OffsetToSeconds(heardOffset);
+    const double t = info.FramesToSeconds(heardFrame);
 
     // A loop's seam or a seek moved the sound back, or far ahead: the line is brought into view.
-    const std::int64_t twoSeconds = 2 * static_cast<std::int64_t>(info.sampleRate) * info.channels;
-    if (lastHeardOffset_ >= 0 && (heardOffset < lastHeardOffset_ || heardOffset > lastHeardOffset_ + twoSeconds)) {
+    const std::int64_t twoSecondsOfFrames = 2 * static_cast<std::int64_t>(info.sampleRate);
+    if (lastHeardFrame_ >= 0 && (heardFrame < lastHeardFrame_ || heardFrame > lastHeardFrame_ + twoSecondsOfFrames)) {
         panel_.RevealTime(t);
     }
-    lastHeardOffset_ = heardOffset;
+    lastHeardFrame_ = heardFrame;
     // The panel turns the page once the time passes its visible part and moves the line.
     panel_.FollowPlayTime(t);
     ShowPosition(FormatSeconds(t), sliderValue);

@@ -63,14 +63,14 @@ private:
     class Poster : public IPlaybackListener {
     public:
         explicit Poster(PlayControls& owner) : owner_(owner) {}
-        void OnPlayPosition(const SampleSpan& range, std::int64_t playedSamples, std::int64_t heardOffset) override;
+        void OnPlayPosition(const FrameSpan& range, std::int64_t playedFrames, std::int64_t heardFrame) override;
         void OnPlayFinished() override;
 
     private:
         PlayControls& owner_;
     };
 
-    void OnHeard(std::int64_t heardOffset);
+    void OnHeard(std::int64_t heardFrame);
     void OnFinished();
     bool SeekTo(double seconds);
     bool Playing() const;
@@ -84,7 +84,7 @@ private:
     Poster poster_{*this};
     // The offset last shown by the play line: a move back (a seam, a seek) or far ahead
     // (a seek) brings the line into view.
-    std::int64_t lastHeardOffset_ = -1;
+    std::int64_t lastHeardFrame_ = -1;
 };
 
 }  // namespace vt::ui

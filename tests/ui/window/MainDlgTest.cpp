@@ -763,7 +763,7 @@ TEST_F(MainDlgTest, SelectAllAtACoarseZoomTakesTheExactEndSoACutRemovesEverythin
     ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
     f.window->WaitForJobs();
     EXPECT_EQ(f.session.historyIndex(), 1);
-    EXPECT_EQ(f.session.GetCurrentSamples(), 0);
+    EXPECT_EQ(f.session.GetCurrentFrames(), 0);
 }
 
 // After a click the keyboard stays where it was: Space or Enter does not press the button again.

@@ -138,7 +138,7 @@ TEST_F(SelectionInputTest, ACutTypedToTheThousandthRemovesThoseFrames) {
     ASSERT_EQ(f().window->OnCommand("delete"), CMainDlg::Route::Ran);
     f().window->WaitForJobs();
     // 1.002 s is frame 44,188.2: the cut runs from frame 44,188 to 132,300.
-    EXPECT_EQ(f().session.GetCurrentSamples(), 2 * (12 * kRate - (3 * kRate - 44'188)));
+    EXPECT_EQ(f().session.GetCurrentFrames(), 12 * kRate - (3 * kRate - 44'188));
 }
 
 // The arrows step the cursor by one pixel's time (Ctrl: a second); with Shift the selection's
