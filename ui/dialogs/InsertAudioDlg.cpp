@@ -18,19 +18,6 @@
 
 namespace vt::ui {
 
-namespace {
-
-
-// The buttons whose presses the dialog handles, by name.
-const QStringList& CommandNames() {
-    static const QStringList names{QStringLiteral("btn_close"), QStringLiteral("btn_cancel"),
-                                   QStringLiteral("btn_up"),    QStringLiteral("btn_down"),
-                                   QStringLiteral("btn_select"), QStringLiteral("btn_ok")};
-    return names;
-}
-
-}  // namespace
-
 InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
     : QDialog(parent), ui_(std::make_unique<Ui::InsertAudioLayout>()), actions_(std::move(actions)) {
     ui_->setupUi(this);
@@ -42,11 +29,14 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
     ui_->btn_cancel->setText(text::T(text::kCancel));
     ui_->btn_select->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     ui_->edit_spin->setText(text::T(text::kTimeZero));
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        const QString name = button->objectName();
-        if (!CommandNames().contains(name)) continue;
-        connect(button, &QAbstractButton::clicked, this, [this, name] { OnCommand(name); });
-    }
+    connect(ui_->btn_cancel, &QAbstractButton::clicked, this, [this] { done(kClosed); });
+    // The spin button's arrows step the typed length by a hundredth of a second.
+    connect(ui_->spinButton1->upButton(), &QAbstractButton::clicked, this,
+            [this] { ui_->edit_spin->setText(IncrementLengthText(ui_->edit_spin->text())); });
+    connect(ui_->spinButton1->downButton(), &QAbstractButton::clicked, this,
+            [this] { ui_->edit_spin->setText(DecrementLengthText(ui_->edit_spin->text())); });
+    connect(ui_->btn_select, &QAbstractButton::clicked, this, [this] { ChooseFile(); });
+    connect(ui_->btn_ok, &QAbstractButton::clicked, this, [this] { OnOk(); });
     // The length field keeps the keyboard; Enter there presses OK, the default button.
     KeepButtonsOutOfFocus(this);
     text::ApplyControlTips(this);
@@ -56,20 +46,6 @@ InsertAudio::InsertAudio(QWidget* parent, InsertAudioActions actions)
 InsertAudio::~InsertAudio() = default;
 
 void InsertAudio::reject() { done(kClosed); }
-
-void InsertAudio::OnCommand(const QString& name) {
-    if (name == QLatin1String("btn_close") || name == QLatin1String("btn_cancel")) {
-        done(kClosed);
-    } else if (name == QLatin1String("btn_up")) {
-        ui_->edit_spin->setText(IncrementLengthText(ui_->edit_spin->text()));
-    } else if (name == QLatin1String("btn_down")) {
-        ui_->edit_spin->setText(DecrementLengthText(ui_->edit_spin->text()));
-    } else if (name == QLatin1String("btn_select")) {
-        ChooseFile();
-    } else if (name == QLatin1String("btn_ok")) {
-        OnOk();
-    }
-}
 
 void InsertAudio::ChooseFile() {
     const QString path = actions_.chooseFile

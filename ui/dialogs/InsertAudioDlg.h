@@ -41,11 +41,8 @@ public:
     double silenceSeconds() const { return silenceSeconds_; }
     const std::filesystem::path& insertFile() const { return insertFile_; }
 
-    // A named button was pressed.
-    void OnCommand(const QString& name);
-
 public slots:
-    // Escape and the window's close button end the dialog like "btn_close".
+    // Escape and the window's close button end the dialog like its close button.
     void reject() override;
 
 private:

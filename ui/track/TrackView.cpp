@@ -63,16 +63,6 @@ SAudioTrack* TrackView::track() const { return track_; }
 
 TimeRuler* TrackView::ruler() const { return ruler_; }
 
-void TrackView::Bind(QWidget* window, AudioManage& session) {
-    Attach(window->findChild<SAudioTrack*>(QStringLiteral("audiotrack")),
-           window->findChild<TimeRuler*>(QStringLiteral("timeruler")),
-           window->findChild<QScrollArea*>(QStringLiteral("scroll")),
-           window->findChild<QLabel*>(QStringLiteral("start_time")),
-           window->findChild<QLabel*>(QStringLiteral("end_time")),
-           window->findChild<QLabel*>(QStringLiteral("sele_time")));
-    SetSession(&session);
-}
-
 QString TrackView::TakeTypedTime(TimeField field, const QString& typed) {
     const AudioManage* session = model_.session();
     const bool audio = track_ && session && session->hasFile();

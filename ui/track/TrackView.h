@@ -41,10 +41,6 @@ public:
     // The panel's parts; any may be null. Attaching gives the track and ruler this panel's
     // model and makes the selection texts typed fields.
     void Attach(SAudioTrack* track, TimeRuler* ruler, QScrollArea* scroll, QLabel* start, QLabel* end, QLabel* length);
-    // Finds the parts under `window` by their names ("audiotrack", "timeruler", "scroll",
-    // "start_time", "end_time", "sele_time") and attaches them (a missing name or a control
-    // of another class leaves that part null), then shows the versions of `session`.
-    void Bind(QWidget* window, AudioManage& session);
     // The session whose versions are shown, keeping a picture per version as its history
     // changes; it must outlive the panel or be replaced (or set to null) first.
     void SetSession(AudioManage* session) { model_.SetSession(session); }

@@ -52,9 +52,10 @@ CMainDlg::~CMainDlg() {
 }
 
 void CMainDlg::InitDialog() {
-    panel_.Bind(this, session_);
+    panel_.Attach(ui_->audiotrack, ui_->timeruler, ui_->scroll, ui_->start_time, ui_->end_time, ui_->sele_time);
+    panel_.SetSession(&session_);
     playControls_ = std::make_unique<PlayControls>(
-        session_, panel_, PlayControls::Parts{ui_->play_slider, ui_->play_time, ui_->position, ui_->btn_loop, control("timeruler")},
+        session_, panel_, PlayControls::Parts{ui_->play_slider, ui_->play_time, ui_->position, ui_->btn_loop, ui_->timeruler},
         [this] { StopPlaying(); });
     CDropTarget::RegisterOn(this, this);
     m_bLayoutReady = true;
