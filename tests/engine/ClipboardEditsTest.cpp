@@ -9,8 +9,8 @@
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/InsertFileJob.h"
-#include "engine/JobRunner.h"
 #include "tests/engine/EditFixture.h"
+#include "tests/engine/OnJobThread.h"
 
 namespace vt {
 namespace {
@@ -277,12 +277,8 @@ TEST_F(ClipboardEditsTest, InsertJobRunsOnItsOwnThreadAndReportsWhenDone) {
     ASSERT_TRUE(test::MakeTone(file, 22050, 1, 0.3));
     ActivityLease lease = session_.TakeActivity(Activity::Inserting);
     ASSERT_TRUE(lease);
-    JobRunner runner;
-    std::optional<Status> done;
-    runner.Start([&](std::stop_token stop) { done = PrepareInsertFile(session_, file, JobControl{std::move(stop), nullptr}); });
-    runner.Join();
-    ASSERT_TRUE(done.has_value());
-    ASSERT_TRUE(*done) << done->message();
+    const Status done = test::OnJobThread([&](JobControl job) { return PrepareInsertFile(session_, file, std::move(job)); });
+    ASSERT_TRUE(done) << done.message();
     const auto samples = test::ReadPcm(session_.InsertPath());
     EXPECT_NEAR(static_cast<double>(samples.size()), static_cast<double>(At(0.3)), 4.0);
 }
@@ -295,12 +291,9 @@ TEST_F(ClipboardEditsTest, AnInsertionHoldsTheSessionFromItsDecodeToItsSplice) {
     std::optional<ActivityLease> lease = session_.TakeActivity(Activity::Inserting);
     ASSERT_TRUE(*lease);
     EXPECT_EQ(session_.activity(), Activity::Inserting);  // taken before the thread runs
-    JobRunner runner;
-    std::optional<Status> prepared;
-    runner.Start([&](std::stop_token stop) { prepared = PrepareInsertFile(session_, file, JobControl{std::move(stop), nullptr}); });
-    runner.Join();
-    ASSERT_TRUE(prepared.has_value());
-    ASSERT_TRUE(*prepared) << prepared->message();
+    const Status prepared =
+        test::OnJobThread([&](JobControl job) { return PrepareInsertFile(session_, file, std::move(job)); });
+    ASSERT_TRUE(prepared) << prepared.message();
     EXPECT_EQ(session_.activity(), Activity::Inserting);  // decoded, not yet spliced
 
     const std::pair<const char*, std::function<Status()>> others[] = {
@@ -320,7 +313,6 @@ TEST_F(ClipboardEditsTest, AnInsertionHoldsTheSessionFromItsDecodeToItsSplice) {
         EXPECT_EQ(refused.kind(), ErrorKind::Busy) << name << ": " << refused.message();
         EXPECT_NE(refused.message().find("an insertion"), std::string::npos) << name << ": " << refused.message();
     }
-    runner.Join();
     EXPECT_EQ(session_.versionCount(), 1);
 
     EXPECT_EQ(InsertPreparedFile(session_, {0.5, 0.5}, ActivityLease()).status.kind(), ErrorKind::Busy);

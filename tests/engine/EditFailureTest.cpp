@@ -17,8 +17,8 @@
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/InsertFileJob.h"
-#include "engine/JobRunner.h"
 #include "tests/engine/EditFixture.h"
+#include "tests/engine/OnJobThread.h"
 #include "tests/support/AllocationFaults.h"
 
 namespace vt {
@@ -251,14 +251,8 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          [&] {
              ActivityLease lease = fresh.TakeActivity(Activity::Importing);
              EXPECT_TRUE(lease);
-             Status imported;
              AudioInfo info;
-             JobRunner runner;
-             runner.Start([&](std::stop_token stop) {
-                 imported = fresh.ImportFile(lease, source, info, JobControl{std::move(stop), nullptr});
-             });
-             runner.Join();
-             return imported;
+             return test::OnJobThread([&](JobControl job) { return fresh.ImportFile(lease, source, info, std::move(job)); });
          }},
         {"conversion",
          [&] {
@@ -270,13 +264,7 @@ TEST_F(EditFailureTest, RunningOutOfMemoryInAJobIsAFailureThatLeavesNoFile) {
          [&] {
              ActivityLease lease = session_.TakeActivity(Activity::Inserting);
              if (!lease) return lease.status();
-             Status prepared;
-             JobRunner runner;
-             runner.Start([&](std::stop_token stop) {
-                 prepared = PrepareInsertFile(session_, source, JobControl{std::move(stop), nullptr});
-             });
-             runner.Join();
-             return prepared;
+             return test::OnJobThread([&](JobControl job) { return PrepareInsertFile(session_, source, std::move(job)); });
          }},
     };
     for (const auto& row : rows) {

@@ -25,8 +25,8 @@
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
 #include "engine/InsertFileJob.h"
-#include "engine/JobRunner.h"
 #include "engine/PeakSummary.h"
+#include "tests/engine/OnJobThread.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
@@ -118,14 +118,8 @@ public:
     Status Import(const fs::path& source) {
         const ActivityLease lease = imported_.TakeActivity(Activity::Importing);
         if (!lease) return lease.status();
-        Status imported;
         AudioInfo info;
-        JobRunner runner;
-        runner.Start([&](std::stop_token stop) {
-            imported = imported_.ImportFile(lease, source, info, JobControl{std::move(stop), nullptr});
-        });
-        runner.Join();
-        return imported;
+        return test::OnJobThread([&](JobControl job) { return imported_.ImportFile(lease, source, info, std::move(job)); });
     }
     Status ImportInPieces() {
         const test::ScopedEnv twoPieces("VELLUMTONE_IMPORT_THREADS", "2");
@@ -134,13 +128,7 @@ public:
     Status PrepareInsert() {
         const ActivityLease lease = session_.TakeActivity(Activity::Inserting);
         if (!lease) return lease.status();
-        Status prepared;
-        JobRunner runner;
-        runner.Start([&](std::stop_token stop) {
-            prepared = PrepareInsertFile(session_, other_, JobControl{std::move(stop), nullptr});
-        });
-        runner.Join();
-        return prepared;
+        return test::OnJobThread([&](JobControl job) { return PrepareInsertFile(session_, other_, std::move(job)); });
     }
     Status Export(double pieceSeconds = kDefaultPieceSeconds) {
         ExportRequest request = session_.BuildExportRequest(out_, "My", std::time(nullptr));
