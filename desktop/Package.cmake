@@ -4,9 +4,10 @@ set(CPACK_PACKAGE_NAME vellumtone)
 set(CPACK_PACKAGE_VENDOR "The ${VT_TITLE} developers")
 set(CPACK_PACKAGE_CONTACT "The ${VT_TITLE} developers <packages@vellumtone.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Audio editor with a batch command-line front end")
-set(CPACK_PACKAGE_DESCRIPTION "Open one audio or video file, select, play, cut, copy, paste, insert
-silence or another file, fade, remove silent stretches, undo and redo any step, and export an
-MP3. vellumtone-cli runs the same engine without a window.")
+# Each line of the extended description within Debian's 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "Open one audio or video file, select, play, cut, copy, paste, insert silence
+or another file, fade, remove silent stretches, undo and redo any step, and
+export an MP3. vellumtone-cli runs the same engine without a window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

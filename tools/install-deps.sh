@@ -17,7 +17,7 @@ packages=(
   fonts-noto-cjk
   xdg-utils
   python3 xvfb xauth xdotool time openssl
-  librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db
+  librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db lintian
 )
 
 missing=()

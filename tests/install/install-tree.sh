@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The install tree and the Debian package, checked as a user's desktop would see them.
-#   install-tree.sh BUILD_DIR APP_ID tree   cmake --install into a temporary prefix; the desktop
-#                                           files validate; the installed programs run from there
-#   install-tree.sh BUILD_DIR APP_ID deb    cpack -G DEB into a temporary folder; the package
-#                                           holds them
-# APP_ID names the desktop entry, icon and metainfo (VT_APP_ID in the top CMakeLists).
+#   install-tree.sh BUILD_DIR APP_ID LIBDIR tree   cmake --install into a temporary prefix; the
+#                                                  desktop files validate; the installed
+#                                                  programs run from there
+#   install-tree.sh BUILD_DIR APP_ID LIBDIR deb    cpack -G DEB into a temporary folder; the
+#                                                  package holds them and lintian finds nothing
+# APP_ID names the desktop entry, icon and metainfo (VT_APP_ID in the top CMakeLists); LIBDIR is
+# the private library folder under the prefix (VT_PRIVATE_LIBDIR).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 app_id=$2
-mode=$3
+private_libdir=$3
+mode=$4
 work=$(mktemp -d)
 editor_pid=""
 cleanup() {
@@ -22,7 +25,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 expected=(
   bin/vellumtone
   bin/vellumtone-cli
-  lib/vellumtone/libcatchhelper.so
+  "$private_libdir/libcatchhelper.so"
+  share/doc/vellumtone/copyright
+  share/doc/vellumtone/changelog.gz
   "share/applications/$app_id.desktop"
   "share/metainfo/$app_id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$app_id.svg"
@@ -100,6 +105,11 @@ check_deb() {
   local twice
   twice=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | sort | uniq -d)
   [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
+  # A private library calls for no ldconfig: the package has no maintainer scripts at all.
+  dpkg-deb -e "$deb" "$work/control"
+  for script in postinst postrm; do [ ! -e "$work/control/$script" ] || fail "the package has a $script"; done
+  # Debian's checks: no error and no warning (informational tags are not failures).
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian"; }
 }
 
 case $mode in
