@@ -194,8 +194,9 @@ void SAudioTrack::OnSelectionChanged() {
     const Selection times = model_->selection();
     const bool cursor = !(times.end > times.start);
     if (!drawingBand_) selection_ = BandOf(times, cursor);
-    // Assistive technology reads the cursor or selection from the track itself.
-    const SelectionTexts& texts = model_->selectionTexts();
+    // Assistive technology reads the cursor or selection from the track itself, to the
+    // millisecond: the shown hundredths would hide what was typed.
+    const SelectionTexts texts = model_->exactTexts();
     ReportSelection(this, cursor, texts.start, texts.end, texts.length);
     update();
 }

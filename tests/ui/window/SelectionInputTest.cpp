@@ -87,7 +87,8 @@ TEST_F(SelectionInputTest, TypedTimesAreTakenOrRefusedWithTheirReason) {
         {"Escape keeps the selection", "start_time", "3", Finish::Escape, {1, 4}, nullptr},
         {"past the end", "end_time", "00:12.001", Finish::Enter, {1, 4}, text::kTypedTimePastEnd},
         {"a length past the end", "sele_time", "11.5", Finish::Enter, {1, 4}, text::kTypedTimePastEnd},
-        {"out of range", "start_time", "0:61", Finish::Enter, {1, 4}, text::kTypedTimeOutOfRange},
+        {"seconds past a minute", "start_time", "0:61", Finish::Enter, {1, 4}, text::kTypedTimeSecondsPastMinute},
+        {"negative", "end_time", "-2", Finish::Enter, {1, 4}, text::kTypedTimeNegative},
         {"malformed", "end_time", "1:02.3456", Finish::Enter, {1, 4}, text::kTypedTimeMalformed},
         {"malformed, by leaving the field", "start_time", "two", Finish::FocusOut, {1, 4}, text::kTypedTimeMalformed},
     };
