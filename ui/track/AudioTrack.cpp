@@ -365,6 +365,12 @@ void SAudioTrack::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRect(selection_.left, 0, selection_.width(), height()).intersected(area), kSelectionColor);
     }
     if (playLineX_ >= 0) DrawMarkLine(painter, playLineX_, rebuilt ? kRebuiltPlayLineColor : kPlayLineColor);
+    // Around the part in view: the track is far wider than the scroll area showing it.
+    if (hasFocus()) {
+        painter.setPen(QPen(focusFrameColor_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(visibleRegion().boundingRect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 }  // namespace vt::ui

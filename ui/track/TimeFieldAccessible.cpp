@@ -96,12 +96,10 @@ void Expose(QLabel* label, SelectionTimeEdits* edits, TimeField field) {
     (void)installed;
     label->setProperty(kEditsProperty, QVariant::fromValue<QObject*>(edits));
     label->setProperty(kFieldProperty, static_cast<int>(field));
-    // An interface made before (a label's text change announced to a listening screen reader)
-    // would still be a plain label's.
-    if (QAccessible::isActive()) {
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label);
-        if (made && !dynamic_cast<TimeFieldInterface*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
+    // An interface made before (the label's texts and tip being set announce it) would stay a
+    // plain label's.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(label);
+    if (made && !dynamic_cast<TimeFieldInterface*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void TellChanged(QLabel* label, const QString& exact) {
