@@ -79,6 +79,8 @@ void CMainDlg::InitDialog() {
 
     InstallKeys();
     ApplyTabOrder(this);
+    // On Linux a list is named by its label, its own name being its value ("MP3").
+    ui_->lbl_format->setBuddy(ui_->combo_format);
     // After the commands' tips, which name their keys.
     MakeControlsAccessible(this);
 
