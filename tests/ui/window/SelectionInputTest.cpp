@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTranslator>
@@ -214,6 +215,9 @@ TEST_F(SelectionInputTest, TypedMillisecondsStayVisibleToTheFieldTheTipAndAssist
 
 // A refused time's reason shows below the three times, hiding none of them.
 TEST_F(SelectionInputTest, TheReasonForARefusedTimeHidesNoTime) {
+    // The times well inside the screen, so that the tip goes where it is put.
+    const QRect screen = f().window->screen()->geometry();
+    f().window->move(f().window->x() - label("start_time")->mapToGlobal(QPoint(0, 0)).x() + screen.width() / 2, 0);
     f().panel->model().ShowSelection({1, 4});
     SelectionTimeEdits* edits = f().panel->timeEdits();
     for (const char* which : {"start_time", "end_time"}) {
