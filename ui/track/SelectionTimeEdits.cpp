@@ -138,6 +138,8 @@ void SelectionTimeEdits::Open(TimeField which) {
     area.setHeight(std::max(area.height(), field->sizeHint().height()));
     field->setGeometry(area);
     connect(field, &TimeEditField::Finished, this, &SelectionTimeEdits::Close);
+    // Tab from the field goes on where Tab from its text would: start, end, length.
+    QWidget::setTabOrder(label, field);
     field->show();
     field->raise();
     field->selectAll();

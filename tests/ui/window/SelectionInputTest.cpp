@@ -202,6 +202,14 @@ TEST_F(SelectionInputTest, TypedMillisecondsStayVisibleToTheFieldTheTipAndAssist
     EXPECT_EQ(description, text::T(text::kTrackSelection)
                                .arg(QStringLiteral("00:02.345"), QStringLiteral("00:03.579"), QStringLiteral("00:01.234")));
 
+    // Reached by Tab and opened with Enter, a field is left by Tab for the next time.
+    label("start_time")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(label("start_time"), Qt::Key_Return);
+    ASSERT_NE(edits->openField(), nullptr);
+    QTest::keyClick(edits->openField(), Qt::Key_Tab);
+    EXPECT_EQ(edits->openField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), label("end_time"));
+
     // A screen reader writes a time into the end field: taken as if typed; a wrong one is
     // refused with its reason.
     QAccessibleEditableTextInterface* end = QAccessible::queryAccessibleInterface(label("end_time"))->editableTextInterface();
