@@ -16,6 +16,8 @@ namespace {
 // The label's properties naming its edits object and which time it shows.
 constexpr const char* kEditsProperty = "vtTimeEdits";
 constexpr const char* kFieldProperty = "vtTimeField";
+// The exact time last told to assistive technology.
+constexpr const char* kToldProperty = "vtTimeTold";
 
 class TimeFieldInterface : public QAccessibleWidget,
                            public QAccessibleTextInterface,
@@ -103,8 +105,12 @@ void Expose(QLabel* label, SelectionTimeEdits* edits, TimeField field) {
 }
 
 void TellChanged(QLabel* label, const QString& exact) {
+    const QString before = label->property(kToldProperty).toString();
+    if (before == exact) return;
+    label->setProperty(kToldProperty, exact);
     if (!QAccessible::isActive()) return;
-    QAccessibleValueChangeEvent event(label, exact);
+    // A screen reader hears a text field's change as its text replaced.
+    QAccessibleTextUpdateEvent event(label, 0, before, exact);
     QAccessible::updateAccessibility(&event);
 }
 
