@@ -27,11 +27,11 @@ printf 'pcm.!default { type null }\n' >"$HOME/.asoundrc"
 
 ffmpeg -loglevel error -f lavfi -i "sine=f=440:d=20" -ac 2 "$work/tone.wav"
 
-display=:$((80 + RANDOM % 9))
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# A free display, chosen by the server itself: other runs may hold the usual numbers.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(tr -d '\n' <"$work/display")
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
