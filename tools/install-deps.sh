@@ -17,6 +17,7 @@ packages=(
   fonts-noto-cjk
   xdg-utils
   python3 xvfb xauth xdotool time openssl
+  python3-pyatspi at-spi2-core dbus
   librsvg2-bin desktop-file-utils appstream qt6-translations-l10n file man-db lintian
 )
 

@@ -14,3 +14,9 @@ target_compile_definitions(window_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_
 # Pictures of each page and dialog (tools/ui-screenshots.sh runs it under Xvfb).
 add_executable(vt_ui_shots ui/window/Screenshots.cpp)
 target_link_libraries(vt_ui_shots PRIVATE vt_ui)
+
+# The real window as a screen reader reads it: under Xvfb and a private session bus with the
+# AT-SPI registry, Tab walked with xdotool, every stop named, the selection times editable texts
+# holding the exact time, one written through AT-SPI (tools/a11y-walk.sh).
+add_test(NAME a11y_walk COMMAND bash ${PROJECT_SOURCE_DIR}/tools/a11y-walk.sh)
+set_tests_properties(a11y_walk PROPERTIES ENVIRONMENT "VT_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)

@@ -31,7 +31,10 @@ void Describe(QWidget* control) {
     const QString tip = control->toolTip();
     QString name;
     if (const auto* button = qobject_cast<const QAbstractButton*>(control)) name = button->text().remove(u'&');
-    if (name.isEmpty()) name = WithoutKey(tip, control);
+    if (name.isEmpty()) {
+        const QByteArray own = control->property(kNameProperty).toByteArray();
+        name = own.isEmpty() ? WithoutKey(tip, control) : text::T(own.constData());
+    }
     // A button that says all in its label ("OK") needs no tooltip: its label describes it.
     const QString description = tip.isEmpty() ? name : tip;
     if (control->accessibleName() != name) control->setAccessibleName(name);

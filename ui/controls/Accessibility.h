@@ -3,7 +3,8 @@
 // accessible name and description in the window's language, both taken from its tooltip (a
 // tip of ui/look/Texts, or one of the window's command table followed by the command's key):
 // the description is the tooltip (a button whose label says all, "OK", has none and is
-// described by its label), the name the control's own label or, without one, the tooltip
+// described by its label), the name the control's own label, else the name it carries in
+// kNameProperty (a value whose tip changes with it, the selection times), else the tooltip
 // without its key. A tooltip that changes later (play turning into stop) changes them too. The waveform track, which has
 // no tooltip, reports the cursor or selection as its description.
 
@@ -16,6 +17,9 @@ namespace vt::ui {
 // The property naming the key a control's tooltip ends with ("Ctrl+X" of "剪切 (Ctrl+X)"); its
 // accessible name leaves the key out.
 inline constexpr const char* kKeyProperty = "vtKey";
+// The property holding the name (a Texts constant, shown translated) of a control whose tooltip
+// is no name for it.
+inline constexpr const char* kNameProperty = "vtName";
 
 // A control the user works: a button, field, list, slider, or a text that takes the keyboard
 // (the selection times).
@@ -26,7 +30,7 @@ bool IsControl(const QWidget* widget);
 void MakeControlsAccessible(QWidget* root);
 
 // The track's accessible name, and its description of a cursor at `start` or of the
-// selection from `start` to `end` of `length` (the texts as shown).
+// selection from `start` to `end` of `length` (the exact times, to the millisecond).
 void ReportSelection(QWidget* track, bool cursor, const QString& start, const QString& end, const QString& length);
 
 }  // namespace vt::ui

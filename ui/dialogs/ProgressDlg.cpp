@@ -23,6 +23,9 @@ SProgressDlg::SProgressDlg(QWidget* owner)
     setModal(false);
     WindowMover::Install(ui_->caption);
     ui_->ui_txt_title->setText(text::T(text::kProgressTitle));
+    // What a screen reader announces when the dialog appears, and calls its bar.
+    setAccessibleName(text::T(text::kProgressTitle));
+    ui_->ui_progress->setAccessibleName(text::T(text::kProgressBarName));
     ui_->ui_txt_tip->setText(text::T(text::kProgressTip));
     ui_->ui_txt_tip->setVisible(true);
     ui_->btn_close->setEnabled(true);

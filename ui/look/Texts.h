@@ -84,6 +84,8 @@ inline constexpr const char* kMinutesSeconds = "分秒";
 inline constexpr const char* kProgressTitle = "音频处理进度";
 inline constexpr const char* kProgressTip = "程序正在处理中.............请勿关闭程序！";
 inline constexpr const char* kPercentFormat = "%1%";
+// What assistive technology calls the progress bar (the dialog goes by its title).
+inline constexpr const char* kProgressBarName = "处理进度";
 
 // --- message dialog ------------------------------------------------------------------------
 inline constexpr const char* kTitleTip = "提示";
@@ -156,9 +158,15 @@ inline constexpr const char* kTipZoomToFit = "显示全部";
 // --- typed selection times and assistive technology -------------------------------------------
 // A typed time that was not taken, shown beside its text, which goes back to what it was.
 inline constexpr const char* kTypedTimeMalformed = "请按“分:秒.毫秒”输入时间，例如 01:02.350";
-inline constexpr const char* kTypedTimeOutOfRange = "时间不能为负，分钟后的秒数应小于60";
+inline constexpr const char* kTypedTimeNegative = "时间不能为负";
+inline constexpr const char* kTypedTimeSecondsPastMinute = "分钟后的秒数应小于60";
 // Followed by the length of the audio.
 inline constexpr const char* kTypedTimePastEnd = "时间超出音频长度 %1";
+// The selection's times, as their labels name them and as assistive technology names the
+// fields.
+inline constexpr const char* kLabelStartTime = "开始时间";
+inline constexpr const char* kLabelEndTime = "结束时间";
+inline constexpr const char* kLabelLengthTime = "选中时间";
 // What the waveform track tells assistive technology: its name, and the cursor or selection.
 inline constexpr const char* kTrackName = "波形";
 inline constexpr const char* kTrackCursor = "光标 %1";

@@ -194,8 +194,9 @@ void SAudioTrack::OnSelectionChanged() {
     const Selection times = model_->selection();
     const bool cursor = !(times.end > times.start);
     if (!drawingBand_) selection_ = BandOf(times, cursor);
-    // Assistive technology reads the cursor or selection from the track itself.
-    const SelectionTexts& texts = model_->selectionTexts();
+    // Assistive technology reads the cursor or selection from the track itself, to the
+    // millisecond: the shown hundredths would hide what was typed.
+    const SelectionTexts texts = model_->exactTexts();
     ReportSelection(this, cursor, texts.start, texts.end, texts.length);
     update();
 }
@@ -364,6 +365,12 @@ void SAudioTrack::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRect(selection_.left, 0, selection_.width(), height()).intersected(area), kSelectionColor);
     }
     if (playLineX_ >= 0) DrawMarkLine(painter, playLineX_, rebuilt ? kRebuiltPlayLineColor : kPlayLineColor);
+    // Around the part in view: the track is far wider than the scroll area showing it.
+    if (hasFocus()) {
+        painter.setPen(QPen(focusFrameColor_, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(visibleRegion().boundingRect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 }  // namespace vt::ui

@@ -49,6 +49,9 @@ class HistoryRelay;
 
 class SAudioTrack : public AttributeWidget, public IHistoryObserver {
     Q_OBJECT
+    // The frame shown while the track has the keyboard; the skin sets it with the other
+    // controls' focus frame.
+    Q_PROPERTY(QColor focusFrameColor MEMBER focusFrameColor_)
 
 public:
     static inline const QColor kBarColor = kWaveColor;
@@ -122,6 +125,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QColor focusFrameColor_{30, 111, 217};
     using Picture = WaveformPictures::Picture;
 
     // Shows version `index`'s picture at the current zoom and window state: its width, and

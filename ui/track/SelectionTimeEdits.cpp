@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include "ui/controls/Accessibility.h"
+#include "ui/look/Texts.h"
+#include "ui/track/TimeFieldAccessible.h"
+
 namespace vt::ui {
 
 bool TimeEditField::event(QEvent* event) {
@@ -43,20 +47,45 @@ void TimeEditField::focusOutEvent(QFocusEvent* event) {
 
 SelectionTimeEdits::SelectionTimeEdits(const TrackViewModel& model, QLabel* start, QLabel* end, QLabel* length,
                                        Apply apply, QObject* parent)
-    : QObject(parent), labels_{start, end, length}, apply_(std::move(apply)) {
-    connect(&model, &TrackViewModel::selectionChanged, this, [this, &model] { ShowSelectionTexts(model.selectionTexts()); });
-    for (QLabel* label : {start, end, length}) {
+    : QObject(parent), model_(model), labels_{start, end, length}, apply_(std::move(apply)) {
+    connect(&model, &TrackViewModel::selectionChanged, this, &SelectionTimeEdits::ShowSelectionTexts);
+    static constexpr std::array<const char*, 3> kNames{text::kLabelStartTime, text::kLabelEndTime, text::kLabelLengthTime};
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        QLabel* label = labels_[i];
         if (!label) continue;
+        instructions_[i] = label->toolTip();
         label->installEventFilter(this);
         label->setFocusPolicy(Qt::TabFocus);
         label->setCursor(Qt::IBeamCursor);
+        // Named as its label says, not by its tip, which changes with the time.
+        label->setProperty(kNameProperty, kNames[i]);
+        TimeFieldAccessible::Expose(label, this, static_cast<TimeField>(i));
     }
+    ShowSelectionTexts();
 }
 
-void SelectionTimeEdits::ShowSelectionTexts(const SelectionTexts& texts) {
+QString SelectionTimeEdits::exactText(TimeField field) const {
+    const SelectionTexts exact = model_.exactTexts();
+    switch (field) {
+        case TimeField::Start: return exact.start;
+        case TimeField::End: return exact.end;
+        case TimeField::Length: return exact.length;
+    }
+    return {};
+}
+
+void SelectionTimeEdits::ShowSelectionTexts() {
+    const SelectionTexts& texts = model_.selectionTexts();
     const std::array<const QString*, 3> shown{&texts.start, &texts.end, &texts.length};
     for (std::size_t i = 0; i < labels_.size(); ++i) {
-        if (labels_[i]) labels_[i]->setText(*shown[i]);
+        QLabel* label = labels_[i];
+        if (!label) continue;
+        const auto field = static_cast<TimeField>(i);
+        const QString exact = exactText(field);
+        // Before the model has a selection the layout's "00:00.00" stays.
+        if (!shown[i]->isEmpty()) label->setText(*shown[i]);
+        label->setToolTip(instructions_[i].isEmpty() ? exact : exact + QLatin1Char('\n') + instructions_[i]);
+        TimeFieldAccessible::TellChanged(label, exact);
     }
 }
 
@@ -99,7 +128,9 @@ void SelectionTimeEdits::Open(TimeField which) {
     field->setAccessibleDescription(label->accessibleDescription());
     field->setFont(label->font());
     field->setAlignment(label->alignment());
-    field->setText(label->text());
+    // The exact time, not the shortened text: what was typed to the millisecond shows again.
+    openedWith_ = exactText(which);
+    field->setText(openedWith_);
     // Over the text, right edges aligned, wide enough for a time with thousandths.
     const int wanted = field->fontMetrics().horizontalAdvance(QStringLiteral("0000:00.000")) + 8;
     QRect area = label->geometry();
@@ -107,6 +138,8 @@ void SelectionTimeEdits::Open(TimeField which) {
     area.setHeight(std::max(area.height(), field->sizeHint().height()));
     field->setGeometry(area);
     connect(field, &TimeEditField::Finished, this, &SelectionTimeEdits::Close);
+    // Tab from the field goes on where Tab from its text would: start, end, length.
+    QWidget::setTabOrder(label, field);
     field->show();
     field->raise();
     field->selectAll();
@@ -127,9 +160,22 @@ void SelectionTimeEdits::Close(bool apply) {
     field->hide();
     field->deleteLater();
     if (hadFocus && label && label->isVisible()) label->setFocus(Qt::OtherFocusReason);
-    if (!apply || !label || typed == label->text()) return;
-    lastRefusal_ = apply_ ? apply_(openField_, typed) : QString();
-    if (!lastRefusal_.isEmpty()) QToolTip::showText(label->mapToGlobal(QPoint(0, label->height())), lastRefusal_, label);
+    if (!apply || !label || typed == openedWith_) return;
+    (void)Take(openField_, typed);
+}
+
+bool SelectionTimeEdits::Take(TimeField which, const QString& typed) {
+    lastRefusal_ = apply_ ? apply_(which, typed) : QString();
+    if (lastRefusal_.isEmpty()) return true;
+    // Below the lowest of the three texts, so that the reason hides none of them.
+    QLabel* label = labels_[static_cast<std::size_t>(which)];
+    if (!label) return false;
+    int below = label->mapToGlobal(QPoint(0, label->height())).y();
+    for (const auto& other : labels_) {
+        if (other && other->isVisible()) below = std::max(below, other->mapToGlobal(QPoint(0, other->height())).y());
+    }
+    QToolTip::showText(QPoint(label->mapToGlobal(QPoint(0, 0)).x(), below), lastRefusal_, label);
+    return false;
 }
 
 }  // namespace vt::ui

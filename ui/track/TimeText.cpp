@@ -44,12 +44,12 @@ TypedTime ParseTimeText(QStringView text) {
     if (colon >= 0 && !AllDigits(minutes)) return {TypedTimeError::Malformed};
     if (!AllDigits(seconds)) return {TypedTimeError::Malformed};
     if (dot >= 0 && (!AllDigits(decimals) || decimals.size() > kDecimals)) return {TypedTimeError::Malformed};
-    if (negative) return {TypedTimeError::OutOfRange};
-    if (minutes.size() > kMinuteDigits || seconds.size() > kSecondDigits) return {TypedTimeError::OutOfRange};
+    if (negative) return {TypedTimeError::Negative};
+    if (minutes.size() > kMinuteDigits || seconds.size() > kSecondDigits) return {TypedTimeError::PastEnd};
 
     const std::int64_t wholeSeconds = Number(seconds);
     // After minutes the seconds are those of the shown format: 0 to 59.
-    if (colon >= 0 && wholeSeconds > 59) return {TypedTimeError::OutOfRange};
+    if (colon >= 0 && wholeSeconds > 59) return {TypedTimeError::SecondsPastMinute};
     std::int64_t millis = 0;
     for (qsizetype i = 0; i < kDecimals; ++i) millis = millis * 10 + (i < decimals.size() ? decimals[i].unicode() - u'0' : 0);
     return {TypedTimeError::None, (Number(minutes) * 60 + wholeSeconds) * 1000 + millis};

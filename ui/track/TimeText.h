@@ -14,8 +14,9 @@ namespace vt::ui {
 enum class TypedTimeError {
     None,
     Malformed,   // not a time: letters, a second ':', more than three decimals, nothing
-    OutOfRange,  // a negative time, 60 or more seconds after minutes, too many digits
-    PastEnd,     // after the audio's end
+    Negative,           // a time before zero
+    SecondsPastMinute,  // 60 or more seconds after minutes ("1:75")
+    PastEnd,            // after the audio's end; too many digits (past 19 years) are past any end
 };
 
 struct TypedTime {

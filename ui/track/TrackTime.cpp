@@ -14,6 +14,14 @@ QString FormatSeconds(double seconds) {
     return FormatTimeText(hundredths / 6000, static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100));
 }
 
+QString ExactTimeText(double seconds) {
+    // A whole frame's time (12.345 typed at 44.1 kHz is frame 544,415, 12.34501 s) reads as
+    // what was typed.
+    const auto millis = seconds > 0 ? static_cast<std::int64_t>(std::llround(seconds * 1000)) : 0;
+    return QString::asprintf("%02lld:%02d.%03d", static_cast<long long>(millis / 60000),
+                             static_cast<int>(millis / 1000 % 60), static_cast<int>(millis % 1000));
+}
+
 QString PixelTimeText(std::int64_t pixels, TrackScale scale) {
     if (scale.pixelsPerUnit <= 0) return FormatTimeText(0, 0, 0);
     const double t = scale.SecondsOf(static_cast<double>(pixels));  // from content edge 0

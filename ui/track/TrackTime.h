@@ -14,6 +14,10 @@ QString FormatTimeText(std::int64_t minutes, int seconds, int hundredths);
 // A time in seconds, its hundredths cut off (negative times show as zero).
 QString FormatSeconds(double seconds);
 
+// A time in seconds to the nearest millisecond, "mm:ss.mmm" (negative times show as zero): the
+// exact time behind a shortened "mm:ss.hh" text, in the form a typed time takes.
+QString ExactTimeText(double seconds);
+
 // The time of a content position (or a pixel width) on the panel's scale; the scale's window
 // origin plays no part. At whole seconds per unit
 // the hundredths come from the offset within its unit, so whole units never pick up rounding

@@ -74,8 +74,10 @@ QString TrackView::TakeTypedTime(TimeField field, const QString& typed) {
             break;
         case TypedTimeError::Malformed:
             return text::T(text::kTypedTimeMalformed);
-        case TypedTimeError::OutOfRange:
-            return text::T(text::kTypedTimeOutOfRange);
+        case TypedTimeError::Negative:
+            return text::T(text::kTypedTimeNegative);
+        case TypedTimeError::SecondsPastMinute:
+            return text::T(text::kTypedTimeSecondsPastMinute);
         case TypedTimeError::PastEnd:
             return text::T(text::kTypedTimePastEnd).arg(FormatSeconds(audio ? session->GetCurrentDuration() : 0));
     }

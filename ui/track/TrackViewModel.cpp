@@ -32,6 +32,12 @@ void TrackViewModel::ShowSelection(Selection selection, MovingEdge moving) {
                  moving);
 }
 
+SelectionTexts TrackViewModel::exactTexts() const {
+    const Selection s = selection_;
+    // A length of the same frames as the shown one: the times' difference, not of their texts.
+    return {ExactTimeText(s.start), ExactTimeText(s.end), ExactTimeText(s.end > s.start ? s.end - s.start : 0)};
+}
+
 void TrackViewModel::SetSelection(Selection selection, const SelectionTexts& texts, MovingEdge moving) {
     if (selection == selection_ && texts == texts_ && moving == moving_) return;
     selection_ = selection;

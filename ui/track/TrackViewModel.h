@@ -70,6 +70,9 @@ public:
     // In seconds; start equals end for a cursor.
     Selection selection() const { return selection_; }
     const SelectionTexts& selectionTexts() const { return texts_; }
+    // The selection's start, end and length to the millisecond (ExactTimeText): what the
+    // shortened texts stand for, for the typing fields, their tips and assistive technology.
+    SelectionTexts exactTexts() const;
     // The edge a drag, Shift+click or Shift+arrow moves; the other one stays.
     MovingEdge movingEdge() const { return moving_; }
     // Exactly these times (what an engine edit returns); start equal to end is a cursor; the

@@ -7,12 +7,12 @@
 #include <QWindowStateChangeEvent>
 
 #include "ui/controls/Accessibility.h"
-#include "ui/controls/ButtonFocus.h"
 #include "ui/window/ExportChoice.h"
 #include "ui/window/WindowStateRecorder.h"
 #include "ui/window/JobProgress.h"
 #include "ui/look/Texts.h"
 #include "ui/window/PlayControls.h"
+#include "ui/window/TabOrder.h"
 #include "ui/look/Skin.h"
 #include "ui/look/SvgImages.h"
 #include "ui/controls/WindowMover.h"
@@ -36,7 +36,6 @@ CMainDlg::CMainDlg(AudioManage& session, IUserDialogs& dialogs, QWidget* parent)
     WindowMover::Install(ui_->caption, [this] { OnCommand(isMaximized() ? "restore" : "maximize"); });
     ResizeBorders::Install(this);
     InstallCommandButtons();
-    KeepButtonsOutOfFocus(this);
     InitDialog();
 }
 
@@ -79,6 +78,9 @@ void CMainDlg::InitDialog() {
     overlay_->raise();
 
     InstallKeys();
+    ApplyTabOrder(this);
+    // On Linux a list is named by its label, its own name being its value ("MP3").
+    ui_->lbl_format->setBuddy(ui_->combo_format);
     // After the commands' tips, which name their keys.
     MakeControlsAccessible(this);
 

@@ -23,11 +23,12 @@ TEST(TimeText, ParsesTheShownFormatWithThousandthsAndRefusesTheRest) {
         {"0", E::None, 0},
         {"125:00.001", E::None, 7'500'001},  // minutes of any width
         {"9999999:59.999", E::None, 599'999'999'999},
-        {"1:60", E::OutOfRange, 0},
-        {"-1", E::OutOfRange, 0},
-        {"-0:01.000", E::OutOfRange, 0},
-        {"10000000:00", E::OutOfRange, 0},
-        {"1234567890", E::OutOfRange, 0},
+        {"1:60", E::SecondsPastMinute, 0},
+        {"-1", E::Negative, 0},
+        {"-0:01.000", E::Negative, 0},
+        {"-1:75", E::Negative, 0},  // both wrong: the sign is told first
+        {"10000000:00", E::PastEnd, 0},
+        {"1234567890", E::PastEnd, 0},
         {"1:02.3501", E::Malformed, 0},  // finer than a thousandth
         {"", E::Malformed, 0},
         {"abc", E::Malformed, 0},
@@ -76,7 +77,7 @@ TEST(TimeText, TypedTimesMakeSelectionsOfWholeFramesWithinTheAudio) {
         {"start past the end", TimeField::Start, "0:10.001", {1, 4}, E::PastEnd, {1, 4}},
         {"end past the end", TimeField::End, "11", {1, 4}, E::PastEnd, {1, 4}},
         {"length past the end", TimeField::Length, "9.5", {1, 4}, E::PastEnd, {1, 4}},
-        {"out of range", TimeField::End, "0:75", {1, 4}, E::OutOfRange, {1, 4}},
+        {"seconds past a minute", TimeField::End, "0:75", {1, 4}, E::SecondsPastMinute, {1, 4}},
         {"malformed", TimeField::Start, "1.2.3", {1, 4}, E::Malformed, {1, 4}},
     };
     for (const Row& row : rows) {

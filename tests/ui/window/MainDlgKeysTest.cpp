@@ -1,7 +1,13 @@
 // The window's keys, the wheel, and the questions before unexported work is thrown away.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTranslator>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,7 +19,10 @@
 #include "base/FileHelpers.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/look/Language.h"
+#include "ui/look/Skin.h"
 #include "ui/look/Texts.h"
+#include "ui/window/TabOrder.h"
 
 namespace vt::ui {
 namespace {
@@ -358,5 +367,107 @@ TEST_F(MainDlgKeysTest, TheWheelScrollsAndCtrlWheelZoomsAroundTheMouse) {
         EXPECT_NEAR(view.Scale().SecondsAt(view.ScrollX() + mouseInView), timeUnderMouse, 5.0 / 184) << secondsPerUnit;
     }
 }
+// The stops Tab reaches from the first, each once, in the order it reaches them.
+QStringList TabWalk(QWidget* first) {
+    first->setFocus(Qt::TabFocusReason);
+    QStringList walk;
+    for (QWidget* at = QApplication::focusWidget(); at && walk.size() < 100; at = QApplication::focusWidget()) {
+        if (!walk.isEmpty() && at == first) break;
+        walk << at->objectName();
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return walk;
+}
+
+// Tab walks every control of the editor page in the declared order and round again, each named
+// in the window's language and framed while it has the keyboard; nothing unnamed stops it.
+TEST_F(MainDlgKeysTest, TabReachesEveryControlInOrderNamedAndFramed) {
+    const QStringList editorPage = {
+        "btn_menu", "btn_min", "btn_max", "btn_close", "btn_addFile", "btn_clear", "radio_dir", "txt_outpath", "btn_addmulu", "combo_format", "combo_quality", "btn_save", "btn_init", "btn_undo", "btn_redo",
+        "btn_track_big", "btn_track_small", "audiotrack", "btn_play", "btn_loop", "start_time", "end_time", "sele_time",
+        "btn_cut", "btn_copy", "btn_paste", "btn_insert_audio", "btn_fadein", "btn_fadeout", "btn_truncsilent",
+        "btn_web", "btn_qq", "btn_wechat"};
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    // The frame comes from the skin.
+    ApplySkin(test::TestApp());
+    for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        ASSERT_TRUE(InstallTranslations(test::TestApp(), language));
+        OpenFreshWindow();
+        // The undo and redo buttons are on once there is something to undo.
+        Edit();
+        ASSERT_TRUE(f().window->OnCommand("undo") == Route::Ran);
+        QWidget* first = f().control("btn_menu");
+        const QStringList walk = TabWalk(first);
+        EXPECT_EQ(walk, editorPage) << walk.join(u' ').toStdString();
+        for (const QString& name : walk) {
+            QWidget* stop = f().control(name.toLatin1().constData());
+            const QString accessible = QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+            EXPECT_FALSE(accessible.isEmpty()) << name.toStdString();
+            if (language == UiLanguage::English)
+                EXPECT_FALSE(han.match(accessible).hasMatch()) << name.toStdString() << ": " << accessible.toStdString();
+            // The frame: the control looks different with the keyboard than without.
+            stop->setFocus(Qt::TabFocusReason);
+            const QImage focused = stop->grab().toImage();
+            first->setFocus(Qt::TabFocusReason);
+            if (stop != first) EXPECT_NE(focused, stop->grab().toImage()) << name.toStdString() << " shows no focus";
+        }
+        // The declared order holds every stop walked.
+        for (const QString& name : walk) {
+            const std::span<const char* const> order = TabOrder();
+            EXPECT_TRUE(std::any_of(order.begin(), order.end(), [&](const char* s) { return name == QLatin1String(s); }));
+        }
+        qDeleteAll(test::TestApp().findChildren<QTranslator*>());
+    }
+    test::TestApp().setStyleSheet(QString());
+}
+
+// Enter presses the button Tab reached; Space plays and stops wherever the keyboard is, but a
+// text field being typed in keeps its Space.
+TEST_F(MainDlgKeysTest, EnterPressesTheFocusedButtonAndSpacePlaysFromAnyStop) {
+    QWidget* zoomIn = f().button("zoom_in");
+    zoomIn->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), zoomIn);
+    ASSERT_TRUE(f().panel->AtFit());
+    QTest::keyClick(zoomIn, Qt::Key_Return);
+    EXPECT_FALSE(f().panel->AtFit());
+
+    // Tab stops at the checked folder choice; the arrows move to the other one and check it,
+    // and Enter checks the one with the keyboard.
+    auto* source = f().window->findChild<QRadioButton*>("radio_dir");
+    auto* custom = f().window->findChild<QRadioButton*>("radio_custom");
+    source->setChecked(true);
+    source->setFocus(Qt::TabFocusReason);
+    const Selection before = f().panel->model().selection();
+    QTest::keyClick(source, Qt::Key_Right);
+    EXPECT_TRUE(custom->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), custom);
+    EXPECT_EQ(f().panel->model().selection(), before);  // not the cursor's arrow
+    QTest::keyClick(custom, Qt::Key_Left);
+    EXPECT_TRUE(source->isChecked());
+    custom->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(custom, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(custom->isChecked());
+
+    for (const char* name : {"btn_cut", "radio_custom", "combo_format", "start_time", "audiotrack", "btn_play"}) {
+        SCOPED_TRACE(name);
+        QWidget* stop = f().control(name);
+        stop->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), stop);
+        QTest::keyClick(stop, Qt::Key_Space);
+        EXPECT_TRUE(test::WaitUntil([&] { return f().window->playing(); }));
+        // Playback turns the edit buttons off, and with them the keyboard of one of them.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : f().window.get(), Qt::Key_Space);
+        EXPECT_TRUE(test::WaitUntil([&] { return !f().window->playing(); }));
+    }
+    auto* folder = qobject_cast<QLineEdit*>(f().control("txt_outpath"));
+    folder->setFocus(Qt::TabFocusReason);
+    folder->setText(QStringLiteral("a"));
+    QTest::keyClick(folder, Qt::Key_Space);
+    EXPECT_EQ(folder->text(), QStringLiteral("a "));
+    EXPECT_FALSE(f().window->playing());
+}
+
 }  // namespace
 }  // namespace vt::ui

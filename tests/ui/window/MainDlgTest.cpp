@@ -776,13 +776,15 @@ TEST_F(MainDlgTest, AClickedButtonDoesNotTakeTheKeyboard) {
     QTest::mouseClick(f.button("fade_in"), Qt::LeftButton);
     f.window->WaitForJobs();
     ASSERT_EQ(f.session.versionCount(), 2);
-    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    EXPECT_NE(QApplication::focusWidget(), f.button("fade_in"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : f.window.get(), key);
     }
     EXPECT_EQ(f.session.versionCount(), 2);
+    // Tab may reach them; a click does not.
     for (const QAbstractButton* button : f.window->findChildren<QAbstractButton*>()) {
-        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+        EXPECT_FALSE(button->focusPolicy() & Qt::ClickFocus) << button->objectName().toStdString();
     }
 }
 

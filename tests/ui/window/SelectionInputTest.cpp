@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTranslator>
 
 #include <cmath>
+#include <string_view>
 
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
@@ -87,7 +89,8 @@ TEST_F(SelectionInputTest, TypedTimesAreTakenOrRefusedWithTheirReason) {
         {"Escape keeps the selection", "start_time", "3", Finish::Escape, {1, 4}, nullptr},
         {"past the end", "end_time", "00:12.001", Finish::Enter, {1, 4}, text::kTypedTimePastEnd},
         {"a length past the end", "sele_time", "11.5", Finish::Enter, {1, 4}, text::kTypedTimePastEnd},
-        {"out of range", "start_time", "0:61", Finish::Enter, {1, 4}, text::kTypedTimeOutOfRange},
+        {"seconds past a minute", "start_time", "0:61", Finish::Enter, {1, 4}, text::kTypedTimeSecondsPastMinute},
+        {"negative", "end_time", "-2", Finish::Enter, {1, 4}, text::kTypedTimeNegative},
         {"malformed", "end_time", "1:02.3456", Finish::Enter, {1, 4}, text::kTypedTimeMalformed},
         {"malformed, by leaving the field", "start_time", "two", Finish::FocusOut, {1, 4}, text::kTypedTimeMalformed},
     };
@@ -103,7 +106,11 @@ TEST_F(SelectionInputTest, TypedTimesAreTakenOrRefusedWithTheirReason) {
         QLineEdit* field = edits->openField();
         ASSERT_NE(field, nullptr);
         ASSERT_TRUE(test::WaitUntil([&] { return field->hasFocus(); }));
-        EXPECT_EQ(field->text(), before);
+        // It opens on the exact time of the selection 1 s to 4 s, not the shortened text.
+        const QString exact = QString::fromLatin1(row.text == std::string_view("start_time") ? "00:01.000"
+                                                  : row.text == std::string_view("end_time") ? "00:04.000"
+                                                                                              : "00:03.000");
+        EXPECT_EQ(field->text(), exact);
         QTest::keyClicks(field, QString::fromUtf8(row.typed));  // the text was selected: typing replaces it
         switch (row.finish) {
             case Finish::Enter: QTest::keyClick(field, Qt::Key_Return); break;
@@ -139,6 +146,109 @@ TEST_F(SelectionInputTest, ACutTypedToTheThousandthRemovesThoseFrames) {
     f().window->WaitForJobs();
     // 1.002 s is frame 44,188.2: the cut runs from frame 44,188 to 132,300.
     EXPECT_EQ(f().session.GetCurrentFrames(), 12 * kRate - (3 * kRate - 44'188));
+}
+
+// Times typed to the millisecond stay readable: the texts keep "mm:ss.hh", while the field
+// reopens on the exact time, the tip leads with it, and assistive technology reads each time as
+// an editable text field named as its label, holding the exact time, and the track's
+// description carries it too.
+TEST_F(SelectionInputTest, TypedMillisecondsStayVisibleToTheFieldTheTipAndAssistiveTechnology) {
+    f().panel->model().ShowSelection({0, 0});
+    SelectionTimeEdits* edits = f().panel->timeEdits();
+    for (const auto& [which, typed] : {std::pair{"start_time", "0:02.345"}, std::pair{"sele_time", "1.234"}}) {
+        QTest::mouseClick(label(which), Qt::LeftButton);
+        ASSERT_NE(edits->openField(), nullptr);
+        QTest::keyClicks(edits->openField(), QString::fromLatin1(typed));
+        QTest::keyClick(edits->openField(), Qt::Key_Return);
+        ASSERT_TRUE(edits->lastRefusal().isEmpty()) << edits->lastRefusal().toStdString();
+    }
+    struct Row {
+        const char* text;
+        const char* shown;
+        const char* exact;
+        const char* name;
+    } rows[] = {
+        {"start_time", "00:02.34", "00:02.345", text::kLabelStartTime},
+        {"end_time", "00:03.57", "00:03.579", text::kLabelEndTime},
+        {"sele_time", "00:01.23", "00:01.234", text::kLabelLengthTime},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        QLabel* time = label(row.text);
+        const QString exact = QString::fromLatin1(row.exact);
+        EXPECT_EQ(time->text(), QString::fromLatin1(row.shown));
+        EXPECT_TRUE(time->toolTip().startsWith(exact + u'\n')) << time->toolTip().toStdString();
+
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(time);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), QAccessible::EditableText);
+        EXPECT_EQ(a->text(QAccessible::Name), text::T(row.name));
+        EXPECT_EQ(a->text(QAccessible::Value), exact);
+        EXPECT_TRUE(a->state().editable);
+        EXPECT_TRUE(a->state().focusable);
+        QAccessibleTextInterface* t = a->textInterface();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->text(0, t->characterCount()), exact);
+        EXPECT_NE(a->editableTextInterface(), nullptr);
+
+        QTest::mouseClick(time, Qt::LeftButton);
+        ASSERT_NE(edits->openField(), nullptr);
+        EXPECT_EQ(edits->openField()->text(), exact);
+        // Closing on the exact time unchanged changes nothing.
+        QTest::keyClick(edits->openField(), Qt::Key_Return);
+        EXPECT_EQ(selection(), (Selection{103'415.0 / kRate, (103'415.0 + 54'419) / kRate}));
+    }
+    const QString description = QAccessible::queryAccessibleInterface(f().panel->track())->text(QAccessible::Description);
+    EXPECT_EQ(description, text::T(text::kTrackSelection)
+                               .arg(QStringLiteral("00:02.345"), QStringLiteral("00:03.579"), QStringLiteral("00:01.234")));
+
+    // Reached by Tab and opened with Enter, a field is left by Tab for the next time.
+    label("start_time")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(label("start_time"), Qt::Key_Return);
+    ASSERT_NE(edits->openField(), nullptr);
+    QTest::keyClick(edits->openField(), Qt::Key_Tab);
+    EXPECT_EQ(edits->openField(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), label("end_time"));
+
+    // A screen reader writes a time into the end field: taken as if typed; a wrong one is
+    // refused with its reason.
+    QAccessibleEditableTextInterface* end = QAccessible::queryAccessibleInterface(label("end_time"))->editableTextInterface();
+    ASSERT_NE(end, nullptr);
+    end->replaceText(0, 9, QStringLiteral("0:05.5"));
+    EXPECT_EQ(selection(), (Selection{103'415.0 / kRate, 5.5}));
+    end->replaceText(0, 9, QStringLiteral("0:75"));
+    EXPECT_EQ(edits->lastRefusal(), text::T(text::kTypedTimeSecondsPastMinute));
+    EXPECT_EQ(selection(), (Selection{103'415.0 / kRate, 5.5}));
+}
+
+// A refused time's reason shows below the three times, hiding none of them.
+TEST_F(SelectionInputTest, TheReasonForARefusedTimeHidesNoTime) {
+    // The times well inside the screen, so that the tip goes where it is put.
+    const QRect screen = f().window->screen()->geometry();
+    f().window->move(f().window->x() - label("start_time")->mapToGlobal(QPoint(0, 0)).x() + screen.width() / 2, 0);
+    f().panel->model().ShowSelection({1, 4});
+    SelectionTimeEdits* edits = f().panel->timeEdits();
+    for (const char* which : {"start_time", "end_time"}) {
+        SCOPED_TRACE(which);
+        QTest::mouseClick(label(which), Qt::LeftButton);
+        ASSERT_NE(edits->openField(), nullptr);
+        QTest::keyClicks(edits->openField(), QStringLiteral("0:20"));
+        QTest::keyClick(edits->openField(), Qt::Key_Return);
+        ASSERT_FALSE(edits->lastRefusal().isEmpty());
+        QWidget* tip = nullptr;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+            }
+            return tip != nullptr;
+        }));
+        const QRect tipArea(tip->mapToGlobal(QPoint(0, 0)), tip->size());
+        for (const char* time : {"start_time", "end_time", "sele_time"}) {
+            const QRect timeArea(label(time)->mapToGlobal(QPoint(0, 0)), label(time)->size());
+            EXPECT_FALSE(tipArea.intersects(timeArea)) << time;
+        }
+        tip->hide();
+    }
 }
 
 // The arrows step the cursor by one pixel's time (Ctrl: a second); with Shift the selection's
@@ -269,19 +379,26 @@ TEST(Accessibility, EveryControlIsNamedAndDescribedInBothLanguages) {
                 dialog->hide();
             }
             wechat->close();
+            // The progress dialog and its bar, which have no tips, are named.
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&progress)->text(QAccessible::Name), text::T(text::kProgressTitle));
+            QWidget* bar = progress.findChild<QWidget*>(QStringLiteral("ui_progress"));
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), text::T(text::kProgressBarName));
+            EXPECT_EQ(HasChinese(text::T(text::kProgressBarName)), language == UiLanguage::Chinese);
 
             // A tooltip that changes later takes the description along.
             QWidget* play = f.button("play");
             play->setToolTip(QStringLiteral("x (Space)"));
             EXPECT_EQ(QAccessible::queryAccessibleInterface(play)->text(QAccessible::Description), QStringLiteral("x (Space)"));
 
-            // The track tells the cursor, then the selection, in the times shown.
+                    // The track tells the cursor, then the selection, to the millisecond.
             QAccessibleInterface* track = QAccessible::queryAccessibleInterface(f.panel->track());
             f.panel->model().ShowSelection({0.5, 0.5});
-            EXPECT_EQ(track->text(QAccessible::Description), text::T(text::kTrackCursor).arg(FormatSeconds(0.5)));
-            f.panel->model().ShowSelection({0.5, 1.25});
+            EXPECT_EQ(track->text(QAccessible::Description), text::T(text::kTrackCursor).arg(QStringLiteral("00:00.500")));
+            f.panel->model().ShowSelection({0.5, 1.257});
             EXPECT_EQ(track->text(QAccessible::Description),
-                      text::T(text::kTrackSelection).arg(FormatSeconds(0.5), FormatSeconds(1.25), FormatSeconds(0.75)));
+                      text::T(text::kTrackSelection)
+                          .arg(QStringLiteral("00:00.500"), QStringLiteral("00:01.257"), QStringLiteral("00:00.757")));
         }
         qDeleteAll(app.findChildren<QTranslator*>());
     }

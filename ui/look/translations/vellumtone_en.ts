@@ -404,8 +404,16 @@
         <translation>Type the time as minutes:seconds.milliseconds, for example 01:02.350</translation>
     </message>
     <message>
-        <source>时间不能为负，分钟后的秒数应小于60</source>
-        <translation>A time cannot be negative, and the seconds after the minutes must be below 60</translation>
+        <source>时间不能为负</source>
+        <translation>A time cannot be negative</translation>
+    </message>
+    <message>
+        <source>分钟后的秒数应小于60</source>
+        <translation>The seconds after the minutes must be below 60</translation>
+    </message>
+    <message>
+        <source>处理进度</source>
+        <translation>Progress</translation>
     </message>
     <message>
         <source>时间超出音频长度 %1</source>
