@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSlider>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrlQuery>
@@ -717,6 +718,41 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     EXPECT_EQ(view.SecondsPerUnit(), fit);
     wheel(track, InView(50, 20), -120, Qt::ControlModifier);
     EXPECT_EQ(view.SecondsPerUnit(), fit);  // at the limit: the whole audio fills the view
+}
+
+// A fitted view stays fitted, without a scroll bar, whatever length an edit, undo or redo
+// leaves; a view zoomed in keeps its level.
+TEST_F(MainDlgTest, AFittedViewStaysFittedAcrossEditsUndoAndRedo) {
+    Import("long.wav");
+    f.window->show();
+    TrackView& view = *f.panel;
+    ASSERT_TRUE(view.AtFit());
+    const auto expectFitted = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(view.AtFit());
+        EXPECT_DOUBLE_EQ(view.SecondsPerUnit(), view.FitSecondsPerUnit());
+        EXPECT_EQ(view.ScrollX(), 0);
+        EXPECT_EQ(view.scroll()->horizontalScrollBar()->maximum(), 0);
+    };
+    f.panel->model().ShowSelection({10.0, 60.0});
+    ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_NEAR(f.session.GetCurrentDuration(), 50.0, 1e-6);
+    expectFitted("the cut");
+    ASSERT_EQ(f.window->OnCommand("undo"), Route::Ran);
+    expectFitted("undo");
+    ASSERT_EQ(f.window->OnCommand("redo"), Route::Ran);
+    expectFitted("redo");
+    f.panel->model().ShowSelection({5.0, 5.0});
+    ASSERT_EQ(f.window->OnCommand("paste"), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_NEAR(f.session.GetCurrentDuration(), 100.0, 1e-6);
+    expectFitted("the paste");
+
+    view.ZoomTo(1);
+    ASSERT_EQ(f.window->OnCommand("undo"), Route::Ran);
+    EXPECT_FALSE(view.AtFit());
+    EXPECT_EQ(view.SecondsPerUnit(), 1);
 }
 
 // One zoom step per notch of 120, however the wheel splits it; turning the other way starts
