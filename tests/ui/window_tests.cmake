@@ -11,6 +11,11 @@ vt_add_test(window_tests
 add_dependencies(window_tests vellumtone)
 target_compile_definitions(window_tests PRIVATE VT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
+# The progress window on a real X display: the test starts Xvfb itself and runs under xcb.
+vt_add_test(screen_window_tests
+  SOURCES ui/window/ProgressOnScreenTest.cpp
+  LIBS vt_app Qt6::Test)
+
 # Pictures of each page and dialog (tools/ui-screenshots.sh runs it under Xvfb).
 add_executable(vt_ui_shots ui/window/Screenshots.cpp)
 target_link_libraries(vt_ui_shots PRIVATE vt_ui)
