@@ -212,7 +212,6 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
     ASSERT_TRUE(test::WaitUntil([&] { return !f.window->playing(); }));
     ASSERT_EQ(Text("play_time"), QStringLiteral("00:08.55"));
     SAudioTrack* track = f.panel->track();
-    const int lineAtEnd = track->playLineX();
 
     f.panel->model().ShowSelection({7.1, 20.0});
     ASSERT_EQ(f.window->OnCommand("delete"), Route::Ran);
