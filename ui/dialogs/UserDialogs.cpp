@@ -42,7 +42,9 @@ std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner, const std::vector<RecentM
     menu->setObjectName(QStringLiteral("menu"));
     QAction* update = menu->addAction(text::T(text::kMenuCheckUpdate));
     update->setData(4);
-    menu->addSection(text::T(text::kMenuRecentFiles));
+    // The heading is an item that cannot be chosen: a section's text is not drawn by every style.
+    menu->addSeparator();
+    menu->addAction(text::T(text::kMenuRecentFiles))->setEnabled(false);
     for (std::size_t i = 0; i < recent.size(); ++i) {
         // A '&' in a name is shown, not taken for a shortcut's mark.
         QAction* file = menu->addAction(QString(recent[i].path).replace(QLatin1Char('&'), QStringLiteral("&&")));

@@ -89,7 +89,7 @@ TEST(RecentFiles, TheCaptionMenuListsThemWithTheClearItem) {
     std::vector<std::pair<QString, int>> items;
     std::vector<bool> enabled;
     for (QAction* action : menu->actions()) {
-        if (action->isSeparator() && action->text().isEmpty()) continue;
+        if (action->isSeparator()) continue;
         items.emplace_back(action->text(), action->data().toInt());
         enabled.push_back(action->isEnabled());
     }
@@ -100,6 +100,7 @@ TEST(RecentFiles, TheCaptionMenuListsThemWithTheClearItem) {
                                                         {text::T(text::kMenuClearRecent), kMenuClearRecent}};
     EXPECT_EQ(items, expected);
     ASSERT_EQ(enabled.size(), 5u);
+    EXPECT_FALSE(enabled[1]);  // the heading
     EXPECT_TRUE(enabled[2]);
     EXPECT_FALSE(enabled[3]);
     EXPECT_TRUE(enabled[4]);
