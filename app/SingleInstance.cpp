@@ -25,7 +25,11 @@ namespace vt {
 
 namespace {
 
+// The socket keeps the name earlier releases listened on, so either release finds the other.
 constexpr char kInstanceName[] = "Vellumtone.exe";
+constexpr char kLockName[] = "Vellumtone.lock";
+// The lock file of earlier releases: an editor of one still running owns the folder.
+constexpr char kEarlierLockName[] = "Vellumtone.exe.lock";
 // A later start's message: this line, then the file it was given (possibly none), then a zero
 // byte, which no path holds. The editor answers kAccepted once it has the whole message.
 // (A start that hangs up after the file, without the zero byte, is heard as well.)
@@ -113,6 +117,21 @@ QString LockErrorText(QLockFile::LockError error) {
     }
 }
 
+// True when an editor of an earlier release holds its lock file in `rootFolder`. One left by
+// a process that has ended is removed.
+bool EarlierEditorHoldsFolder(const std::filesystem::path& rootFolder) {
+    const std::filesystem::path path = rootFolder / kEarlierLockName;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    QLockFile earlier(QString::fromStdString(path.string()));
+    earlier.setStaleLockTime(0);
+    if (earlier.tryLock(0)) {
+        earlier.unlock();  // removes it
+        return false;
+    }
+    return earlier.error() == QLockFile::LockFailedError;
+}
+
 // True when a process accepts connections on `name`: an editor, not a socket left by a crash.
 // A listener of another user is no editor.
 bool SomeoneAnswers(const QString& name) {
@@ -129,14 +148,18 @@ bool SomeoneAnswers(const QString& name) {
 SingleInstance::SingleInstance(const std::filesystem::path& rootFolder)
     : rootFolder_(rootFolder),
       serverName_(ServerNameFor(rootFolder, failure_)),
-      lock_(QString::fromStdString((rootFolder / (std::string(kInstanceName) + ".lock")).string())) {
+      lock_(QString::fromStdString((rootFolder / kLockName).string())) {
     // Only a lock whose process is gone is taken over, never one that is merely old.
     lock_.setStaleLockTime(0);
 }
 
 SingleInstance::Role SingleInstance::Acquire() {
     if (serverName_.isEmpty()) return Role::Failed;  // failure_ says why
-    if (lock_.tryLock(0)) return Listen();
+    if (lock_.tryLock(0)) {
+        if (!EarlierEditorHoldsFolder(rootFolder_)) return Listen();
+        lock_.unlock();
+        return Role::Second;
+    }
     if (lock_.error() == QLockFile::LockFailedError) return Role::Second;
     QString cause = WhyNoFileCanBeWritten(rootFolder_);
     if (cause.isEmpty()) cause = LockErrorText(lock_.error());

@@ -1,12 +1,13 @@
 #pragma once
-// One editor per user folder. The first start takes a lock file in the user root folder and
-// listens on a local socket "Vellumtone.exe" in a folder only this user may enter ($XDG_RUNTIME_DIR,
-// else the root folder); a later start finds the lock taken (or an editor answering on the
-// socket), hands the first one its file over the socket and ends with 0. Both ends check that
-// the other runs as this user before they read or send anything. The editor listens to a few
-// later starts at once, each for a short time and a short message (SingleInstance.cpp says
-// how few and how short). Anything else that keeps a start from taking the folder is a
-// failure with a cause.
+// One editor per user folder. The first start takes a lock file, "Vellumtone.lock", in the
+// user root folder (an earlier release's "Vellumtone.exe.lock", while its editor holds it,
+// counts as taken) and listens on a local socket "Vellumtone.exe" in a folder only this user
+// may enter ($XDG_RUNTIME_DIR, else the root folder); a later start finds the lock taken (or
+// an editor answering on the socket), hands the first one its file over the socket and ends
+// with 0. Both ends check that the other runs as this user before they read or send anything.
+// The editor listens to a few later starts at once, each for a short time and a short message
+// (SingleInstance.cpp says how few and how short). Anything else that keeps a start from
+// taking the folder is a failure with a cause.
 
 #include <QLocalServer>
 #include <QLockFile>

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     vt::CurlTextFetch updateFetch;
     vt::ui::DesktopDialogs dialogs(updateFetch);
     vt::ui::CMainDlg window(session, dialogs);
+    if (const auto userFolder = vt::AnchoredUserRootFolder(); !userFolder.empty()) {
+        window.KeepRecentFilesIn(userFolder / "recent-files");
+    }
     vt::ui::PlaceOnScreen(window);
     window.show();
     // What a run that ended without closing its window left is offered back before anything

@@ -147,6 +147,12 @@ Status OpenLogFolder() {
     return OpenHeldLog(held);
 }
 
+std::filesystem::path AnchoredUserRootFolder() {
+    HeldFolders& held = Held();
+    std::lock_guard lock(held.mutex);
+    return held.root.valid() ? held.root.anchored() : std::filesystem::path();
+}
+
 std::filesystem::path AnchoredTempFolder() {
     HeldFolders& held = Held();
     std::lock_guard lock(held.mutex);

@@ -32,6 +32,7 @@ Status OpenLogFolder();
 // The held temp and log folders as "/proc/self/fd/<fd>/" paths, which no rename of a folder
 // above can redirect; empty when the folder is not held. For code that takes a path only:
 // messages show GetTempFolder()'s path, and these are never stored nor handed to another process.
+std::filesystem::path AnchoredUserRootFolder();
 std::filesystem::path AnchoredTempFolder();
 std::filesystem::path AnchoredLogFolder();
 

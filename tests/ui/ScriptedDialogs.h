@@ -30,9 +30,10 @@ public:
         ++folderChoices;
         return folderToChoose;
     }
-    int RunMenu(QWidget*, QPoint globalPos) override {
+    int RunMenu(QWidget*, QPoint globalPos, const std::vector<RecentMenuFile>& recent) override {
         ++menus;
         menuAt = globalPos;
+        menuRecent = recent;
         return menuAnswer;
     }
     bool OpenUrl(const QUrl& url) override {
@@ -60,6 +61,7 @@ public:
     int folderChoices = 0;
     int menus = 0;
     QPoint menuAt;
+    std::vector<RecentMenuFile> menuRecent;
     int insertDialogs = 0;
     int updateChecks = 0;
     InsertAudioActions insertActions;

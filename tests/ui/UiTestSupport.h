@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include "engine/AudioManage.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "ui/window/MainDlg.h"
+#include "ui/window/SessionController.h"
 #include "ui/track/AudioTrack.h"
 #include "ui/track/TrackView.h"
 
@@ -46,6 +49,27 @@ inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
     }
     return done();
 }
+
+// A progress tap that holds the job's thread at its first report until the controller's
+// progress delay has fired, so that a short job still shows its progress (its later reports
+// then go out as they come). The UI thread must turn its event loop meanwhile (WaitUntil,
+// not a blocking wait for the job).
+class HoldUntilProgressShows : public IProgressHandler {
+public:
+    explicit HoldUntilProgressShows(SessionController& controller) {
+        QObject::connect(&controller.progressDelay(), &QTimer::timeout, [this] { fired_ = true; });
+    }
+    void OnProgress(const std::string&, std::int64_t, std::int64_t) override { Hold(); }
+    void OnProgressEx(const std::string&, std::int64_t, std::int64_t) override { Hold(); }
+
+private:
+    void Hold() {
+        if (held_.exchange(true)) return;
+        for (int waited = 0; !fired_ && waited < 20000; ++waited) QThread::msleep(1);
+    }
+    std::atomic<bool> fired_{false};
+    std::atomic<bool> held_{false};
+};
 
 // A main window with scripted dialogs over its own working folder.
 struct WindowFixture {

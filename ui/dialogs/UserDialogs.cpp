@@ -37,16 +37,28 @@ std::optional<QString> DesktopDialogs::ChooseFolder(QWidget* owner) {
     return folder;
 }
 
-std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner) {
+std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner, const std::vector<RecentMenuFile>& recent) {
     auto menu = std::make_unique<QMenu>(owner);
     menu->setObjectName(QStringLiteral("menu"));
     QAction* update = menu->addAction(text::T(text::kMenuCheckUpdate));
     update->setData(4);
+    // The heading is an item that cannot be chosen: a section's text is not drawn by every style.
+    menu->addSeparator();
+    menu->addAction(text::T(text::kMenuRecentFiles))->setEnabled(false);
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        // A '&' in a name is shown, not taken for a shortcut's mark.
+        QAction* file = menu->addAction(QString(recent[i].path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        file->setData(kMenuFirstRecent + static_cast<int>(i));
+        file->setEnabled(recent[i].there);
+    }
+    QAction* clear = menu->addAction(text::T(text::kMenuClearRecent));
+    clear->setData(kMenuClearRecent);
+    clear->setEnabled(!recent.empty());
     return menu;
 }
 
-int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos) {
-    const std::unique_ptr<QMenu> menu = MakeCaptionMenu(owner);
+int DesktopDialogs::RunMenu(QWidget* owner, QPoint globalPos, const std::vector<RecentMenuFile>& recent) {
+    const std::unique_ptr<QMenu> menu = MakeCaptionMenu(owner, recent);
     QAction* chosen = menu->exec(globalPos);
     return chosen ? chosen->data().toInt() : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ui/dialogs/InsertAudioDlg.h"
 
@@ -37,9 +38,19 @@ TipText Notice(const char* utf8Text);
 // A question: title "提示", buttons "确定" and "取消".
 TipText Question(const char* utf8Text);
 
+// A file of the caption menu's recent list; one that is no longer there is shown greyed.
+struct RecentMenuFile {
+    QString path;
+    bool there = true;
+};
+// The caption menu's command ids beside "检查更新" (4): the recent file at index i is
+// kMenuFirstRecent + i, and kMenuClearRecent empties the list.
+inline constexpr int kMenuClearRecent = 90;
+inline constexpr int kMenuFirstRecent = 100;
+
 // The caption's popup menu, "menu" to the skin, each item's command id in its data; as wide as
-// its texts.
-std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner);
+// its texts. The recent files follow the update check under their heading, newest first.
+std::unique_ptr<QMenu> MakeCaptionMenu(QWidget* owner, const std::vector<RecentMenuFile>& recent = {});
 
 class IUserDialogs {
 public:
@@ -50,8 +61,8 @@ public:
     virtual QString ChooseOpenFile(QWidget* owner) = 0;
     // The folder chooser; nullopt when cancelled.
     virtual std::optional<QString> ChooseFolder(QWidget* owner) = 0;
-    // The popup menu at `globalPos`; the chosen command id, or 0.
-    virtual int RunMenu(QWidget* owner, QPoint globalPos) = 0;
+    // The popup menu at `globalPos` with the `recent` files; the chosen command id, or 0.
+    virtual int RunMenu(QWidget* owner, QPoint globalPos, const std::vector<RecentMenuFile>& recent) = 0;
     // False when no program could take the link.
     virtual bool OpenUrl(const QUrl& url) = 0;
     // The insert-audio dialog, modal, owned by the main window; `actions` carry out its choice.
@@ -69,7 +80,7 @@ public:
     int RunTip(QWidget* owner, const TipText& tip) override;
     QString ChooseOpenFile(QWidget* owner) override;
     std::optional<QString> ChooseFolder(QWidget* owner) override;
-    int RunMenu(QWidget* owner, QPoint globalPos) override;
+    int RunMenu(QWidget* owner, QPoint globalPos, const std::vector<RecentMenuFile>& recent) override;
     bool OpenUrl(const QUrl& url) override;
     void RunInsertAudio(QWidget* owner, InsertAudioActions actions) override;
     void CheckForUpdate(QWidget* owner) override;

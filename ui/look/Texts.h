@@ -34,6 +34,9 @@ inline constexpr const char* kTipStop = "停止";
 inline constexpr const char* kPageDrop = "首页";
 inline constexpr const char* kPageEditor = "音频剪辑";
 inline constexpr const char* kMenuCheckUpdate = "检查更新";
+// The caption menu's list of the files opened last, and its item that empties it.
+inline constexpr const char* kMenuRecentFiles = "最近打开的文件";
+inline constexpr const char* kMenuClearRecent = "清除列表";
 // A button's tip followed by its key.
 inline constexpr const char* kTipWithKey = "%1 (%2)";
 // The labels and tips of the main window's command buttons (ui/window/Commands.cpp).

@@ -138,6 +138,24 @@ std::vector<TimeRuler::Mark> TimeRuler::Marks(int width, int height, TrackScale 
     return marks;
 }
 
+namespace {
+// Every text keeps this many pixels from either end of the shown ruler.
+constexpr int kInset = 2;
+}  // namespace
+
+int TimeRuler::TextLeft(const Mark& mark, int textWidth, int shownWidth) {
+    const int inBox = std::min(mark.label.left(), mark.label.right() + 1 - textWidth);
+    return std::max(std::min(inBox, shownWidth - kInset - textWidth), kInset);
+}
+
+int TimeRuler::ShownWidth() const {
+    const double end = model_->AudioEndSeconds();
+    if (!std::isfinite(end)) return width();
+    const TrackScale scale = model_->Scale();
+    const std::int64_t endX = scale.ContentXOf(end) - scale.originX;
+    return static_cast<int>(std::clamp<std::int64_t>(endX, 0, width()));
+}
+
 void TimeRuler::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
@@ -147,16 +165,13 @@ void TimeRuler::paintEvent(QPaintEvent* event) {
     const TrackScale scale = model_->Scale();
     // Only the marks that reach into the exposed area are drawn; an hour at one second per
     // unit has thousands of them.
-    // The labels' digits stand on a line 2 pixels above the bottom (they have no descent); a
-    // text wider than its box ends where the box ends, and every text keeps 2 pixels from
-    // either end of the ruler, so that none is cut at any scale.
-    constexpr int kInset = 2;
+    // The labels' digits stand on a line 2 pixels above the bottom (they have no descent);
+    // TextLeft keeps each whole within the columns the panel shows.
     const QFontMetrics metrics(labelFont_);
     const int baseline = height() - kInset;
-    for (const Mark& mark : Marks(width(), height(), scale, area.left(), area.right())) {
-        const int textWidth = metrics.horizontalAdvance(mark.text);
-        const int inBox = std::min(mark.label.left(), mark.label.right() + 1 - textWidth);
-        const int left = std::max(std::min(inBox, width() - kInset - textWidth), kInset);
+    const int shown = ShownWidth();
+    for (const Mark& mark : Marks(shown, height(), scale, area.left(), area.right())) {
+        const int left = TextLeft(mark, metrics.horizontalAdvance(mark.text), shown);
         painter.drawText(QPoint(left, baseline), mark.text);
         painter.fillRect(mark.tick, Qt::white);
     }

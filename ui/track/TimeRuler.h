@@ -48,6 +48,14 @@ public:
     // stands left of its tick. Labels of whole seconds read "mm:ss.00"; finer steps show the
     // decimals they need.
     static std::vector<Mark> Marks(int width, int height, TrackScale scale, int fromX = 0, int toX = INT_MAX);
+    // Where the text of `mark`, `textWidth` pixels wide, starts: at its box's left, moved left
+    // so that it ends where the box ends when it is wider, and kept 2 pixels inside a ruler
+    // `shownWidth` pixels wide, so that it is whole.
+    static int TextLeft(const Mark& mark, int textWidth, int shownWidth);
+    // The columns of the ruler the panel can show: up to the audio's end, which the view never
+    // scrolls past (the content beyond it, up to the panel's narrowest width, stays out of
+    // view), else the whole ruler. Marks and labels stay within them.
+    int ShownWidth() const;
     // The time between two marks at `secondsPerUnit`: the level itself when it is a zoom
     // step, else the next pleasant step above it.
     static double MarkSeconds(double secondsPerUnit);

@@ -237,6 +237,13 @@ void TrackView::SetViewWidth(int width) {
 }
 
 void TrackView::InvalidatePanel() {
+    // A fitted view stays fitted to whatever length an edit, undo or redo left.
+    const double end = model_.AudioEndSeconds();
+    if (atFit_ && track_ && VisibleWidth() > 0 && end > 0 && std::isfinite(end) &&
+        !SameLevel(FitSecondsPerUnit(), model_.SecondsPerUnit())) {
+        SetLevel(FitSecondsPerUnit(), 0.0);
+        return;
+    }
     if (track_) {
         track_->EnsureCurrentPicture();
         track_->update();

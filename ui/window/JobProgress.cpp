@@ -1,5 +1,8 @@
 #include "ui/window/JobProgress.h"
 
+#include <QEvent>
+#include <QWidget>
+
 #include "ui/dialogs/ProgressDlg.h"
 #include "ui/window/SessionController.h"
 
@@ -11,6 +14,16 @@ JobProgress::JobProgress(QWidget* window, SessionController& controller)
     connect(dialog_, &SProgressDlg::CancelRequested, &controller_, &SessionController::Cancel);
     connect(&controller_, &SessionController::Progress, this, &JobProgress::Show);
     connect(&controller_, &SessionController::JobEnded, this, &JobProgress::Hide);
+    window->installEventFilter(this);
+}
+
+bool JobProgress::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ZOrderChange || type == QEvent::WindowActivate || type == QEvent::Show) &&
+        dialog_->isVisible()) {
+        dialog_->raise();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void JobProgress::Show(int percent) {

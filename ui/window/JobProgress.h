@@ -1,8 +1,10 @@
 #pragma once
-// The progress window of the main window's jobs: shown on the controller's first percentage,
-// kept up to date, and hidden when the job's outcome has been handled. A 100 alone (a short
-// decode, the first picture after a restore) shows nothing that was not shown. UI thread only:
-// the controller relays the job thread's reports here queued.
+// The progress window of the main window's jobs: shown on the controller's first percentage
+// (which comes once the job has run half a second), kept up to date, and hidden when the job's
+// outcome has been handled. A 100 alone (a short decode, the first picture after a restore)
+// shows nothing that was not shown. It stays above the main window: with no window manager to
+// keep a dialog over its owner, it is raised again whenever the main window is. UI thread
+// only: the controller relays the job thread's reports here queued.
 
 #include <QObject>
 
@@ -23,6 +25,10 @@ public:
     void Hide();
 
     const SProgressDlg* dialog() const { return dialog_; }
+
+protected:
+    // The main window raised or activated: the shown dialog goes over it again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SessionController& controller_;

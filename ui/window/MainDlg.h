@@ -23,6 +23,7 @@
 #include "ui/track/TrackView.h"
 #include "ui/window/Commands.h"
 #include "ui/window/DropTarget.h"
+#include "ui/window/RecentFiles.h"
 #include "ui/window/SessionController.h"
 
 namespace Ui {
@@ -83,6 +84,10 @@ public:
     // Waits for the running job and handles its outcome and what it posted (tests, shutdown);
     // never inside a command.
     void WaitForJobs();
+    // Keeps the list of the files opened last in `file` (in the user folder), read from it
+    // now; without a call the list lives in memory only.
+    void KeepRecentFilesIn(const std::filesystem::path& file) { recent_ = RecentFiles(file); }
+    const RecentFiles& recentFiles() const { return recent_; }
     // Starts and hears every long job of this window.
     SessionController& controller() { return controller_; }
 
@@ -231,6 +236,11 @@ private:
     std::unique_ptr<PlayControls> playControls_;
     JobProgress* jobProgress_ = nullptr;
     QPointer<QWidget> overlay_;
+
+    // The files opened last, for the caption menu; the file being imported joins them once
+    // it has opened.
+    RecentFiles recent_;
+    QString importing_;
 
     // Every long job, one at a time.
     SessionController controller_;

@@ -1,5 +1,6 @@
 // Running a command of the table (Commands.cpp), and the handlers of the window's own commands.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
 #include <QUrl>
@@ -138,7 +139,9 @@ void CMainDlg::OnWeb() { (void)dialogs_.OpenUrl(QUrl(QString::fromUtf8(build_con
 void CMainDlg::OnMenu() {
     // Below its button, leaving the caption's other buttons in sight.
     QWidget* button = ui_->btn_menu;
-    OnMenuCommand(dialogs_.RunMenu(this, button->mapToGlobal(QPoint(0, button->height()))));
+    std::vector<RecentMenuFile> recent;
+    for (const QString& path : recent_.files()) recent.push_back({path, QFileInfo(path).isFile()});
+    OnMenuCommand(dialogs_.RunMenu(this, button->mapToGlobal(QPoint(0, button->height())), recent));
 }
 
 void CMainDlg::OnMenuCommand(int id) {
@@ -153,7 +156,14 @@ void CMainDlg::OnMenuCommand(int id) {
         case 4:
             dialogs_.CheckForUpdate(this);
             break;
+        case kMenuClearRecent:
+            recent_.Clear();
+            break;
         default:
+            // A recent file opens as a file chosen with the open button does.
+            if (id >= kMenuFirstRecent && id - kMenuFirstRecent < recent_.files().size()) {
+                (void)OpenHandedFile(recent_.files()[id - kMenuFirstRecent]);
+            }
             break;
     }
 }

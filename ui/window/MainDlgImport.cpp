@@ -92,7 +92,9 @@ void CMainDlg::StartImport(const QString& path) {
     // The session is Importing from here until the outcome is handled. A refusal (Busy) can
     // only mean a job the window already shows is running; it goes on and this file is not
     // opened, as when its button is disabled.
-    (void)controller_.StartImport(path.toStdString(), [this](ImportEnd& done) { OnImportDone(done); });
+    const Status started =
+        controller_.StartImport(path.toStdString(), [this](ImportEnd& done) { OnImportDone(done); });
+    if (started) importing_ = QFileInfo(path).absoluteFilePath();
 }
 
 void CMainDlg::OnImportDone(ImportEnd& done) {
@@ -106,6 +108,7 @@ void CMainDlg::OnImportDone(ImportEnd& done) {
     }
     session_.AdoptImport(done.info);
     done.lease.Release();
+    recent_.Add(importing_);
     // The first Space waits neither for PortAudio's start nor for the stream's open.
     session_.playback().WarmUp(session_.info().sampleRate, session_.info().channels);
     const AudioInfo& info = session_.info();

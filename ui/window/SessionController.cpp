@@ -13,11 +13,11 @@
 namespace vt::ui {
 
 SessionController::SessionController(AudioManage& session, QObject* parent) : QObject(parent), session_(session) {
-    editDelay_.setSingleShot(true);
-    editDelay_.setTimerType(Qt::PreciseTimer);
-    editDelay_.setInterval(kEditProgressDelayMs);
-    connect(&editDelay_, &QTimer::timeout, this, [this] {
-        if (running_ != JobKind::Edit || outcomeArrived_) return;
+    progressDelay_.setSingleShot(true);
+    progressDelay_.setTimerType(Qt::PreciseTimer);
+    progressDelay_.setInterval(kProgressDelayMs);
+    connect(&progressDelay_, &QTimer::timeout, this, [this] {
+        if (!running_ || outcomeArrived_) return;
         progressShown_ = true;
         emit Progress(heldPercent_ < 0 ? 0 : heldPercent_);
     });
@@ -33,13 +33,13 @@ void SessionController::Begin(JobKind kind) {
     outcomeArrived_ = false;
     lastPercent_.store(-1);
     heldPercent_ = -1;
-    // Import, insertion and export show their progress from the first report.
-    progressShown_ = kind != JobKind::Edit;
-    if (kind == JobKind::Edit) editDelay_.start();
+    // One rule for every job: its progress shows once it has run kProgressDelayMs.
+    progressShown_ = false;
+    progressDelay_.start();
 }
 
 void SessionController::Finish() {
-    editDelay_.stop();
+    progressDelay_.stop();
     running_.reset();
     outcomeArrived_ = false;
     emit JobEnded();

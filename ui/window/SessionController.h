@@ -65,8 +65,8 @@ class SessionController final : public QObject, private IProgressHandler {
 public:
     // An edit command of the engine (ClipboardEdits.h, Effects.h), run under the job's lease.
     using EditCommand = std::function<EditResult(AudioManage&, Selection, const EditJob&)>;
-    // An edit shows progress only once it has run this long.
-    static constexpr int kEditProgressDelayMs = 500;
+    // Every job shows its progress only once it has run this long: a short one shows none.
+    static constexpr int kProgressDelayMs = 500;
 
     explicit SessionController(AudioManage& session, QObject* parent = nullptr);
     // Stops the running job and waits for its thread; an outcome not yet handled is dropped.
@@ -89,6 +89,8 @@ public:
     // Asks the running job to stop; it ends at its next block with Cancelled and leaves
     // nothing. Nothing when no job runs.
     void Cancel();
+    // Started with each job; its timeout lets the job's progress out (tests follow it).
+    const QTimer& progressDelay() const { return progressDelay_; }
     // Hears every progress report of the jobs on the job's thread before it is relayed (tests
     // and benchmarks stop a job at a chosen point through it); null for none. Set while idle.
     void SetProgressTap(IProgressHandler* tap) { tap_ = tap; }
@@ -97,8 +99,8 @@ public:
     void WaitForIdle();
 
 signals:
-    // The running job's progress, 0 to 100; an edit's only once it has run
-    // kEditProgressDelayMs (its first one then, 0 when it reported nothing yet).
+    // The running job's progress, 0 to 100, once it has run kProgressDelayMs (its last
+    // report then, 0 when it reported nothing yet).
     void Progress(int percent);
     // The outcome of a job was handled and its lease given back.
     void JobEnded();
@@ -122,9 +124,9 @@ private:
     std::optional<JobKind> running_;
     bool outcomeArrived_ = false;
     std::atomic<int> lastPercent_{-1};
-    int heldPercent_ = -1;  // an edit's last report before it shows
+    int heldPercent_ = -1;  // the last report before the progress shows
     bool progressShown_ = false;
-    QTimer editDelay_;
+    QTimer progressDelay_;
     IProgressHandler* tap_ = nullptr;
 };
 

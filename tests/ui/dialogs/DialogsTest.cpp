@@ -47,9 +47,11 @@ TEST(ProgressDialog, ReportsFromTheJobThreadArriveAsRisingPercentages) {
     ASSERT_TRUE(vt::test::MakeTone(song, 44100, 2, 30.0));
     WindowFixture f;
     QSignalSpy percents(&f.window->controller(), &SessionController::Progress);
+    test::HoldUntilProgressShows outlastTheDelay(f.window->controller());
+    f.window->controller().SetProgressTap(&outlastTheDelay);
     bool imported = false;
     ASSERT_TRUE(f.window->controller().StartImport(song, [&](ImportEnd& end) { imported = end.status.ok(); }).ok());
-    f.window->WaitForJobs();
+    ASSERT_TRUE(test::WaitUntil([&] { return !f.window->controller().busy(); }));
     ASSERT_TRUE(imported);
     ASSERT_FALSE(percents.isEmpty());
     int last = -1;
@@ -60,6 +62,7 @@ TEST(ProgressDialog, ReportsFromTheJobThreadArriveAsRisingPercentages) {
     }
     EXPECT_EQ(last, 100);
     EXPECT_FALSE(f.window->progressDialog()->isVisible());
+    f.window->controller().SetProgressTap(nullptr);
 }
 
 TEST(ProgressDialog, MarkerTravelsWithTheBar) {

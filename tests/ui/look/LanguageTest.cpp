@@ -210,7 +210,7 @@ private:
 };
 
 // The menu is as wide as its item's text, in either language.
-TEST(CaptionMenu, ItsItemIsNotCutInEitherLanguage) {
+TEST(CaptionMenu, ItsItemsAreNotCutInEitherLanguage) {
     QFile skin(QStringLiteral(":/skin.qss"));
     InitResources();
     ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
@@ -218,17 +218,23 @@ TEST(CaptionMenu, ItsItemIsNotCutInEitherLanguage) {
     for (const UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
         const WindowLanguage shown(language);
         ASSERT_TRUE(shown.loaded());
-        const std::unique_ptr<QMenu> menu = MakeCaptionMenu(nullptr);
+        const std::unique_ptr<QMenu> menu =
+            MakeCaptionMenu(nullptr, {{QStringLiteral("/home/someone/Music/一 long take of the evening.flac"), true}});
         menu->setStyleSheet(sheet);
         menu->popup(QPoint(100, 100));
         QCoreApplication::processEvents();
-        ASSERT_EQ(menu->actions().size(), 1);
-        const QAction* item = menu->actions().front();
-        EXPECT_EQ(item->text(), text::T(text::kMenuCheckUpdate));
-        // The text and the item's padding of 8 either side.
-        const int needed = menu->fontMetrics().horizontalAdvance(item->text()) + 16;
-        EXPECT_GE(menu->actionGeometry(const_cast<QAction*>(item)).width(), needed) << item->text().toStdString();
-        EXPECT_GE(menu->width(), needed) << item->text().toStdString();
+        QStringList items;
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator()) continue;
+            items << item->text();
+            // The text and the item's padding of 8 either side.
+            const int needed = menu->fontMetrics().horizontalAdvance(item->text()) + 16;
+            EXPECT_GE(menu->actionGeometry(item).width(), needed) << item->text().toStdString();
+            EXPECT_GE(menu->width(), needed) << item->text().toStdString();
+        }
+        EXPECT_EQ(items, (QStringList{text::T(text::kMenuCheckUpdate), text::T(text::kMenuRecentFiles),
+                                      QStringLiteral("/home/someone/Music/一 long take of the evening.flac"),
+                                      text::T(text::kMenuClearRecent)}));
     }
 }
 

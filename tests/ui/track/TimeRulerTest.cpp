@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tests/ui/track/TrackTestSupport.h"
 #include "ui/track/TimeRuler.h"
 #include "ui/track/TrackView.h"
 
@@ -152,6 +153,40 @@ TEST(TimeRuler, LabelsAreWholeAtAnyScale) {
             const auto beforeExtent = LabelExtent(image, before - 30 * ratio, before + 50 * ratio, ratio);
             EXPECT_LT(lastExtent.second, image.width() - 1);
             EXPECT_NEAR(lastExtent.second - lastExtent.first, beforeExtent.second - beforeExtent.first, 3 * ratio);
+        }
+    }
+}
+
+// At fit the ruler is wider than the view (the panel's narrowest width) and the view ends at
+// the audio's end: every label stands whole within the shown columns, none over another.
+TEST(TimeRuler, AtFitEveryLabelIsWholeWithinTheView) {
+    constexpr int kRate = 20;  // a long file kept small; the ruler reads only its length
+    for (const double seconds : {7.3, 600.0, 3600.0, 10800.0}) {
+        test::TestSession session(kRate, 1, static_cast<std::int64_t>(seconds * kRate), [](std::int64_t, int) {
+            return std::int16_t{0};
+        });
+        for (const int visible : {700, 1100, 1366, 1918}) {
+            SCOPED_TRACE(testing::Message() << seconds << " s in " << visible << " px");
+            TimeRuler ruler;
+            ruler.setFixedWidth(std::max(visible, TrackViewModel::kMinViewWidth) + TrackViewModel::kPictureMargin);
+            ruler.model().SetSession(&session.session());
+            ruler.model().SetSecondsPerUnit(TrackView::FitSecondsPerUnit(seconds, visible, 184));
+            const int shown = ruler.ShownWidth();
+            EXPECT_LE(shown, visible + 1);
+            const QFontMetrics metrics(ruler.labelFont());
+            const auto marks = TimeRuler::Marks(shown, 20, ruler.model().Scale());
+            ASSERT_GE(marks.size(), 2u);
+            int previousRight = -1;
+            for (const auto& mark : marks) {
+                const int textWidth = metrics.horizontalAdvance(mark.text);
+                const int left = TimeRuler::TextLeft(mark, textWidth, shown);
+                EXPECT_LT(mark.tick.left(), visible) << mark.text.toStdString();
+                EXPECT_GE(left, 0) << mark.text.toStdString();
+                EXPECT_LE(left + textWidth, visible) << mark.text.toStdString();
+                EXPECT_GT(left, previousRight) << mark.text.toStdString();
+                previousRight = left + textWidth;
+            }
+            ruler.model().SetSession(nullptr);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSlider>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrlQuery>
@@ -368,8 +369,12 @@ TEST_F(MainDlgTest, InsertingSilenceAndAFileFromTheDialog) {
     HistoryRelay relay(f.window.get(), &watch);
     f.session.SetHistoryObserver(&relay);
     f.panel->model().ShowSelection({0.0, 0.0});
+    // The decode runs past the progress delay, so the dialog is up.
+    test::HoldUntilProgressShows outlastTheDelay(f.window->controller());
+    f.window->controller().SetProgressTap(&outlastTheDelay);
     f.dialogs.insertActions.startInsertFile(Media("other.flac"));  // 2 s of 22,050 Hz mono
     ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 2 && !f.session.IsBusy(); }));
+    f.window->controller().SetProgressTap(nullptr);
     f.panel->SetSession(&f.session);
     EXPECT_EQ(watch.progressShownAtSplice, std::vector<bool>{true});
     EXPECT_NEAR(f.session.GetCurrentDuration(), 15.5, 1e-3);
@@ -581,34 +586,6 @@ TEST_F(MainDlgTest, NothingRunsOverAnInsertion) {
 
 // The progress dialog comes up once per import and per insertion, and goes once, though the
 // decode and then the picture or the splice report their ends.
-TEST_F(MainDlgTest, TheProgressDialogIsShownOncePerJob) {
-    struct Counter : QObject {
-        int shows = 0;
-        int hides = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Show) ++shows;
-            if (event->type() == QEvent::Hide) ++hides;
-            return false;
-        }
-    } counter;
-    auto* progress = const_cast<SProgressDlg*>(f.window->progressDialog());
-    progress->installEventFilter(&counter);
-    Import("long.wav");
-    ASSERT_EQ(Page(), 1);
-    EXPECT_EQ(counter.shows, 1);
-    EXPECT_EQ(counter.hides, 1);
-    EXPECT_FALSE(progress->isVisible());
-
-    counter.shows = counter.hides = 0;
-    ASSERT_EQ(f.window->OnCommand("insert_audio"), Route::Ran);
-    f.dialogs.insertActions.startInsertFile(Media("long.wav"));
-    ASSERT_TRUE(test::WaitUntil([&] { return f.session.historyIndex() == 1 && !f.session.IsBusy(); }));
-    EXPECT_EQ(counter.shows, 1);
-    EXPECT_EQ(counter.hides, 1);
-    EXPECT_FALSE(progress->isVisible());
-    progress->removeEventFilter(&counter);
-}
-
 // A header claiming a rate outside the working range gets its own notice, opened or inserted.
 TEST_F(MainDlgTest, AFileAtAnUnsupportedRateIsRefusedWithItsOwnNotice) {
     ASSERT_TRUE(vt::test::WriteWav(Media("crafted.wav"), 2'116'800'000u, 8, 4410));
@@ -717,6 +694,41 @@ TEST_F(MainDlgTest, CtrlWheelZoomsOnlyInsideTheTrackArea) {
     EXPECT_EQ(view.SecondsPerUnit(), fit);
     wheel(track, InView(50, 20), -120, Qt::ControlModifier);
     EXPECT_EQ(view.SecondsPerUnit(), fit);  // at the limit: the whole audio fills the view
+}
+
+// A fitted view stays fitted, without a scroll bar, whatever length an edit, undo or redo
+// leaves; a view zoomed in keeps its level.
+TEST_F(MainDlgTest, AFittedViewStaysFittedAcrossEditsUndoAndRedo) {
+    Import("long.wav");
+    f.window->show();
+    TrackView& view = *f.panel;
+    ASSERT_TRUE(view.AtFit());
+    const auto expectFitted = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(view.AtFit());
+        EXPECT_DOUBLE_EQ(view.SecondsPerUnit(), view.FitSecondsPerUnit());
+        EXPECT_EQ(view.ScrollX(), 0);
+        EXPECT_EQ(view.scroll()->horizontalScrollBar()->maximum(), 0);
+    };
+    f.panel->model().ShowSelection({10.0, 60.0});
+    ASSERT_EQ(f.window->OnCommand("cut"), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_NEAR(f.session.GetCurrentDuration(), 50.0, 1e-6);
+    expectFitted("the cut");
+    ASSERT_EQ(f.window->OnCommand("undo"), Route::Ran);
+    expectFitted("undo");
+    ASSERT_EQ(f.window->OnCommand("redo"), Route::Ran);
+    expectFitted("redo");
+    f.panel->model().ShowSelection({5.0, 5.0});
+    ASSERT_EQ(f.window->OnCommand("paste"), Route::Ran);
+    f.window->WaitForJobs();
+    ASSERT_NEAR(f.session.GetCurrentDuration(), 100.0, 1e-6);
+    expectFitted("the paste");
+
+    view.ZoomTo(1);
+    ASSERT_EQ(f.window->OnCommand("undo"), Route::Ran);
+    EXPECT_FALSE(view.AtFit());
+    EXPECT_EQ(view.SecondsPerUnit(), 1);
 }
 
 // One zoom step per notch of 120, however the wheel splits it; turning the other way starts

@@ -212,7 +212,6 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
     ASSERT_TRUE(test::WaitUntil([&] { return !f.window->playing(); }));
     ASSERT_EQ(Text("play_time"), QStringLiteral("00:08.55"));
     SAudioTrack* track = f.panel->track();
-    const int lineAtEnd = track->playLineX();
 
     f.panel->model().ShowSelection({7.1, 20.0});
     ASSERT_EQ(f.window->OnCommand("delete"), Route::Ran);
@@ -237,7 +236,7 @@ TEST_F(PlaybackWindowTest, AfterADeleteAtTheEndThePlayLineAndTextsStayWithinTheA
         EXPECT_EQ(Text("position"), shown);
         EXPECT_LE(f.panel->model().selection().end, 7.1 + 1e-3);
         EXPECT_EQ(Text("end_time"), shown);
-        EXPECT_LT(track->playLineX(), lineAtEnd);
+        EXPECT_LE(track->playLineX(), f.panel->model().Scale().XOf(f.session.GetCurrentDuration()));
         EXPECT_EQ(qobject_cast<QSlider*>(f.control("play_slider"))->value(), 100);
     }
     EXPECT_TRUE(f.dialogs.tips.empty());

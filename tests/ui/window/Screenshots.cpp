@@ -134,8 +134,10 @@ int main(int argc, char** argv) {
     }
 
     {
-        // The caption's menu, below its button.
-        const std::unique_ptr<QMenu> menu = vt::ui::MakeCaptionMenu(&window);
+        // The caption's menu, below its button, with two recent files, the second one gone.
+        const std::unique_ptr<QMenu> menu = vt::ui::MakeCaptionMenu(
+            &window, {{QStringLiteral("/home/someone/Music/Evening take.flac"), true},
+                      {QStringLiteral("/home/someone/Music/Old interview.mp3"), false}});
         QWidget* button = window.commandButton("menu");
         menu->popup(button->mapToGlobal(QPoint(0, button->height())));
         Save(menu.get(), out, "menu");

@@ -240,9 +240,10 @@ TEST_F(SessionControllerTest, AnEditShowsProgressAfterHalfASecondAndCancelReache
     Import("song.wav");
     SessionController& controller = f.window->controller();
     QElapsedTimer since;
-    qint64 shownAfter = -1;
+    // The delay's timer runs from the start; a progress while it still runs came too early.
+    int progressBeforeTheDelay = 0;
     QObject::connect(&controller, &SessionController::Progress, [&](int) {
-        if (shownAfter < 0) shownAfter = since.elapsed();
+        if (controller.progressDelay().isActive()) ++progressBeforeTheDelay;
     });
     std::atomic<bool> onUiThread{true};
     std::atomic<bool> heldForEditing{false};
@@ -259,9 +260,10 @@ TEST_F(SessionControllerTest, AnEditShowsProgressAfterHalfASecondAndCancelReache
             return EditResult{Status::Fail(ErrorKind::Cancelled, "stopped"), selection};
         },
         {1.0, 2.0}, [&](EditEnd& end) { ended = end.result.status; }));
-    // Its report came at once; it shows once the edit has run half a second.
+    EXPECT_TRUE(controller.progressDelay().isActive());
+    // Its report came at once; it shows once the edit has run half a second, after the timer.
     ASSERT_TRUE(test::WaitUntil([&] { return Progress()->isVisible() && Progress()->value() == 30; }));
-    EXPECT_GE(shownAfter, SessionController::kEditProgressDelayMs);
+    EXPECT_EQ(progressBeforeTheDelay, 0);
     QTest::mouseClick(CancelButton(), Qt::LeftButton);
     ASSERT_TRUE(test::WaitUntil([&] { return !controller.busy(); }));
     EXPECT_LT(since.elapsed(), 10000) << "the stop did not reach the edit";
@@ -272,6 +274,46 @@ TEST_F(SessionControllerTest, AnEditShowsProgressAfterHalfASecondAndCancelReache
     EXPECT_FALSE(Progress()->isVisible());
     EXPECT_TRUE(f.dialogs.tips.empty());
     EXPECT_EQ(f.session.versionCount(), 1);
+}
+
+// Every job, whatever its kind, shows the progress dialog once, and only after the delay's
+// timer has fired: it runs from the start, and at the show it has stopped while the job still
+// runs, which only its firing does (the job is held at its first report until then).
+TEST_F(SessionControllerTest, EveryJobShowsItsProgressOnceAfterTheDelay) {
+    for (const JobCase& job : kJobs) {
+        SCOPED_TRACE(job.name);
+        Reopen();
+        job.arrange(*this);
+        SessionController& controller = f.window->controller();
+        struct ShowCounter : QObject {
+            const QTimer* delay = nullptr;
+            int shows = 0, hides = 0, showsWhileDelayRuns = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Show) {
+                    ++shows;
+                    if (delay->isActive()) ++showsWhileDelayRuns;
+                }
+                if (event->type() == QEvent::Hide) ++hides;
+                return false;
+            }
+        } counter;
+        counter.delay = &controller.progressDelay();
+        auto* dialog = const_cast<SProgressDlg*>(Progress());
+        dialog->installEventFilter(&counter);
+        Gate& gate = SetGate(0);
+        job.start(*this);
+        EXPECT_TRUE(controller.progressDelay().isActive());
+        EXPECT_FALSE(Progress()->isVisible());
+        ASSERT_TRUE(test::WaitUntil([&] { return gate.reached() && Progress()->isVisible(); }));
+        EXPECT_TRUE(controller.busy());
+        EXPECT_EQ(counter.showsWhileDelayRuns, 0);
+        gate.Open();
+        ASSERT_TRUE(test::WaitUntil([&] { return !controller.busy(); }, 60000));
+        EXPECT_FALSE(Progress()->isVisible());
+        EXPECT_EQ(counter.shows, 1);
+        EXPECT_EQ(counter.hides, 1);
+        dialog->removeEventFilter(&counter);
+    }
 }
 
 // Cancel from the progress dialog, at the job's first report and in its middle: the job ends

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLockFile>
 #include <QProcess>
 
 #include <poll.h>
@@ -214,7 +215,7 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
          [](const auto& base, auto& running) {
              running = std::make_unique<SingleInstance>(base);
              EXPECT_EQ(running->Acquire(), Role::First);
-             std::filesystem::remove(base / "Vellumtone.exe.lock");
+             std::filesystem::remove(base / "Vellumtone.lock");
              return base;
          },
          Role::Second, ""},
@@ -229,7 +230,7 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
              std::ofstream(base / "file") << "x";
              return base / "file" / "Vellumtone";
          },
-         Role::Failed, std::string("Vellumtone.exe.lock: ") + std::strerror(ENOTDIR)},
+         Role::Failed, std::string("Vellumtone.lock: ") + std::strerror(ENOTDIR)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,6 +251,37 @@ TEST(SingleInstance, AStartIsSecondOnlyWhenAnEditorRuns) {
             EXPECT_TRUE(HandOver(later, {}));
         }
     }
+}
+
+// An editor of an earlier release locks "Vellumtone.exe.lock" and may not be listening yet: while
+// that lock is held a start is second; a lock its process left behind is removed and forgotten.
+TEST(SingleInstance, AnEarlierReleasesLockCountsWhileItIsHeld) {
+    ui::test::TestApp();
+    const test::ScopedEnv noRuntimeFolder("XDG_RUNTIME_DIR", "");
+    ScopedTempFolder base("vt-instance");
+    const auto earlierLock = QString::fromStdString((base.path() / "Vellumtone.exe.lock").string());
+    {
+        QLockFile earlier(earlierLock);
+        ASSERT_TRUE(earlier.tryLock(0));
+        SingleInstance start(base.path());
+        EXPECT_EQ(start.Acquire(), Role::Second) << start.failure().toStdString();
+        EXPECT_FALSE(std::filesystem::exists(base.path() / "Vellumtone.lock"));
+    }
+    // The same lock file, naming a process that has ended.
+    QLockFile held(earlierLock);
+    ASSERT_TRUE(held.tryLock(0));
+    const std::string content = test::ReadText(base.path() / "Vellumtone.exe.lock");
+    held.unlock();
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    std::ofstream(base.path() / "Vellumtone.exe.lock")
+        << std::to_string(ended) << content.substr(content.find('\n'));
+    SingleInstance start(base.path());
+    EXPECT_EQ(start.Acquire(), Role::First) << start.failure().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(base.path() / "Vellumtone.lock"));
+    EXPECT_FALSE(std::filesystem::exists(base.path() / "Vellumtone.exe.lock"));
 }
 
 // The socket lives where only this user may go: the runtime folder when there is a private one,

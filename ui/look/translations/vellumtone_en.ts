@@ -32,6 +32,14 @@
         <translation>Check for updates</translation>
     </message>
     <message>
+        <source>最近打开的文件</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>清除列表</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
         <source>插入音频</source>
         <translation>Insert audio</translation>
     </message>
