@@ -404,13 +404,16 @@ TEST_F(MainDlgKeysTest, TabReachesEveryControlInOrderNamedAndFramed) {
             QWidget* stop = f().control(name.toLatin1().constData());
             const QString accessible = QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
             EXPECT_FALSE(accessible.isEmpty()) << name.toStdString();
-            if (language == UiLanguage::English)
+            if (language == UiLanguage::English) {
                 EXPECT_FALSE(han.match(accessible).hasMatch()) << name.toStdString() << ": " << accessible.toStdString();
+            }
             // The frame: the control looks different with the keyboard than without.
             stop->setFocus(Qt::TabFocusReason);
             const QImage focused = stop->grab().toImage();
             first->setFocus(Qt::TabFocusReason);
-            if (stop != first) EXPECT_NE(focused, stop->grab().toImage()) << name.toStdString() << " shows no focus";
+            if (stop != first) {
+                EXPECT_NE(focused, stop->grab().toImage()) << name.toStdString() << " shows no focus";
+            }
         }
         // The declared order holds every stop walked.
         for (const QString& name : walk) {
