@@ -275,19 +275,12 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
 // device takes every sample the moment it is written; this one plays them out in real time,
 // so a stream closed as soon as its last buffer was handed over loses what the server had
 // not played yet.
-// Each test runs on PulseAudio, and on PipeWire's PulseAudio server when VT_TEST_PIPEWIRE=1:
-// PipeWire starts here (without systemd, on a private session bus), but its null sink's monitor
-// delivers nothing at times until something plays, and now and then a recording ends a few
-// hundred samples short, so its runs are not yet a verdict on the player.
+// Each test runs on PulseAudio and on PipeWire's PulseAudio server (what Debian's desktop runs),
+// both started here without systemd (PipeWire on a private session bus), also as root.
 class PacedDeviceTest : public ::testing::TestWithParam<test::SoundServer> {
 protected:
     void SetUp() override {
-        if (GetParam() == test::SoundServer::PipeWire) {
-            const char* wanted = std::getenv("VT_TEST_PIPEWIRE");
-            if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set VT_TEST_PIPEWIRE=1 to run on PipeWire";
-        }
         server_ = std::make_unique<test::PrivatePulseServer>(44100, 2, GetParam());
-        if (server_->missing() && GetParam() == test::SoundServer::PipeWire) GTEST_SKIP() << server_->error();
         ASSERT_EQ(server_->error(), "");
         // PortAudio reloads ALSA's configuration at each start, so the HOME set here is read.
         for (const std::string& variable : server_->ClientEnvironment()) {
