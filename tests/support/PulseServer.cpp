@@ -98,11 +98,14 @@ void PrivatePulseServer::StartPipeWire() {
         }
     }
     // The graph runs at the sink's rate, so nothing is resampled on the way and the monitor
-    // holds the very samples played.
+    // holds the very samples played; and in cycles of 2,048 frames whatever its clients ask
+    // (the recorder asks for 10 ms), so a busy machine that wakes the graph late does not
+    // break the recording.
     const std::filesystem::path conf = home_ / ".config" / "pipewire" / "pipewire.conf.d";
     std::filesystem::create_directories(conf);
     std::ofstream(conf / "10-rate.conf") << "context.properties = { default.clock.rate = " << rate_
-                                         << " default.clock.allowed-rates = [ " << rate_ << " ] }\n";
+                                         << " default.clock.allowed-rates = [ " << rate_ << " ]"
+                                         << " default.clock.quantum = 2048 default.clock.min-quantum = 2048 }\n";
     const std::filesystem::path log = folder_.path() / "server.log";
     const std::string bus = "unix:path=" + (folder_.path() / "bus").string();
     std::vector<std::string> environment = ClientEnvironment();
