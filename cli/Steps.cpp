@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +19,7 @@
 #include "cli/TerminalProgress.h"
 #include "engine/ClipboardEdits.h"
 #include "engine/Effects.h"
+#include "engine/ExactTime.h"
 #include "engine/InsertFileJob.h"
 
 namespace vt::cli {
@@ -36,7 +36,9 @@ Status Info(CliContext& ctx, const StepArgs&) {
             << "version=" << s.historyIndex() << '\n'
             << "versions=" << s.versionCount() << '\n'
             << "selection_start=" << ctx.selectionStart << '\n'
-            << "selection_end=" << ctx.selectionEnd << '\n';
+            << "selection_end=" << ctx.selectionEnd << '\n'
+            << "selection_frames=" << s.info().SecondsToFrames(ctx.selectionStart) << ' '
+            << s.info().SecondsToFrames(ctx.selectionEnd) << '\n';
     return Status::Ok();
 }
 
@@ -134,34 +136,31 @@ Status Source(CliContext& ctx, const StepArgs&) {
 
 Status Play(CliContext& ctx, const StepArgs&) { return PlayAndWait(ctx); }
 
-// A number of seconds, or `end` for the end of the current version when allowed.
-bool ParseSeconds(const CliContext& ctx, const std::string& text, bool endAllowed, double& seconds) {
-    if (endAllowed && text == "end") {
-        seconds = ctx.session.GetCurrentDuration();
-        return true;
-    }
-    char* stop = nullptr;
-    seconds = std::strtod(text.c_str(), &stop);
-    return !text.empty() && stop && *stop == '\0' && std::isfinite(seconds);
-}
+// Decimal seconds as typed ("12.345"), kept exact until they become a frame.
+std::optional<ExactTime> ParseTime(const std::string& text) { return ExactTime::ParseDecimal(text); }
 
 Status NotSeconds(const std::string& text) {
     return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "' is not a number of seconds");
 }
 
-// A time within the current version: not negative, not past its end. A typed end that
-// rounds to within one frame of the end counts as the end.
+// A time within the current version, or `end`: its nearest frame (the window's rule), not
+// negative and not past the last frame; as the seconds of that frame.
 Status ParseTimeInAudio(const CliContext& ctx, const std::string& text, double& seconds) {
-    if (!ParseSeconds(ctx, text, true, seconds)) return NotSeconds(text);
-    if (seconds < 0) return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "': a time cannot be negative");
-    const double duration = ctx.session.GetCurrentDuration();
-    const int rate = ctx.session.info().sampleRate;
-    if (seconds > duration + (rate > 0 ? 1.0 / rate : 0.0)) {
+    const AudioInfo& info = ctx.session.info();
+    const std::int64_t frames = ctx.session.GetCurrentFrames();
+    std::int64_t frame = frames;
+    if (text != "end") {
+        const std::optional<ExactTime> time = ParseTime(text);
+        if (!time) return NotSeconds(text);
+        if (text.front() == '-') return Status::Fail(ErrorKind::InvalidArgument, "'" + text + "': a time cannot be negative");
+        frame = info.FrameAt(*time);
+    }
+    if (frame > frames) {
         std::ostringstream message;
-        message << "'" << text << "' is past the end of the audio (" << duration << " s)";
+        message << "'" << text << "' is past the end of the audio (" << ctx.session.GetCurrentDuration() << " s)";
         return Status::Fail(ErrorKind::InvalidArgument, message.str());
     }
-    seconds = std::min(seconds, duration);
+    seconds = info.FramesToSeconds(frame);
     return Status::Ok();
 }
 
@@ -239,8 +238,10 @@ Status FadeOut(CliContext& ctx, const StepArgs&) {
 }
 
 Status Silence(CliContext& ctx, const StepArgs& args) {
-    double seconds = 0;
-    if (!ParseSeconds(ctx, args.at(0), false, seconds)) return NotSeconds(args.at(0));
+    const std::optional<ExactTime> time = ParseTime(args.at(0));
+    if (!time) return NotSeconds(args.at(0));
+    // The engine takes it to whole frames by the rule every typed time follows.
+    const double seconds = time->seconds();
     if (!(seconds > 0)) {
         return Status::Fail(ErrorKind::InvalidArgument, "'" + args.at(0) + "': the silence must be longer than 0 s");
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The description of the working audio, copied whole wherever it is passed.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "codec/ExportFormat.h"
 #include "codec/FileTypes.h"
+#include "engine/ExactTime.h"
 
 namespace vt {
 
@@ -41,14 +43,16 @@ struct AudioInfo {
     std::int64_t samplesPerFrame() const { return channels > 0 ? channels : 1; }
     // `samples` cut down to whole frames, so channels never swap at a cut.
     std::int64_t WholeFrames(std::int64_t samples) const { return samples - samples % samplesPerFrame(); }
-    // Seconds to an offset: the nearest sample, then down to a whole frame. Negative and
-    // non-finite times give 0; times past the largest offset saturate.
-    std::int64_t SecondsToOffset(double seconds) const;
+    // A time to a frame by the program's one rule (ExactTime::FrameAt: the nearest frame,
+    // halves away from zero); negative and non-finite times give 0. A double goes through its
+    // nearest nanosecond first, so the seconds of a frame give that frame back.
+    std::int64_t FrameAt(ExactTime time) const { return std::max<std::int64_t>(time.FrameAt(sampleRate), 0); }
+    std::int64_t SecondsToFrames(double seconds) const { return FrameAt(ExactTime::FromSeconds(seconds)); }
+    // The offset of that frame.
+    std::int64_t SecondsToOffset(double seconds) const { return SamplesOf(SecondsToFrames(seconds)); }
     // Seconds at an offset (or of a count of samples).
     double OffsetToSeconds(std::int64_t offset) const;
-    // The same in frames, the unit of the session's interface: the frame SecondsToOffset
-    // lands on, and the seconds at a frame (or of a count of frames).
-    std::int64_t SecondsToFrames(double seconds) const { return SecondsToOffset(seconds) / samplesPerFrame(); }
+    // The seconds at a frame (or of a count of frames).
     double FramesToSeconds(std::int64_t frameCount) const { return OffsetToSeconds(frameCount * samplesPerFrame()); }
     // Frames to interleaved samples, for the file offsets and buffers inside the engine.
     std::int64_t SamplesOf(std::int64_t frameCount) const { return frameCount * samplesPerFrame(); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,8 @@ struct Playback::Run {
     std::atomic<std::int64_t> callbacksOver1ms{0};
 
     std::atomic<std::int64_t> deviceUnderflows{0};
+    std::atomic<std::int64_t> largestCallbackFrames{0};
+    std::atomic<std::int64_t> primingCallbacks{0};
 
     // When the first sample of the newest device buffer is heard, published by the callback
     // for the playback thread: a sequence count, odd while the pair is being written.
@@ -96,8 +99,20 @@ struct Playback::Run {
 
     // The callback's own: set once the last sample of the range has been handed to the device.
     bool rangeDelivered = false;
-    std::int64_t lastSampleHeardAtNanos = 0;  // steady clock
+    // When that sample is heard, steady clock; unknown while it was handed over in the priming,
+    // before the stream ran.
+    std::optional<std::int64_t> lastSampleHeardAtNanos;
     std::int64_t playOutFrames = 0;           // silence handed over since
+
+    // Forgets what a stream that failed to start was handed; no callback runs for this run then.
+    void RestartOutput() {
+        rangeDelivered = false;
+        lastSampleHeardAtNanos.reset();
+        playOutFrames = 0;
+        outputSequence.store(0);
+        largestCallbackFrames.store(0);
+        primingCallbacks.store(0);
+    }
 
     // The playback thread's own: the position last reported.
     std::int64_t reportedHeard = 0;
@@ -115,8 +130,26 @@ std::int64_t HeardAtNanos(const PaStreamCallbackTimeInfo* time, std::int64_t now
     return now + static_cast<std::int64_t>(ahead * 1e9);
 }
 
+// Tells the playback thread when the first frame of the buffer being filled is heard, and how
+// many samples of the range came before it. The callback is the only writer of the pair.
+void PublishOutputTime(Playback::Run& run, std::int64_t samplesBefore, std::int64_t heardAt) {
+    // Sequentially consistent, like the reads, so no access to the pair can move outside the
+    // two counts.
+    const std::uint64_t sequence = run.outputSequence.load();
+    run.outputSequence.store(sequence + 1);
+    run.outputSamplesBefore.store(samplesBefore);
+    run.outputHeardAtNanos.store(heardAt);
+    run.outputSequence.store(sequence + 2);
+}
+
 // PortAudio's callback thread. Copies out of memory; the only other work is atomics and,
 // at a half switch, waking the playback thread.
+//
+// The stream is primed from here: before it starts, PortAudio fills the device's whole buffer
+// through this callback (flagged paPrimingOutput), so the first frames out are the range's
+// rather than a buffer of silence. Nothing plays during the priming and its timing means
+// nothing, so it publishes no time: the position stays at 0 until the first callback of the
+// running stream, whose buffer is heard after everything primed.
 //
 // The device plays what it was handed some time later (the stream's buffer, plus the sound
 // server's own latency). So after the last sample the callback goes on with silence until that
@@ -129,33 +162,34 @@ int PlaybackCallback(const void*, void* output, unsigned long frameCount, const 
     Playback::Run* const served = open.run.load(std::memory_order_acquire);
     if (!served) {  // an abandoned stream that started after all: silence, and it ends
         std::fill_n(static_cast<std::int16_t*>(output), frameCount * static_cast<unsigned long>(open.channels), 0);
-        return paAbort;
+        return (flags & paPrimingOutput) ? paContinue : paAbort;
     }
     auto& run = *served;
     const auto frames = static_cast<std::int64_t>(frameCount);
+    const bool priming = (flags & paPrimingOutput) != 0;
     const std::int64_t started = NowNanos();
+    if (priming) run.primingCallbacks.store(run.primingCallbacks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (frames > run.largestCallbackFrames.load(std::memory_order_relaxed)) {
+        run.largestCallbackFrames.store(frames, std::memory_order_relaxed);
+    }
     if (flags & paOutputUnderflow) {
         run.deviceUnderflows.store(run.deviceUnderflows.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    const std::int64_t heardAt = HeardAtNanos(time, started);
+    if (!priming) PublishOutputTime(run, run.buffers.deliveredSamples(), heardAt);
     if (run.rangeDelivered) {
         run.buffers.Render(static_cast<std::int16_t*>(output), frames);  // silence
         run.playOutFrames += frames;
-        const bool heard = started >= run.lastSampleHeardAtNanos;
+        if (priming) return paContinue;
+        // Sound handed over in the priming is heard before this buffer's first frame.
+        if (!run.lastSampleHeardAtNanos) run.lastSampleHeardAtNanos = heardAt;
+        const bool heard = started >= *run.lastSampleHeardAtNanos;
         const bool tooLong = static_cast<double>(run.playOutFrames) > kMaxPlayOutSeconds * run.sampleRate;
         return heard || tooLong ? paAbort : paContinue;
     }
-    const std::int64_t heardAt = HeardAtNanos(time, started);
-    const std::int64_t samplesBefore = run.buffers.deliveredSamples();
-    // This thread is the only writer of the pair. Sequentially consistent, like the reads, so
-    // no access to the pair can move outside the two counts.
-    const std::uint64_t sequence = run.outputSequence.load();
-    run.outputSequence.store(sequence + 1);
-    run.outputSamplesBefore.store(samplesBefore);
-    run.outputHeardAtNanos.store(heardAt);
-    run.outputSequence.store(sequence + 2);
 
     run.rangeDelivered = run.buffers.Render(static_cast<std::int16_t*>(output), frames);
-    if (run.rangeDelivered) {
+    if (run.rangeDelivered && !priming) {
         // At the latest when this buffer has played; the silence after the last sample is short.
         run.lastSampleHeardAtNanos = heardAt + frames * 1'000'000'000 / run.sampleRate;
     }
@@ -252,7 +286,9 @@ PaError OpenOutput(PaStream** stream, int sampleRate, int channels, double laten
     output.sampleFormat = paInt16;
     output.suggestedLatency = latency;
     output.hostApiSpecificStreamInfo = nullptr;
-    return Pa_OpenStream(stream, nullptr, &output, sampleRate, paFramesPerBufferUnspecified, paClipOff,
+    // Primed from the callback: the device's buffer starts full of the range, not of silence.
+    return Pa_OpenStream(stream, nullptr, &output, sampleRate, paFramesPerBufferUnspecified,
+                         paClipOff | paPrimeOutputBuffersUsingStreamCallback,
                          &PlaybackCallback, target);
 }
 
@@ -390,6 +426,15 @@ Status Playback::Play(const PlaybackRequest& request, IPlaybackListener* listene
             }
             attempt = 1;  // a stream just opened gets no second try
         }
+        if (run->largestCallbackFrames.load() > 0) {
+            // The stream that failed primed some of the range before it gave up: start over.
+            if (Status again = buffers_.Prepare(request.path, request.range, request.channels, request.from, request.loop);
+                !again) {
+                buffers_.ReleaseFile();
+                return again;
+            }
+            run->RestartOutput();
+        }
         stream_->Serve(run.get());
         run->stream = stream_->stream.get();
         run->streamRunning.store(true);
@@ -443,7 +488,8 @@ PlaybackStats Playback::stats() const {
     return {run_->callbacks.load(std::memory_order_relaxed), run_->totalCallbackNanos.load(std::memory_order_relaxed),
             run_->maxCallbackNanos.load(std::memory_order_relaxed),
             run_->callbacksOver1ms.load(std::memory_order_relaxed), buffers_.underruns(),
-            run_->deviceUnderflows.load(std::memory_order_relaxed)};
+            run_->deviceUnderflows.load(std::memory_order_relaxed), run_->largestCallbackFrames.load(std::memory_order_relaxed),
+            run_->primingCallbacks.load(std::memory_order_relaxed)};
 }
 
 }  // namespace vt

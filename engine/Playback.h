@@ -57,6 +57,10 @@ struct PlaybackStats {
     std::int64_t callbacksOver1ms = 0;
     std::int64_t underruns = 0;         // callbacks that found the next chunk still loading
     std::int64_t deviceUnderflows = 0;  // callbacks told by the device that it ran dry before them
+    std::int64_t largestCallbackFrames = 0;  // the device's period, as the callbacks were asked for it
+    // Callbacks that primed the device's buffer before the stream started. PortAudio's ALSA
+    // host (19.6, and its current source) ignores the request and fills the buffer with silence.
+    std::int64_t primingCallbacks = 0;
 };
 
 // The buffer the stream asks of the device, in seconds: measured with bench/PlaybackBench.cpp

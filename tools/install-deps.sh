@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   portaudio19-dev libasound2-dev libjack-jackd2-dev libasound2-plugins alsa-utils pulseaudio pulseaudio-utils
-  pipewire pipewire-pulse wireplumber
+  pipewire pipewire-pulse wireplumber dbus-daemon
   libcurl4-openssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev qt6-l10n-tools
   libgl-dev

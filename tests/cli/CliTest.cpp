@@ -14,6 +14,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TypedTimeTable.h"
 
 namespace vt {
 namespace {
@@ -306,6 +307,36 @@ TEST_F(CliTest, EditStepsLeaveTheSelectionTheEditPrescribes) {
         EXPECT_NEAR(std::stod(values["selection_end"]), row.end, 1e-4) << row.steps;
         EXPECT_EQ(values["version"], std::to_string(row.version)) << row.steps;
     }
+}
+
+// The typed times the window's time fields are tested with (tests/ui/window/SelectionInputTest.cpp)
+// land on the same frames here, and the same ones are refused.
+TEST_F(CliTest, TypedTimesLandOnTheSameFramesAsInTheWindow) {
+    std::map<std::pair<int, int>, std::filesystem::path> files;
+    for (const test::TypedTimeRow& row : test::kTypedTimeRows) {
+        SCOPED_TRACE(std::string(row.text) + " at " + std::to_string(row.format.rate) + " Hz, " +
+                     std::to_string(row.format.channels) + " channels");
+        std::filesystem::path& file = files[{row.format.rate, row.format.channels}];
+        if (file.empty()) {
+            file = dir_.path() / (std::to_string(row.format.rate) + "-" + std::to_string(row.format.channels) + ".wav");
+            ASSERT_TRUE(test::MakeTone(file, row.format.rate, row.format.channels, test::kTypedTimeFileSeconds));
+        }
+        std::string out;
+        const int code = Cli(Q(file) + " cursor " + row.text + " info", &out);
+        if (row.frame < 0) {
+            EXPECT_NE(code, 0) << out;
+            EXPECT_NE(Stderr().find(row.text), std::string::npos) << Stderr();
+            continue;
+        }
+        ASSERT_EQ(code, 0) << Stderr();
+        const std::string frame = std::to_string(row.frame);
+        EXPECT_EQ(KeyValues(out)["selection_frames"], frame + " " + frame);
+    }
+    // The selection from two typed times, and what an edit removes of it.
+    std::string out;
+    ASSERT_EQ(Cli(Q(files[{44100, 2}]) + " select 12.345 13.579 info delete info", &out), 0) << Stderr();
+    EXPECT_NE(out.find("selection_frames=544415 598834\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames=" + std::to_string(882000 - (598834 - 544415)) + "\n"), std::string::npos) << out;
 }
 
 TEST_F(CliTest, HelpAndVersion) {

@@ -154,8 +154,9 @@ TEST_F(HistoryTest, EditRangeClampsAndKeepsWholeFrames) {
         {"end past the audio is clamped", 0.5, 7.0, 500, 1000},
         {"start past the audio is an empty span at the end", 3.0, 4.0, 1000, 1000},
         {"negative start begins at zero", -1.0, 0.1, 0, 100},
-        {"half a frame rounds down to the frame", 0.0005, 0.0015, 0, 1},
-        {"a sample inside a frame moves down to the frame", 0.0006, 0.0014, 0, 1},
+        // Every time goes to its nearest frame, halves away from zero, at any channel count.
+        {"half a frame rounds up to the next frame", 0.0005, 0.0015, 1, 2},
+        {"a time inside a frame goes to the nearest frame", 0.0006, 0.0014, 1, 1},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(session_.GetEditRange(row.start, row.end), (FrameSpan{row.expectStart, row.expectEnd})) << row.what;

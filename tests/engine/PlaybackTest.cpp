@@ -190,6 +190,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PlayCase{"CursorAtTheEndPlaysNothing", 44100, 2, 132300, 3.0, 3.0, 132300, 132300}),
     [](const auto& testParam) { return std::string(testParam.param.name); });
 
+// The stream is asked to prime the device's buffer from the range, so the first samples out are
+// the selection's rather than a buffer of silence (0.25 s of it here), and the sound starts at
+// once on a raw device. At most one period of silence may come first; every play of the kept
+// stream starts so. Where the host ignores the request (PortAudio's ALSA host does) it says so.
+TEST_F(PlaybackTest, ThePlayStartsWithTheSelectionNotWithSilence) {
+    PatternSession fixture(44100, 2, 44100);
+    std::size_t before = 0;
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play == 0 ? "a new stream" : "the kept stream");
+        RecordingListener listener;
+        ASSERT_TRUE(fixture.session.Play(0.25, 0.75, &listener).ok());
+        ASSERT_TRUE(listener.WaitFinished());
+        EXPECT_TRUE(fixture.session.StopPlayback().ok());
+        const std::vector<std::int16_t> captured = Captured().samples;
+        ASSERT_GT(captured.size(), before);
+        const auto first = std::find_if(captured.begin() + static_cast<std::ptrdiff_t>(before), captured.end(),
+                                        [](std::int16_t sample) { return sample != 0; });
+        ASSERT_NE(first, captured.end());
+        const auto leadIn = first - captured.begin() - static_cast<std::ptrdiff_t>(before);
+        const PlaybackStats stats = fixture.session.playback().stats();
+        if (stats.primingCallbacks == 0) {
+            GTEST_SKIP() << "this PortAudio's ALSA host does not prime the stream from the callback: it starts "
+                         << leadIn / 2 << " frames of silence ahead of the sound";
+        }
+        const std::int64_t period = stats.largestCallbackFrames;
+        ASSERT_GT(period, 0);
+        EXPECT_LE(leadIn, period * 2) << "a lead-in of " << leadIn / 2 << " frames of silence";
+        EXPECT_EQ(*first, test::PatternSample(11025 * 2)) << "the sound does not start with the selection";
+        EXPECT_TRUE(test::WithoutOuterSilence({first, captured.end()}) == test::Pattern(11025 * 2, 22050 * 2));
+        before = captured.size();
+    }
+}
+
 TEST_F(PlaybackTest, RangeLongerThanTwoHalvesPlaysWholeWithoutGaps) {
     PatternSession fixture(44100, 2, kLongFrames);
     RecordingListener listener;
@@ -242,19 +275,12 @@ TEST_F(PlaybackTest, StopEndsAtOnceAndPlayingAgainStartsOverFromTheSelection) {
 // device takes every sample the moment it is written; this one plays them out in real time,
 // so a stream closed as soon as its last buffer was handed over loses what the server had
 // not played yet.
-// Each test runs on PulseAudio, and on PipeWire's PulseAudio server when VT_TEST_PIPEWIRE=1:
-// PipeWire starts here (without systemd, on a private session bus), but its null sink's monitor
-// delivers nothing at times until something plays, and now and then a recording ends a few
-// hundred samples short, so its runs are not yet a verdict on the player.
+// Each test runs on PulseAudio and on PipeWire's PulseAudio server (what Debian's desktop runs),
+// both started here without systemd (PipeWire on a private session bus), also as root.
 class PacedDeviceTest : public ::testing::TestWithParam<test::SoundServer> {
 protected:
     void SetUp() override {
-        if (GetParam() == test::SoundServer::PipeWire) {
-            const char* wanted = std::getenv("VT_TEST_PIPEWIRE");
-            if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set VT_TEST_PIPEWIRE=1 to run on PipeWire";
-        }
         server_ = std::make_unique<test::PrivatePulseServer>(44100, 2, GetParam());
-        if (server_->missing() && GetParam() == test::SoundServer::PipeWire) GTEST_SKIP() << server_->error();
         ASSERT_EQ(server_->error(), "");
         // PortAudio reloads ALSA's configuration at each start, so the HOME set here is read.
         for (const std::string& variable : server_->ClientEnvironment()) {

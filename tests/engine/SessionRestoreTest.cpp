@@ -557,5 +557,25 @@ TEST_F(SessionRestoreTest, TheRecordAfterAnEditPairsItsVersionWithTheSelectionIt
     EXPECT_EQ(restored.selection(), paste.selection);
 }
 
+// The journal keeps the selection as readable seconds ("0.005 0.015"); read back, they land on
+// the frames the same typed times land on in the window and the CLI (halves away from zero:
+// 220.5 and 661.5 frames at 44.1 kHz), and a journal written before holds the same text.
+TEST_F(SessionRestoreTest, ARestoredSelectionLandsOnTheFramesOfTheSameTypedTimes) {
+    {
+        AudioManage first(work_);
+        first.KeepJournal();
+        ASSERT_TRUE(RunChain(first, 1, source_, out_));
+        first.SetWindowState("window", {0.005, 0.015});
+        first.WaitForDurability();
+    }
+    EXPECT_NE(test::ReadText(work_ / kJournalFileName).find("\nselection 0.005 0.015\n"), std::string::npos);
+    const std::optional<JournalRecord> found = FindRestorableSession(work_);
+    ASSERT_TRUE(found);
+    AudioManage restored(work_);
+    ASSERT_TRUE(restored.Restore(*found));
+    const Selection selection = restored.selection();
+    EXPECT_EQ(restored.GetEditRange(selection.start, selection.end), (FrameSpan{221, 662}));
+}
+
 }  // namespace
 }  // namespace vt

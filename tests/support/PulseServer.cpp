@@ -90,7 +90,7 @@ void PrivatePulseServer::StartPulseAudio() {
 // one log. The sink is made through the PulseAudio protocol, as a user's tool would.
 void PrivatePulseServer::StartPipeWire() {
     for (const char* program : {"/usr/bin/pipewire", "/usr/bin/pipewire-pulse", "/usr/bin/wireplumber",
-                                "/usr/bin/dbus-daemon", "/usr/bin/pactl", "/usr/bin/parec"}) {
+                                "/usr/bin/dbus-daemon", "/usr/bin/pactl", "/usr/bin/parec", "/usr/bin/pacat"}) {
         if (!std::filesystem::exists(program)) {
             error_ = std::string(program) + " is not installed (tools/install-deps.sh installs it)";
             missing_ = true;
@@ -98,11 +98,14 @@ void PrivatePulseServer::StartPipeWire() {
         }
     }
     // The graph runs at the sink's rate, so nothing is resampled on the way and the monitor
-    // holds the very samples played.
+    // holds the very samples played; and in cycles of 2,048 frames whatever its clients ask
+    // (the recorder asks for 10 ms), so a busy machine that wakes the graph late does not
+    // break the recording.
     const std::filesystem::path conf = home_ / ".config" / "pipewire" / "pipewire.conf.d";
     std::filesystem::create_directories(conf);
     std::ofstream(conf / "10-rate.conf") << "context.properties = { default.clock.rate = " << rate_
-                                         << " default.clock.allowed-rates = [ " << rate_ << " ] }\n";
+                                         << " default.clock.allowed-rates = [ " << rate_ << " ]"
+                                         << " default.clock.quantum = 2048 default.clock.min-quantum = 2048 }\n";
     const std::filesystem::path log = folder_.path() / "server.log";
     const std::string bus = "unix:path=" + (folder_.path() / "bus").string();
     std::vector<std::string> environment = ClientEnvironment();
@@ -115,8 +118,12 @@ void PrivatePulseServer::StartPipeWire() {
             WithEnvironment(environment, {"/bin/sh", "-c", "exec " + command + " >>'" + log.string() + "' 2>&1"})));
         return server_.back()->startFailure().empty();
     };
+    // Each waits for the one before it to listen: a session manager or a PulseAudio server
+    // started before PipeWire's socket is there gives up at once ("Host is down"), and without
+    // the session manager no stream is ever linked to the sink.
     const bool started = start("dbus-daemon --session --nofork --nopidfile --address=" + bus) &&
                          WaitUntil([&] { return Accepts(folder_.path() / "bus"); }) && start("pipewire") &&
+                         WaitUntil([&] { return Accepts(folder_.path() / "pipewire-0"); }) &&
                          start("wireplumber") && start("pipewire-pulse");
     if (!started || !WaitUntil([this] { return Accepts(socket_); })) {
         error_ = "the private PipeWire server did not start:\n" + ReadText(log);
@@ -126,7 +133,27 @@ void PrivatePulseServer::StartPipeWire() {
                                        "sink_name=" + std::string(kSink), "rate=" + std::to_string(rate_),
                                        "channels=" + std::to_string(channels_)},
                                       ClientEnvironment(), 30);
-    if (!sink.exited || sink.exitCode != 0) error_ = "PipeWire refused the null sink: " + sink.output;
+    if (!sink.exited || sink.exitCode != 0) {
+        error_ = "PipeWire refused the null sink: " + sink.output;
+        return;
+    }
+    // The session manager has taken the sink once it made it the default: streams reach it.
+    const bool taken = WaitUntil([this] {
+        const ChildResult fallback = RunChild({"/usr/bin/pactl", "get-default-sink"}, ClientEnvironment(), 30);
+        return fallback.exited && fallback.exitCode == 0 && fallback.output.rfind(kSink, 0) == 0;
+    });
+    if (!taken) {
+        error_ = "PipeWire's session manager did not take the null sink:\n" + ReadText(log);
+        return;
+    }
+    // PipeWire runs a sink only while something plays into it: idle, its monitor delivers
+    // nothing, and a recording started then may never start. So a stream of zeros plays into
+    // it for the server's whole life. Mixed with the sound under test it changes no sample.
+    server_.push_back(std::make_unique<BackgroundProcess>(WithEnvironment(
+        ClientEnvironment(), {"pacat", "--playback", "--raw", "--format=s16le", "--rate=" + std::to_string(rate_),
+                              "--channels=" + std::to_string(channels_), "--device=" + std::string(kSink),
+                              "--stream-name=vt-keep-running", "/dev/zero"})));
+    if (!server_.back()->startFailure().empty()) error_ = "cannot start pacat: " + server_.back()->startFailure();
 }
 
 PrivatePulseServer::~PrivatePulseServer() {

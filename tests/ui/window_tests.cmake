@@ -4,7 +4,7 @@ vt_add_test(window_tests
   SOURCES ui/window/MainDlgTest.cpp ui/window/MainDlgKeysTest.cpp ui/window/SingleInstanceTest.cpp
     ui/window/PlaybackWindowTest.cpp ui/window/DesktopMimeTypesTest.cpp ui/window/RestoreWindowTest.cpp
     ui/window/EndAndStartTest.cpp ui/window/SessionControllerTest.cpp ui/window/SelectionInputTest.cpp
-    ui/window/RecentFilesTest.cpp
+    ui/window/RecentFilesTest.cpp ui/window/TypedTimeFramesTest.cpp
     ui/dialogs/DialogsTest.cpp ui/dialogs/UpdateCheckTest.cpp
     ui/look/WindowLookTest.cpp ui/look/LanguageTest.cpp
   LIBS vt_app vt_loopback_http Qt6::Test

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ExactTime.h"
+
 namespace vt::ui {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // Within the audio, on the nearest frame.
 double Place(double seconds, StepBounds bounds) {
     double t = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, std::max(bounds.endSeconds, 0.0));
-    if (bounds.rate > 0) t = std::round(t * bounds.rate) / bounds.rate;
+    if (bounds.rate > 0) t = static_cast<double>(ExactTime::FromSeconds(t).FrameAt(bounds.rate)) / bounds.rate;
     return std::min(t, std::max(bounds.endSeconds, 0.0));
 }
 

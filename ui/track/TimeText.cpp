@@ -1,8 +1,8 @@
 #include "ui/track/TimeText.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+
+#include "engine/ExactTime.h"
 
 namespace vt::ui {
 
@@ -56,17 +56,15 @@ TypedTime ParseTimeText(QStringView text) {
 }
 
 std::int64_t NearestFrame(double seconds, int rate) {
-    if (rate <= 0 || !(seconds > 0)) return 0;
-    const double frame = std::round(seconds * rate);
-    return frame >= 9.0e18 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(frame);
+    return std::max<std::int64_t>(ExactTime::FromSeconds(seconds).FrameAt(rate), 0);
 }
 
 TypedSelection ApplyTypedTime(TimeField field, QStringView text, Selection current, std::int64_t frames, int rate) {
     if (rate <= 0) return {TypedTimeError::PastEnd, current};
     const TypedTime typed = ParseTimeText(text);
     if (typed.error != TypedTimeError::None) return {typed.error, current};
-    // The nearest frame, halves up: at most 6e11 ms times 768,000 Hz stays far below 2^63.
-    const std::int64_t frame = (typed.milliseconds * rate + 500) / 1000;
+    // The engine's one rule, the CLI's and the journal's too.
+    const std::int64_t frame = ExactTime::FromMilliseconds(typed.milliseconds).FrameAt(rate);
 
     std::int64_t start = std::min(NearestFrame(current.start, rate), frames);
     std::int64_t end = std::min(NearestFrame(std::max(current.start, current.end), rate), frames);
