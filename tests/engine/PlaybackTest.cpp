@@ -210,13 +210,18 @@ TEST_F(PlaybackTest, ThePlayStartsWithTheSelectionNotWithSilence) {
         ASSERT_NE(first, captured.end());
         const auto leadIn = first - captured.begin() - static_cast<std::ptrdiff_t>(before);
         const PlaybackStats stats = fixture.session.playback().stats();
-        if (stats.primingCallbacks == 0) {
-            GTEST_SKIP() << "this PortAudio's ALSA host does not prime the stream from the callback: it starts "
-                         << leadIn / 2 << " frames of silence ahead of the sound";
-        }
         const std::int64_t period = stats.largestCallbackFrames;
         ASSERT_GT(period, 0);
-        EXPECT_LE(leadIn, period * 2) << "a lead-in of " << leadIn / 2 << " frames of silence";
+        if (stats.primingCallbacks > 0) {
+            EXPECT_LE(leadIn, period * 2) << "a lead-in of " << leadIn / 2 << " frames of silence";
+        } else {
+            // A PortAudio whose ALSA host ignores the priming request (Debian 12's 19.6) fills
+            // the device's buffer with silence before it starts: the buffer asked for, in whole
+            // periods, and the one period more ALSA may round it to, and no silence of our own.
+            const auto asked = static_cast<std::int64_t>(kOutputLatencySeconds * 44100);
+            const std::int64_t buffer = (asked + period - 1) / period * period + period;
+            EXPECT_LE(leadIn / 2, buffer) << "a lead-in of " << leadIn / 2 << " frames of silence";
+        }
         EXPECT_EQ(*first, test::PatternSample(11025 * 2)) << "the sound does not start with the selection";
         EXPECT_TRUE(test::WithoutOuterSilence({first, captured.end()}) == test::Pattern(11025 * 2, 22050 * 2));
         before = captured.size();
