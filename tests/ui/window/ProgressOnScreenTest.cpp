@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ProgressGate.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/ProgressDlg.h"
@@ -90,34 +91,8 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Holds the job's thread at its first report at or past 30 % until opened.
-class Gate : public IProgressHandler {
-public:
-    void OnProgress(const std::string&, std::int64_t done, std::int64_t total) override { Hold(done, total); }
-    void OnProgressEx(const std::string&, std::int64_t done, std::int64_t total) override { Hold(done, total); }
-    bool reached() {
-        std::lock_guard lock(mutex_);
-        return reached_;
-    }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-
-private:
-    void Hold(std::int64_t done, std::int64_t total) {
-        if (total <= 0 || ProgressPercent(done, total) < 30) return;
-        std::unique_lock lock(mutex_);
-        if (reached_) return;
-        reached_ = true;
-        wake_.wait(lock, [this] { return open_; });
-    }
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool reached_ = false;
-    bool open_ = false;
-};
+// Holds the job at 30 % until opened.
+using Gate = vt::test::ProgressGate;
 
 // The share of the dialog's pixels that the screen shows as the dialog paints them.
 double ShareShownAsPainted(const SProgressDlg& dialog) {
@@ -142,7 +117,7 @@ TEST(ProgressOnScreen, TheDialogShowsItsContentAboveTheMainWindowMidJob) {
     ASSERT_TRUE(vt::test::MakeTone(media.path() / "song.wav", 44100, 2, 60.0));
     for (const int spinning : {0, 2}) {
         SCOPED_TRACE(testing::Message() << spinning << " cores kept busy");
-        Gate gate;
+        Gate gate(30);
         test::WindowFixture f;
         // The job held at the gate goes on before the window closes, whatever failed.
         const struct OpenAtEnd {

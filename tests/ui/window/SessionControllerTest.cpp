@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "engine/Effects.h"
+#include "tests/support/ProgressGate.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/dialogs/ProgressDlg.h"
@@ -30,39 +31,7 @@ namespace {
 using Route = CMainDlg::Route;
 namespace fs = std::filesystem;
 
-// Holds a job's thread at the first progress report at or past `holdAt` percent (below the
-// end) until the UI thread opens it, so that a test cancels at a chosen point.
-class Gate : public IProgressHandler {
-public:
-    explicit Gate(int holdAt) : holdAt_(holdAt) {}
-    void OnProgress(const std::string&, std::int64_t done, std::int64_t total) override { Hold(done, total); }
-    void OnProgressEx(const std::string&, std::int64_t done, std::int64_t total) override { Hold(done, total); }
-
-    bool reached() {
-        std::lock_guard lock(mutex_);
-        return reached_;
-    }
-    void Open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-
-private:
-    void Hold(std::int64_t done, std::int64_t total) {
-        if (total <= 0 || done >= total || ProgressPercent(done, total) < holdAt_) return;
-        std::unique_lock lock(mutex_);
-        if (reached_) return;
-        reached_ = true;
-        wake_.wait(lock, [this] { return open_; });
-    }
-
-    const int holdAt_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool reached_ = false;
-    bool open_ = false;
-};
+using Gate = vt::test::ProgressGate;
 
 class SessionControllerTest : public ::testing::Test {
 public:
