@@ -64,26 +64,31 @@ SelectionTimeEdits::SelectionTimeEdits(const TrackViewModel& model, QLabel* star
     ShowSelectionTexts();
 }
 
-QString SelectionTimeEdits::exactText(TimeField field) const {
-    const SelectionTexts exact = model_.exactTexts();
+namespace {
+// The text of `field` among the three.
+const QString& TextOf(const SelectionTexts& texts, TimeField field) {
     switch (field) {
-        case TimeField::Start: return exact.start;
-        case TimeField::End: return exact.end;
-        case TimeField::Length: return exact.length;
+        case TimeField::Start: return texts.start;
+        case TimeField::End: return texts.end;
+        case TimeField::Length: break;
     }
-    return {};
+    return texts.length;
 }
+}  // namespace
+
+QString SelectionTimeEdits::exactText(TimeField field) const { return TextOf(model_.exactTexts(), field); }
 
 void SelectionTimeEdits::ShowSelectionTexts() {
     const SelectionTexts& texts = model_.selectionTexts();
-    const std::array<const QString*, 3> shown{&texts.start, &texts.end, &texts.length};
+    const SelectionTexts exactTexts = model_.exactTexts();
     for (std::size_t i = 0; i < labels_.size(); ++i) {
         QLabel* label = labels_[i];
         if (!label) continue;
         const auto field = static_cast<TimeField>(i);
-        const QString exact = exactText(field);
+        const QString& shown = TextOf(texts, field);
+        const QString& exact = TextOf(exactTexts, field);
         // Before the model has a selection the layout's "00:00.00" stays.
-        if (!shown[i]->isEmpty()) label->setText(*shown[i]);
+        if (!shown.isEmpty()) label->setText(shown);
         label->setToolTip(instructions_[i].isEmpty() ? exact : exact + QLatin1Char('\n') + instructions_[i]);
         TimeFieldAccessible::TellChanged(label, exact);
     }
